@@ -15,9 +15,9 @@ enum : uint8_t {
     WAKE_CRC_START = 0xDE,
 };
 
-// FEND, a stuffed address, the command, a stuffed count of 255,
-// 255 stuffed data bytes and a stuffed CRC.
-constexpr size_t WAKE_MAX_FRAME = 1 + 2 + 1 + 2 + 255 * 2 + 2;
+// FEND, a stuffed address, the command, a count of 255, 255 stuffed data
+// bytes and a stuffed CRC.
+constexpr size_t WAKE_MAX_FRAME = 1 + 2 + 1 + 1 + 255 * 2 + 2;
 // While hunting for FEND a receiver gives up after this many bytes.
 constexpr unsigned WAKE_MAX_HUNT = 512;
 

@@ -1,0 +1,20 @@
+// The link to the board's USB serial converter, through the D2XX driver.
+// It owns the one open converter; callers keep a copy of its handle only to
+// know whether a board is open.
+#ifndef TQ735_FTDIO_H
+#define TQ735_FTDIO_H
+
+#include <stdint.h>
+
+#include "ftd2xx.h"
+
+bool FtdiCountDevices(uint32_t *count);
+// Closes a converter that the link still holds before it opens the new one.
+bool FtdiOpen(int32_t index, FT_HANDLE *handle_copy);
+bool FtdiSetup(uint32_t baud);
+bool FtdiClose(FT_HANDLE *handle_copy);
+bool FtdiWrite(int32_t count, const void *bytes);
+bool FtdiReadByte(uint8_t *byte);
+bool FtdiSetReadTimeout(uint32_t ms);
+
+#endif

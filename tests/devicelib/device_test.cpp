@@ -1,0 +1,436 @@
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "link_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kNotReady = "IO error: device not ready.";
+const std::string kNoResponse = "IO error: device not responding.";
+
+// A board that identifies itself and then answers each command with the
+// reply data that `replies` holds for its code; silent for other codes.
+ScriptedConverter &AddBoardReplying(const std::map<uint8_t, Bytes> *replies)
+{
+    return AddBoard([replies](uint8_t command, const Bytes &) {
+        const auto reply = replies->find(command);
+        if (reply != replies->end())
+            return Frame(command, reply->second);
+        return command == 3 ? Frame(3, InfoData("TQ-735 test board")) : Bytes{};
+    });
+}
+
+class DeviceTest : public LinkTest {
+protected:
+    // Opens a board whose answers the test may change afterwards.
+    void OpenBoard(std::map<uint8_t, Bytes> answers = {})
+    {
+        replies = std::move(answers);
+        AddBoardReplying(&replies);
+        ASSERT_TRUE(TQ735_OpenDevice());
+        driver().calls.clear();
+    }
+
+    // Sets every output to a marker so that the test sees each one written.
+    struct Outputs {
+        int32_t v[5] = {77, 77, 77, 77, 77};
+    };
+
+    std::map<uint8_t, Bytes> replies;
+};
+
+// One exported command function, called with fixed arguments.
+struct CommandCase {
+    const char *name;
+    std::function<bool(int32_t *out)> call;
+    uint8_t code;
+    Bytes request;
+    Bytes reply;
+    std::vector<int32_t> delivered;
+};
+
+void PrintTo(const CommandCase &c, std::ostream *os)
+{
+    *os << '"' << c.name << '"';
+}
+
+
+std::vector<CommandCase> CommandCases()
+{
+    return {
+        {"SetOuts", [](int32_t *) { return TQ735_SetOuts(0x41); }, 6, {0x41}, {0}, {}},
+        {"SetOutsKeepsTheLowByte", [](int32_t *) { return TQ735_SetOuts(261); }, 6, {5}, {0}, {}},
+        {"GetOuts", [](int32_t *o) { return TQ735_GetOuts(&o[0]); }, 7, {}, {0, 0xFF}, {255}},
+        {"SetFan", [](int32_t *) { return TQ735_SetFan(50, 45); }, 8, {50, 45}, {0}, {}},
+        {"SetFanDropsHighBits", [](int32_t *) { return TQ735_SetFan(0x1C0, -1); }, 8, {0xC0, 0xFF}, {0}, {}},
+        {"GetFan", [](int32_t *o) { return TQ735_GetFan(&o[0], &o[1]); }, 9, {}, {0, 50, 45}, {50, 45}},
+        {"SetAlarm", [](int32_t *) { return TQ735_SetAlarm(55, 50); }, 10, {55, 50}, {0}, {}},
+        {"GetAlarm", [](int32_t *o) { return TQ735_GetAlarm(&o[0], &o[1]); }, 11, {}, {0, 55, 50}, {55, 50}},
+        {"GetTemp", [](int32_t *o) { return TQ735_GetTemp(&o[0], &o[1], &o[2], &o[3], &o[4]); }, 12, {}, {0, 21, 22, 200, 255, 0x83}, {21, 22, 200, 255, 0x83}},
+    };
+}
+
+class DeviceCommand : public DeviceTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(DeviceCommand, SendsItsRequestAndDeliversTheReply)
+{
+    const auto &c = GetParam();
+    OpenBoard({{c.code, c.reply}});
+    Outputs out;
+    EXPECT_TRUE(c.call(out.v));
+    EXPECT_EQ(LastError(), "");
+    const auto writes = driver().Writes(0);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], Frame(c.code, c.request));
+    EXPECT_EQ(std::vector<int32_t>(out.v, out.v + c.delivered.size()), c.delivered);
+}
+
+TEST_P(DeviceCommand, WithNoBoardOpenSendsNothingAndReportsNotReady)
+{
+    const auto &c = GetParam();
+    driver().AddConverter();
+    Outputs out;
+    EXPECT_FALSE(c.call(out.v));
+    EXPECT_EQ(LastError(), kNotReady);
+    EXPECT_TRUE(driver().calls.empty());
+    for (size_t i = 0; i < c.delivered.size(); ++i)
+        EXPECT_EQ(out.v[i], 0) << "output " << i;
+}
+
+TEST_P(DeviceCommand, SilentBoardIsATransportFailureAndTheBoardStaysOpen)
+{
+    const auto &c = GetParam();
+    OpenBoard();
+    Outputs out;
+    EXPECT_FALSE(c.call(out.v));
+    EXPECT_EQ(LastError(), kNoResponse);
+    driver().converters[0].on_write = [&](ScriptedConverter &self, const Bytes &) {
+        const Bytes reply = Frame(c.code, c.reply);
+        self.rx.insert(self.rx.end(), reply.begin(), reply.end());
+    };
+    EXPECT_TRUE(c.call(out.v));
+    EXPECT_EQ(LastError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommand, DeviceCommand, ::testing::ValuesIn(CommandCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DeviceTest, InfoHandsOutTheBoardsText)
+{
+    OpenBoard();
+    const char *text = nullptr;
+    EXPECT_TRUE(TQ735_GetInfo(&text));
+    EXPECT_STREQ(text, "TQ-735 test board");
+    EXPECT_EQ(driver().Writes(0).at(0), (Bytes{0xC0, 0x03, 0x00, 0xEB}));
+}
+
+TEST_F(DeviceTest, InfoWithNoBoardOpenIsEmpty)
+{
+    const char *text = nullptr;
+    EXPECT_FALSE(TQ735_GetInfo(&text));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(LastError(), kNotReady);
+}
+
+TEST_F(DeviceTest, InfoThatFillsTheWholeBufferStillEnds)
+{
+    OpenBoard();
+    replies[3] = Bytes(200, 'A');
+    const char *text = nullptr;
+    EXPECT_TRUE(TQ735_GetInfo(&text));
+    EXPECT_EQ(std::string(text), std::string(200, 'A'));
+}
+
+TEST_F(DeviceTest, ReplyLongerThanTheBufferIsATransportFailure)
+{
+    OpenBoard({{9, {0, 50, 45}}});
+    replies[3] = Bytes(255, 'A');
+    const char *text = nullptr;
+    EXPECT_FALSE(TQ735_GetInfo(&text));
+    EXPECT_EQ(LastError(), kNoResponse);
+    EXPECT_EQ(std::string(text).size(), 200u);
+    int32_t on = 0, off = 0;
+    EXPECT_TRUE(TQ735_GetFan(&on, &off));
+    EXPECT_EQ(on, 50);
+}
+
+struct ReplyCase {
+    const char *name;
+    Bytes reply;  // whole frame that answers a GetFan request
+    bool ok;
+    std::string text;
+};
+
+void PrintTo(const ReplyCase &c, std::ostream *os)
+{
+    *os << '"' << c.name << '"';
+}
+
+
+class DeviceReply : public DeviceTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(DeviceReply, TurnsCodeAndStatusIntoTheLastErrorText)
+{
+    const auto &c = GetParam();
+    OpenBoard();
+    driver().converters[0].on_write = [&](ScriptedConverter &self, const Bytes &) {
+        self.rx.insert(self.rx.end(), c.reply.begin(), c.reply.end());
+    };
+    int32_t on = 0, off = 0;
+    EXPECT_EQ(TQ735_GetFan(&on, &off), c.ok);
+    EXPECT_EQ(LastError(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, DeviceReply,
+    ::testing::Values(
+        ReplyCase{"ok", Frame(9, {0, 1, 2}), true, ""},
+        ReplyCase{"invalid_packet", Frame(9, {1}), false, "Get fan error: invalid packet."},
+        ReplyCase{"busy", Frame(9, {2}), false, "Get fan error: device busy."},
+        ReplyCase{"not_ready", Frame(9, {3}), false, "Get fan error: device not ready."},
+        ReplyCase{"invalid_parameters", Frame(9, {4}), false, "Get fan error: invalid parameters."},
+        ReplyCase{"no_response", Frame(9, {5}), false, "Get fan error: device not responding."},
+        ReplyCase{"status_6", Frame(9, {6}), false, "Get fan error: unknown."},
+        ReplyCase{"status_200", Frame(9, {200}), false, "Get fan error: unknown."},
+        ReplyCase{"other_codes_text", Frame(12, {1}), false, "Get temp. error: invalid packet."},
+        ReplyCase{"code_1", Frame(1, {2}), false, "IO error: device busy."},
+        ReplyCase{"longest_text", Frame(4, {5}), false, "Set address error: device not responding."},
+        ReplyCase{"echo_has_no_status", Frame(2, {7}), true, ""},
+        ReplyCase{"info_has_no_status", Frame(3, {7, 0}), true, ""},
+        ReplyCase{"code_0", Frame(0, {2}), false, "device busy."},
+        ReplyCase{"code_0_unknown", Frame(0, {9}), false, "unknown."},
+        ReplyCase{"code_40", Frame(40, {1}), false, "System error: invalid packet."},
+        ReplyCase{"code_127", Frame(127, {250}), false, "System error: unknown."},
+        ReplyCase{"empty_reply_is_ok", Frame(9, {}), true, ""},
+        ReplyCase{"bad_crc", {0xC0, 0x09, 0x01, 0x00, 0x00}, false, kNoResponse}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DeviceTest, ReplyWithAnotherCodeStillDeliversItsBytes)
+{
+    OpenBoard();
+    driver().converters[0].on_write = [](ScriptedConverter &self, const Bytes &) {
+        const Bytes reply = Frame(3, {0x55, 0x21});
+        self.rx.insert(self.rx.end(), reply.begin(), reply.end());
+    };
+    int32_t outs = 0;
+    EXPECT_TRUE(TQ735_GetOuts(&outs));
+    EXPECT_EQ(LastError(), "");
+    EXPECT_EQ(outs, 0x21);
+}
+
+TEST_F(DeviceTest, RefusedReplyStillDeliversWhatWasDecoded)
+{
+    OpenBoard();
+    driver().converters[0].on_write = [](ScriptedConverter &self, const Bytes &) {
+        Bytes reply = Frame(9, {0, 60, 40});
+        reply.back() ^= 0x01;
+        self.rx.insert(self.rx.end(), reply.begin(), reply.end());
+    };
+    int32_t on = 0, off = 0;
+    EXPECT_FALSE(TQ735_GetFan(&on, &off));
+    EXPECT_EQ(LastError(), kNoResponse);
+    EXPECT_EQ(on, 60);
+    EXPECT_EQ(off, 40);
+}
+
+TEST_F(DeviceTest, ShortWriteIsATransportFailure)
+{
+    OpenBoard({{6, {0}}});
+    driver().converters[0].short_write = 2;
+    EXPECT_FALSE(TQ735_SetOuts(1));
+    EXPECT_EQ(LastError(), kNoResponse);
+    EXPECT_TRUE(driver().CallsNamed("FT_Read").empty());
+}
+
+TEST_F(DeviceTest, TrailingFrameIsTakenAsTheNextReply)
+{
+    // No purge between exchanges: a stray frame answers the next request.
+    OpenBoard({{9, {0, 50, 45}}});
+    const Bytes stray = Frame(9, {0, 1, 2});
+    driver().converters[0].rx.assign(stray.begin(), stray.end());
+    int32_t on = 0, off = 0;
+    EXPECT_TRUE(TQ735_GetFan(&on, &off));
+    EXPECT_EQ(on, 1);
+    EXPECT_TRUE(TQ735_GetFan(&on, &off));
+    EXPECT_EQ(on, 50);
+}
+
+TEST_F(DeviceTest, OutputsWithoutAnAddressAreSkipped)
+{
+    OpenBoard({{9, {0, 50, 45}}});
+    int32_t off = 0;
+    EXPECT_TRUE(TQ735_GetFan(nullptr, &off));
+    EXPECT_EQ(off, 45);
+}
+
+// Discovery.
+
+TEST_F(DeviceTest, OpenWithNoConverterLeavesTheTextAlone)
+{
+    TQ735_SetOuts(1);
+    EXPECT_FALSE(TQ735_OpenDevice());
+    EXPECT_EQ(LastError(), kNotReady);
+}
+
+TEST_F(DeviceTest, OpenFailsWhenTheConvertersCannotBeCounted)
+{
+    AddBoardWithInfo("TQ-735");
+    driver().list_status = FT_IO_ERROR;
+    TQ735_SetOuts(1);
+    EXPECT_FALSE(TQ735_OpenDevice());
+    EXPECT_EQ(LastError(), kNotReady);
+    EXPECT_EQ(driver().CallsNamed("FT_Open").size(), 0u);
+}
+
+TEST_F(DeviceTest, OpenRunsTheSetupThenAsksForTheIdentity)
+{
+    AddBoardWithInfo("TQ-735");
+    EXPECT_TRUE(TQ735_OpenDevice());
+    std::vector<std::string> names;
+    for (const auto &call : driver().calls)
+        names.push_back(call.name);
+    std::vector<std::string> expected{
+        "FT_ListDevices", "FT_Open", "FT_SetLatencyTimer", "FT_SetBaudRate",
+        "FT_SetDataCharacteristics", "FT_SetTimeouts", "FT_Purge", "FT_Write", "FT_SetTimeouts"};
+    // The reply is read one byte per driver call.
+    expected.resize(expected.size() + Frame(3, InfoData("TQ-735")).size(), "FT_Read");
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(LastError(), "");
+}
+
+struct IdentityCase {
+    std::string info;
+    bool matches;
+};
+
+void PrintTo(const IdentityCase &c, std::ostream *os)
+{
+    *os << '"' << c.info << '"';
+}
+
+
+class DeviceIdentity : public DeviceTest, public ::testing::WithParamInterface<IdentityCase> {};
+
+TEST_P(DeviceIdentity, OnlyTheBoardsPrefixMatches)
+{
+    auto &converter = AddBoardWithInfo(GetParam().info);
+    EXPECT_EQ(TQ735_OpenDevice(), GetParam().matches);
+    EXPECT_EQ(converter.is_open, GetParam().matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DeviceIdentity,
+                         ::testing::Values(IdentityCase{"TQ-735", true},
+                                           IdentityCase{"TQ-735 rev. B, fw 2.1", true},
+                                           IdentityCase{"TQ-73", false},
+                                           IdentityCase{"tq-735", false},
+                                           IdentityCase{"TQ-736", false},
+                                           IdentityCase{"", false}));
+
+TEST_F(DeviceTest, SecondConverterIsFoundAfterAForeignFirst)
+{
+    auto &foreign = AddBoardWithInfo("FT232R demo");
+    replies = {{7, {0, 0x40}}};
+    auto &board = AddBoardReplying(&replies);
+    EXPECT_TRUE(TQ735_OpenDevice());
+    EXPECT_FALSE(foreign.is_open);
+    EXPECT_TRUE(board.is_open);
+    const auto closes = driver().CallsNamed("FT_Close");
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].device, 0);
+
+    driver().calls.clear();
+    int32_t outs = 0;
+    EXPECT_TRUE(TQ735_GetOuts(&outs));
+    EXPECT_EQ(outs, 0x40);
+    EXPECT_TRUE(driver().Writes(0).empty());
+    EXPECT_EQ(driver().Writes(1).size(), 1u);
+}
+
+TEST_F(DeviceTest, ConvertersThatFailToOpenOrSetUpAreSkipped)
+{
+    driver().AddConverter().open_status = FT_DEVICE_NOT_OPENED;
+    auto &no_setup = driver().AddConverter();
+    no_setup.failing["FT_SetBaudRate"] = FT_IO_ERROR;
+    auto &silent = driver().AddConverter();
+    auto &board = AddBoardWithInfo("TQ-735");
+    EXPECT_TRUE(TQ735_OpenDevice());
+    EXPECT_TRUE(board.is_open);
+    EXPECT_FALSE(no_setup.is_open);
+    EXPECT_FALSE(silent.is_open);
+    std::vector<int> closed;
+    for (const auto &call : driver().CallsNamed("FT_Close"))
+        closed.push_back(call.device);
+    EXPECT_EQ(closed, (std::vector<int>{1, 2}));
+}
+
+TEST_F(DeviceTest, FailedDiscoveryKeepsTheLastIdentityText)
+{
+    AddBoard([](uint8_t, const Bytes &) { return Frame(3, {1}); });
+    AddBoard([](uint8_t, const Bytes &) { return Bytes{}; });
+    EXPECT_FALSE(TQ735_OpenDevice());
+    EXPECT_EQ(LastError(), kNoResponse);
+}
+
+TEST_F(DeviceTest, OpenWhileOpenFindsTheBoardAgain)
+{
+    AddBoardWithInfo("Other device");
+    replies = {{6, {0}}};
+    auto &board = AddBoardReplying(&replies);
+    ASSERT_TRUE(TQ735_OpenDevice());
+    EXPECT_TRUE(TQ735_OpenDevice());
+    EXPECT_TRUE(board.is_open);
+    EXPECT_TRUE(TQ735_SetOuts(3));
+}
+
+TEST_F(DeviceTest, CloseTwiceClosesOnce)
+{
+    AddBoardWithInfo("TQ-735");
+    ASSERT_TRUE(TQ735_OpenDevice());
+    EXPECT_TRUE(TQ735_CloseDevice());
+    EXPECT_FALSE(TQ735_CloseDevice());
+    EXPECT_EQ(driver().CallsNamed("FT_Close").size(), 1u);
+    EXPECT_FALSE(TQ735_SetOuts(1));
+    EXPECT_EQ(LastError(), kNotReady);
+}
+
+TEST_F(DeviceTest, CloseWaitsForACommandInAnotherThread)
+{
+    OpenBoard();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false;
+    std::atomic<bool> closed{false};
+    bool closed_while_inside = true;
+    driver().converters[0].on_write = [&](ScriptedConverter &self, const Bytes &) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            inside = true;
+        }
+        changed.notify_all();
+        std::this_thread::sleep_for(100ms);
+        closed_while_inside = closed;
+        const Bytes reply = Frame(6, {0});
+        self.rx.insert(self.rx.end(), reply.begin(), reply.end());
+    };
+    bool command_ok = false;
+    std::thread command([&] { command_ok = TQ735_SetOuts(1); });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return inside; });
+    }
+    EXPECT_TRUE(TQ735_CloseDevice());
+    closed = true;
+    command.join();
+    EXPECT_TRUE(command_ok);
+    EXPECT_FALSE(closed_while_inside);
+}
+
+} // namespace

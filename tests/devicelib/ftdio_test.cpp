@@ -1,0 +1,176 @@
+#include <string>
+
+#include "ftdio.h"
+#include "link_fixture.h"
+
+namespace {
+
+using Args = std::vector<uint64_t>;
+
+class FtdioTest : public LinkTest {
+protected:
+    ScriptedConverter &OpenOne()
+    {
+        auto &converter = driver().AddConverter();
+        FT_HANDLE copy = nullptr;
+        EXPECT_TRUE(FtdiOpen(0, &copy));
+        EXPECT_NE(copy, nullptr);
+        return converter;
+    }
+
+    std::vector<std::string> CallNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto &call : driver().calls)
+            names.push_back(call.name);
+        return names;
+    }
+};
+
+TEST_F(FtdioTest, CountsTheAttachedConverters)
+{
+    uint32_t count = 99;
+    EXPECT_TRUE(FtdiCountDevices(&count));
+    EXPECT_EQ(count, 0u);
+    driver().AddConverter();
+    driver().AddConverter();
+    EXPECT_TRUE(FtdiCountDevices(&count));
+    EXPECT_EQ(count, 2u);
+    const auto list = driver().CallsNamed("FT_ListDevices").back();
+    EXPECT_EQ(list.args, (Args{0, 0x80000000u}));
+}
+
+TEST_F(FtdioTest, CountFailsWhenTheDriverDoes)
+{
+    driver().list_status = FT_IO_ERROR;
+    uint32_t count = 0;
+    EXPECT_FALSE(FtdiCountDevices(&count));
+}
+
+TEST_F(FtdioTest, SetupMakesFiveCallsInOrder)
+{
+    OpenOne();
+    driver().calls.clear();
+    EXPECT_TRUE(FtdiSetup(38400));
+    const std::vector<DriverCall> expected{
+        {"FT_SetLatencyTimer", 0, {2}, {}},
+        {"FT_SetBaudRate", 0, {38400}, {}},
+        {"FT_SetDataCharacteristics", 0, {8, 0, 0}, {}},
+        {"FT_SetTimeouts", 0, {200, 200}, {}},
+        {"FT_Purge", 0, {3}, {}},
+    };
+    EXPECT_EQ(driver().calls, expected);
+}
+
+class FtdioSetupFailure : public FtdioTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(FtdioSetupFailure, StopsAtTheFailingStepAndStaysOpen)
+{
+    const std::vector<std::string> steps{"FT_SetLatencyTimer", "FT_SetBaudRate",
+                                         "FT_SetDataCharacteristics", "FT_SetTimeouts", "FT_Purge"};
+    const size_t failing = GetParam();
+    auto &converter = OpenOne();
+    converter.failing[steps[failing]] = FT_IO_ERROR;
+    driver().calls.clear();
+    EXPECT_FALSE(FtdiSetup(38400));
+    EXPECT_EQ(CallNames(), std::vector<std::string>(steps.begin(), steps.begin() + failing + 1));
+    EXPECT_TRUE(converter.is_open);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, FtdioSetupFailure, ::testing::Range<size_t>(0, 5));
+
+TEST_F(FtdioTest, FailedOpenWithNothingOpenGivesAZeroCopy)
+{
+    FT_HANDLE copy = reinterpret_cast<FT_HANDLE>(0x1234);
+    EXPECT_FALSE(FtdiOpen(3, &copy));
+    EXPECT_EQ(copy, nullptr);
+    EXPECT_FALSE(FtdiSetup(38400));
+    EXPECT_EQ(CallNames(), std::vector<std::string>{"FT_Open"});
+}
+
+TEST_F(FtdioTest, OpenWhileOpenClosesTheHeldConverterFirst)
+{
+    auto &first = OpenOne();
+    auto &second = driver().AddConverter();
+    driver().calls.clear();
+    FT_HANDLE copy = nullptr;
+    EXPECT_TRUE(FtdiOpen(1, &copy));
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"FT_Close", "FT_Open"}));
+    EXPECT_EQ(driver().calls[0].device, 0);
+    EXPECT_FALSE(first.is_open);
+    EXPECT_TRUE(second.is_open);
+    EXPECT_NE(copy, nullptr);
+}
+
+TEST_F(FtdioTest, FailedOpenWhileOpenLeavesNothingOpen)
+{
+    auto &first = OpenOne();
+    driver().AddConverter().open_status = FT_DEVICE_NOT_OPENED;
+    FT_HANDLE copy = nullptr;
+    EXPECT_FALSE(FtdiOpen(1, &copy));
+    EXPECT_EQ(copy, nullptr);
+    EXPECT_FALSE(first.is_open);
+    EXPECT_FALSE(FtdiReadByte(reinterpret_cast<uint8_t *>(&copy)));
+}
+
+TEST_F(FtdioTest, CloseWithNothingOpenMakesNoCall)
+{
+    FT_HANDLE copy = reinterpret_cast<FT_HANDLE>(0x1234);
+    EXPECT_FALSE(FtdiClose(&copy));
+    EXPECT_EQ(copy, nullptr);
+    EXPECT_TRUE(driver().calls.empty());
+}
+
+TEST_F(FtdioTest, CloseThatTheDriverRefusesStillLetsGo)
+{
+    auto &converter = OpenOne();
+    converter.failing["FT_Close"] = FT_IO_ERROR;
+    FT_HANDLE copy = reinterpret_cast<FT_HANDLE>(0x1234);
+    EXPECT_FALSE(FtdiClose(&copy));
+    EXPECT_EQ(copy, nullptr);
+    EXPECT_FALSE(FtdiClose(&copy));
+    EXPECT_EQ(driver().CallsNamed("FT_Close").size(), 1u);
+}
+
+TEST_F(FtdioTest, ShortWriteFails)
+{
+    auto &converter = OpenOne();
+    converter.short_write = 5;
+    const uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_FALSE(FtdiWrite(6, bytes));
+    converter.short_write = -1;
+    EXPECT_TRUE(FtdiWrite(6, bytes));
+}
+
+TEST_F(FtdioTest, ReadByteFailsWhenNothingCameOrTheDriverFails)
+{
+    auto &converter = OpenOne();
+    uint8_t byte = 0;
+    EXPECT_FALSE(FtdiReadByte(&byte));
+    converter.rx.push_back(0x5A);
+    EXPECT_TRUE(FtdiReadByte(&byte));
+    EXPECT_EQ(byte, 0x5A);
+    converter.rx.push_back(0x5B);
+    converter.failing["FT_Read"] = FT_IO_ERROR;
+    EXPECT_FALSE(FtdiReadByte(&byte));
+}
+
+TEST_F(FtdioTest, SettingTheReadTimeoutPutsTheWriteTimeoutBack)
+{
+    auto &converter = OpenOne();
+    EXPECT_TRUE(FtdiSetReadTimeout(500));
+    EXPECT_EQ(converter.read_timeout, 500u);
+    EXPECT_EQ(converter.write_timeout, 200u);
+}
+
+TEST_F(FtdioTest, NothingReachesTheDriverWithoutAnOpenConverter)
+{
+    uint8_t byte = 0;
+    EXPECT_FALSE(FtdiSetup(38400));
+    EXPECT_FALSE(FtdiWrite(1, &byte));
+    EXPECT_FALSE(FtdiReadByte(&byte));
+    EXPECT_FALSE(FtdiSetReadTimeout(200));
+    EXPECT_TRUE(driver().calls.empty());
+}
+
+} // namespace

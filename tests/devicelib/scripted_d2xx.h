@@ -1,0 +1,72 @@
+// A D2XX driver double for the device library's tests: it records every
+// driver call with its arguments and plays back scripted converters.
+#ifndef TQ735_TESTS_SCRIPTED_D2XX_H
+#define TQ735_TESTS_SCRIPTED_D2XX_H
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ftd2xx.h"
+
+using Bytes = std::vector<uint8_t>;
+
+struct DriverCall {
+    std::string name;
+    int device;                  // index of the converter the call went to, -1 for none
+    std::vector<uint64_t> args;  // the call's integer arguments after the handle
+    Bytes bytes;                 // what FT_Write was given
+    bool operator==(const DriverCall &other) const
+    {
+        return name == other.name && device == other.device && args == other.args &&
+               bytes == other.bytes;
+    }
+};
+
+struct ScriptedConverter {
+    FT_STATUS open_status = FT_OK;
+    // A call named here returns this status and does nothing else.
+    std::map<std::string, FT_STATUS> failing;
+    // When set, FT_Write reports this many bytes written.
+    int short_write = -1;
+    // Bytes that FT_Read serves, one queue for the whole session.
+    std::deque<uint8_t> rx;
+    // Called with each written block; typically queues a reply.
+    std::function<void(ScriptedConverter &, const Bytes &)> on_write;
+    bool is_open = false;
+    uint32_t read_timeout = 0;
+    uint32_t write_timeout = 0;
+};
+
+class ScriptedD2xx {
+public:
+    static ScriptedD2xx &Get();
+
+    void Reset();
+    ScriptedConverter &AddConverter();
+    std::vector<DriverCall> CallsNamed(const std::string &name) const;
+    std::vector<Bytes> Writes(int device) const;
+
+    FT_STATUS list_status = FT_OK;
+    std::vector<ScriptedConverter> converters;
+    std::vector<DriverCall> calls;
+};
+
+// A converter behind which a board answers every request with the frame
+// that `answer` gives for the request's command code and data.
+using BoardAnswer = std::function<Bytes(uint8_t command, const Bytes &data)>;
+ScriptedConverter &AddBoard(BoardAnswer answer);
+// A board that answers info requests with `info` and everything else with status 0.
+ScriptedConverter &AddBoardWithInfo(const std::string &info);
+
+// Reply frames as a board sends them.
+Bytes Frame(uint8_t command, const Bytes &data, uint8_t address = 0);
+Bytes InfoData(const std::string &info);
+
+// Lets the heap test count only what the library itself allocates.
+extern thread_local int driver_depth;
+
+#endif

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scripted_d2xx.h"
+#include "wake_codec.h"
+
+namespace {
+
+uint8_t CrcOf(const Bytes &bytes, uint8_t start)
+{
+    uint8_t crc = start;
+    for (uint8_t byte : bytes)
+        WakeCrc8(byte, &crc);
+    return crc;
+}
+
+// The same CRC written the usual reflected way, to check the bitwise form against.
+uint8_t ReflectedCrc(const Bytes &bytes, uint8_t crc)
+{
+    for (uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) ? static_cast<uint8_t>((crc >> 1) ^ 0x8C) : static_cast<uint8_t>(crc >> 1);
+    }
+    return crc;
+}
+
+TEST(WakeCrc8, CheckValues)
+{
+    const Bytes digits{'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(CrcOf(digits, 0x00), 0xA1);
+    EXPECT_EQ(CrcOf(digits, 0xDE), 0xC2);
+    EXPECT_EQ(CrcOf({0xC0}, 0xDE), 0x82);
+}
+
+TEST(WakeCrc8, AgreesWithReflectedFormForEveryByteAndStart)
+{
+    for (unsigned start = 0; start < 256; ++start)
+        for (unsigned byte = 0; byte < 256; ++byte)
+            ASSERT_EQ(CrcOf({static_cast<uint8_t>(byte)}, static_cast<uint8_t>(start)),
+                      ReflectedCrc({static_cast<uint8_t>(byte)}, static_cast<uint8_t>(start)))
+                << "start " << start << " byte " << byte;
+}
+
+struct EncodeCase {
+    const char *name;
+    uint8_t address;
+    uint8_t command;
+    Bytes data;
+    Bytes wire;
+};
+
+class WakeEncode : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(WakeEncode, FrameOnTheWire)
+{
+    const auto &c = GetParam();
+    uint8_t out[WAKE_MAX_FRAME];
+    const size_t length =
+        WakeEncodeFrame(c.address, c.command, static_cast<uint8_t>(c.data.size()), c.data.data(), out);
+    EXPECT_EQ(Bytes(out, out + length), c.wire);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, WakeEncode,
+    ::testing::Values(
+        EncodeCase{"info", 0, 3, {}, {0xC0, 0x03, 0x00, 0xEB}},
+        EncodeCase{"set_fan", 0, 8, {0x32, 0x2D}, {0xC0, 0x08, 0x02, 0x32, 0x2D, 0xEF}},
+        EncodeCase{"stuffed_data", 0, 6, {0xC0}, {0xC0, 0x06, 0x01, 0xDB, 0xDC, 0xF2}},
+        EncodeCase{"address_1", 1, 3, {}, {0xC0, 0x81, 0x03, 0x00, 0xD3}},
+        EncodeCase{"stuffed_address", 0x40, 3, {}, {0xC0, 0xDB, 0xDC, 0x03, 0x00, 0x49}},
+        EncodeCase{"stuffed_address_fesc", 0x5B, 3, {}, {0xC0, 0xDB, 0xDD, 0x03, 0x00, 0xC2}},
+        EncodeCase{"stuffed_crc", 0, 0x1D, {}, {0xC0, 0x1D, 0x00, 0xDB, 0xDD}},
+        EncodeCase{"command_bit7_dropped", 0, 0x83, {}, {0xC0, 0x03, 0x00, 0xEB}},
+        EncodeCase{"address_0x80", 0x80, 3, {}, {0xC0, 0x80, 0x03, 0x00, 0x78}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(WakeEncode, FullyStuffedFrameStaysWithinTheLimit)
+{
+    const Bytes data(255, 0xC0);
+    uint8_t out[WAKE_MAX_FRAME];
+    for (uint8_t address : {0x40, 0x5B}) {
+        const size_t length = WakeEncodeFrame(address, 3, 255, data.data(), out);
+        EXPECT_GE(length, WAKE_MAX_FRAME - 1);
+        EXPECT_LE(length, WAKE_MAX_FRAME);
+    }
+}
+
+TEST(WakeDecode, RoundTripOfEveryDataValue)
+{
+    Bytes data;
+    for (unsigned i = 0; i < 255; ++i)
+        data.push_back(static_cast<uint8_t>(i + 0x80));
+    const Bytes wire = Frame(9, data, 0x5B);
+    uint8_t decoded[255] = {};
+    WakeDecoder decoder;
+    WakeDecoderStart(&decoder, decoded, sizeof decoded);
+    WakeStep step = WAKE_NEED_MORE;
+    for (size_t i = 1; i < wire.size(); ++i) {
+        ASSERT_EQ(step, WAKE_NEED_MORE) << "frame ended early at byte " << i;
+        step = WakeDecodeByte(&decoder, wire[i]);
+    }
+    EXPECT_EQ(step, WAKE_FRAME_DONE);
+    EXPECT_EQ(decoder.address, 0x5B);
+    EXPECT_EQ(decoder.command, 9);
+    EXPECT_EQ(decoder.count, 255);
+    EXPECT_EQ(Bytes(decoded, decoded + 255), data);
+}
+
+TEST(WakeDecode, FrameLongerThanTheBufferIsReadToItsEndAndRefused)
+{
+    const Bytes wire = Frame(3, Bytes(10, 0x55));
+    Bytes buffer(16, 0xAA);
+    WakeDecoder decoder;
+    WakeDecoderStart(&decoder, buffer.data(), 5);
+    WakeStep step = WAKE_NEED_MORE;
+    size_t used = 1;
+    while (step == WAKE_NEED_MORE && used < wire.size())
+        step = WakeDecodeByte(&decoder, wire[used++]);
+    EXPECT_EQ(step, WAKE_FRAME_BAD);
+    EXPECT_EQ(used, wire.size());
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 5), Bytes(5, 0x55));
+    EXPECT_EQ(Bytes(buffer.begin() + 5, buffer.end()), Bytes(11, 0xAA));
+}
+
+} // namespace
