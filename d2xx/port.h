@@ -1,0 +1,45 @@
+// One open device as the D2XX front sees it, whatever carries the bytes.
+// Closing is destruction.
+#ifndef D2XX_PORT_H
+#define D2XX_PORT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "deadline.h"
+#include "ftd2xx.h"
+#include "line_format.h"
+
+namespace d2xx {
+
+// How a read or write ended and how many bytes it moved before that.
+struct Transfer {
+    FT_STATUS status;
+    size_t count;
+};
+
+class Port {
+public:
+    virtual ~Port() = default;
+
+    // Reads until `size` bytes came or the deadline passed (FT_OK with
+    // fewer bytes); a vanished device gives FT_IO_ERROR at once.
+    virtual Transfer read(uint8_t *buffer, size_t size, const Deadline &deadline) = 0;
+    // Writes until all `size` bytes went out or the deadline passed.
+    virtual Transfer write(const uint8_t *buffer, size_t size, const Deadline &deadline) = 0;
+
+    virtual FT_STATUS setBaudRate(uint32_t baud) = 0;
+    virtual FT_STATUS setLineFormat(const LineFormat &format) = 0;
+    virtual FT_STATUS purge(bool receive, bool transmit) = 0;
+    // `ms` is 1 to 255.
+    virtual FT_STATUS setLatencyTimer(uint8_t ms) = 0;
+
+protected:
+    Port() = default;
+    Port(const Port &) = delete;
+    Port &operator=(const Port &) = delete;
+};
+
+} // namespace d2xx
+
+#endif

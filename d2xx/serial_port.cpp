@@ -1,0 +1,286 @@
+#include "serial_port.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace d2xx {
+
+namespace {
+
+struct BaudRate {
+    uint32_t baud;
+    speed_t speed;
+};
+
+constexpr BaudRate kBaudRates[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+std::optional<speed_t> speedFor(uint32_t baud)
+{
+    for (const auto &rate : kBaudRates) {
+        if (rate.baud == baud)
+            return rate.speed;
+    }
+    return std::nullopt;
+}
+
+void applyLineFormat(termios &attributes, const LineFormat &format)
+{
+    attributes.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
+    attributes.c_cflag |= format.dataBits == 7 ? CS7 : CS8;
+    if (format.stopBits == 2)
+        attributes.c_cflag |= CSTOPB;
+    switch (format.parity) {
+    case Parity::None:
+        break;
+    case Parity::Odd:
+        attributes.c_cflag |= PARENB | PARODD;
+        break;
+    case Parity::Even:
+        attributes.c_cflag |= PARENB;
+        break;
+    // Stick parity: PARODD picks a parity bit always 1, without it always 0.
+    case Parity::Mark:
+        attributes.c_cflag |= PARENB | CMSPAR | PARODD;
+        break;
+    case Parity::Space:
+        attributes.c_cflag |= PARENB | CMSPAR;
+        break;
+    }
+}
+
+enum class Wait { Ready, TimedOut, Failed };
+
+// The value a latency timer attribute holds, when it can be read.
+std::optional<unsigned> readLatencyTimer(const std::string &attribute)
+{
+    FILE *file = std::fopen(attribute.c_str(), "re");
+    if (!file)
+        return std::nullopt;
+    unsigned value = 0;
+    const bool ok = std::fscanf(file, "%u", &value) == 1;
+    std::fclose(file);
+    return ok ? std::optional<unsigned>(value) : std::nullopt;
+}
+
+class SerialPort final : public Port {
+public:
+    explicit SerialPort(std::string path) : path_(std::move(path)) {}
+    ~SerialPort() override
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    bool open();
+
+    Transfer read(uint8_t *buffer, size_t size, const Deadline &deadline) override;
+    Transfer write(const uint8_t *buffer, size_t size, const Deadline &deadline) override;
+    FT_STATUS setBaudRate(uint32_t baud) override;
+    FT_STATUS setLineFormat(const LineFormat &format) override;
+    FT_STATUS purge(bool receive, bool transmit) override;
+    FT_STATUS setLatencyTimer(uint8_t ms) override;
+
+private:
+    Wait waitFor(short events, const Deadline &deadline) const;
+    template <class Change> bool changeAttributes(Change change);
+
+    std::string path_;
+    int fd_ = -1;
+};
+
+bool SerialPort::open()
+{
+    fd_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0 || !::isatty(fd_))
+        return false;
+    // TIOCEXCL keeps out other opens, but not root's; the lock keeps out
+    // every other user of this library, root or not.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd_, TIOCEXCL) != 0)
+        return false;
+    // Raw bytes, no flow control, reads that never wait in the kernel:
+    // time-outs are ours, with poll().
+    return changeAttributes([](termios &attributes) {
+        ::cfmakeraw(&attributes);
+        attributes.c_cflag |= CLOCAL | CREAD;
+        attributes.c_cflag &= ~CRTSCTS;
+        attributes.c_cc[VMIN] = 0;
+        attributes.c_cc[VTIME] = 0;
+        return true;
+    });
+}
+
+template <class Change> bool SerialPort::changeAttributes(Change change)
+{
+    termios attributes{};
+    return ::tcgetattr(fd_, &attributes) == 0 && change(attributes) &&
+           ::tcsetattr(fd_, TCSANOW, &attributes) == 0;
+}
+
+// Waits until `events` may proceed. A hung-up line (the other end of a
+// pseudo-terminal closed, a converter unplugged) reports itself ready, so
+// that the following read or write meets the error.
+Wait SerialPort::waitFor(short events, const Deadline &deadline) const
+{
+    for (;;) {
+        pollfd watch{fd_, events, 0};
+        const int ready = ::poll(&watch, 1, deadline.pollTimeout());
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return Wait::Failed;
+        }
+        if (ready == 0) {
+            if (deadline.expired())
+                return Wait::TimedOut;
+            continue; // a wait longer than poll() can take at once
+        }
+        return (watch.revents & events) ? Wait::Ready : Wait::Failed;
+    }
+}
+
+Transfer SerialPort::read(uint8_t *buffer, size_t size, const Deadline &deadline)
+{
+    size_t done = 0;
+    while (done < size) {
+        switch (waitFor(POLLIN, deadline)) {
+        case Wait::Ready:
+            break;
+        case Wait::TimedOut:
+            return {FT_OK, done};
+        case Wait::Failed:
+            return {FT_IO_ERROR, done};
+        }
+        const ssize_t got = ::read(fd_, buffer + done, size - done);
+        if (got > 0) {
+            done += static_cast<size_t>(got);
+        } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            // Nothing to read although poll() said so: end of file on a
+            // hung-up line.
+            return {FT_IO_ERROR, done};
+        }
+    }
+    return {FT_OK, done};
+}
+
+Transfer SerialPort::write(const uint8_t *buffer, size_t size, const Deadline &deadline)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t sent = ::write(fd_, buffer + done, size - done);
+        if (sent > 0) {
+            done += static_cast<size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && errno != EAGAIN)
+            return {FT_IO_ERROR, done};
+        // The output queue is full: wait until it takes more.
+        switch (waitFor(POLLOUT, deadline)) {
+        case Wait::Ready:
+            break;
+        case Wait::TimedOut:
+            return {FT_OK, done};
+        case Wait::Failed:
+            return {FT_IO_ERROR, done};
+        }
+    }
+    return {FT_OK, done};
+}
+
+FT_STATUS SerialPort::setBaudRate(uint32_t baud)
+{
+    const auto speed = speedFor(baud);
+    if (!speed)
+        return FT_INVALID_BAUD_RATE;
+    const bool ok = changeAttributes([&](termios &attributes) {
+        return ::cfsetispeed(&attributes, *speed) == 0 && ::cfsetospeed(&attributes, *speed) == 0;
+    });
+    return ok ? FT_OK : FT_IO_ERROR;
+}
+
+FT_STATUS SerialPort::setLineFormat(const LineFormat &format)
+{
+    const bool ok = changeAttributes([&](termios &attributes) {
+        applyLineFormat(attributes, format);
+        return true;
+    });
+    return ok ? FT_OK : FT_IO_ERROR;
+}
+
+FT_STATUS SerialPort::purge(bool receive, bool transmit)
+{
+    if (!receive && !transmit)
+        return FT_OK;
+    const int queues = receive && transmit ? TCIOFLUSH : receive ? TCIFLUSH : TCOFLUSH;
+    return ::tcflush(fd_, queues) == 0 ? FT_OK : FT_IO_ERROR;
+}
+
+FT_STATUS SerialPort::setLatencyTimer(uint8_t ms)
+{
+    const auto attribute = latencyTimerPath(path_);
+    if (!attribute)
+        return FT_OK; // a pseudo-terminal or a UART: no timer to set
+    if (::access(attribute->c_str(), F_OK) != 0) {
+        // A ttyUSB of another make has no latency timer.
+        return errno == ENOENT ? FT_OK : FT_IO_ERROR;
+    }
+    // Where a udev rule already set the timer, users who may not write
+    // sysfs still get a working set-up.
+    if (readLatencyTimer(*attribute) == ms)
+        return FT_OK;
+    FILE *file = std::fopen(attribute->c_str(), "we");
+    if (!file)
+        return FT_IO_ERROR;
+    const bool written = std::fprintf(file, "%u\n", static_cast<unsigned>(ms)) > 0;
+    const bool closed = std::fclose(file) == 0; // sysfs reports a refused value here
+    return written && closed ? FT_OK : FT_IO_ERROR;
+}
+
+} // namespace
+
+std::unique_ptr<Port> openSerialPort(const std::string &path)
+{
+    // The canonical name decides whether the port has a latency timer.
+    std::unique_ptr<char, decltype(&std::free)> canonical(::realpath(path.c_str(), nullptr),
+                                                          &std::free);
+    if (!canonical)
+        return nullptr;
+    auto port = std::make_unique<SerialPort>(canonical.get());
+    if (!port->open())
+        return nullptr;
+    return port;
+}
+
+std::optional<std::string> latencyTimerPath(const std::string &devicePath)
+{
+    static const std::string prefix = "/dev/ttyUSB";
+    constexpr size_t kMaxDigits = 6;
+    if (devicePath.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    const std::string number = devicePath.substr(prefix.size());
+    const bool digitsOnly = std::all_of(number.begin(), number.end(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+    if (number.empty() || number.size() > kMaxDigits || !digitsOnly)
+        return std::nullopt;
+    return "/sys/bus/usb-serial/devices/ttyUSB" + number + "/latency_timer";
+}
+
+} // namespace d2xx

@@ -1,0 +1,24 @@
+// Serial ttys (converters under the kernel's driver, pseudo-terminals)
+// through termios.
+#ifndef D2XX_SERIAL_PORT_H
+#define D2XX_SERIAL_PORT_H
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "port.h"
+
+namespace d2xx {
+
+// Opens the tty at `path` for this process alone, raw, without flow
+// control; null when it is missing, no tty, or held by someone else.
+std::unique_ptr<Port> openSerialPort(const std::string &path);
+
+// The sysfs attribute holding the latency timer of the tty at the
+// canonical `devicePath`; only /dev/ttyUSB<n> has one.
+std::optional<std::string> latencyTimerPath(const std::string &devicePath);
+
+} // namespace d2xx
+
+#endif

@@ -1,0 +1,23 @@
+// FTDI converters on the USB bus, driven through libftdi1.
+#ifndef D2XX_USB_PORT_H
+#define D2XX_USB_PORT_H
+
+#include <cstddef>
+#include <memory>
+
+#include "port.h"
+
+namespace d2xx {
+
+// The converters with FTDI's own vendor and product ids that are attached
+// now; 0 where the USB bus cannot be reached at all.
+size_t countUsbConverters();
+
+// Opens the converter at `index` (in the order the count sees them),
+// taking it from the kernel's ftdi_sio driver; null when it is gone or
+// held by someone else.
+std::unique_ptr<Port> openUsbConverter(size_t index);
+
+} // namespace d2xx
+
+#endif
