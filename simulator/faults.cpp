@@ -1,0 +1,117 @@
+#include "faults.h"
+
+#include <algorithm>
+
+#include "wake_codec.h"
+
+namespace tq735sim {
+
+const std::array<const char *, kFaultKinds> kFaultNames = {
+    "silent", "noise", "bad-crc", "drop-byte", "stall", "oversize", "busy", "extra-frame",
+};
+
+namespace {
+
+constexpr size_t kMaxData = 255;
+
+// True with the given probability; a rate of 1 always strikes, 0 never.
+bool Strikes(std::mt19937 &dice, double rate)
+{
+    const uint32_t draw = static_cast<uint32_t>(dice());
+    return static_cast<double>(draw) < rate * 4294967296.0;
+}
+
+// Replaces the CRC, stuffed or not, with a wrong one that needs no escape:
+// flipping bit 0 gives a different byte, and where that would be FEND or
+// FESC flipping bit 1 does.
+void SpoilCrc(std::vector<uint8_t> &wire)
+{
+    const bool stuffed = wire[wire.size() - 2] == WAKE_FESC;
+    uint8_t crc = wire.back();
+    if (stuffed)
+        crc = crc == WAKE_TFEND ? WAKE_FEND : WAKE_FESC;
+    wire.resize(wire.size() - (stuffed ? 2 : 1));
+    uint8_t wrong = crc ^ 0x01u;
+    if (wrong == WAKE_FEND || wrong == WAKE_FESC)
+        wrong = crc ^ 0x02u;
+    wire.push_back(wrong);
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeFrame(const Frame &frame)
+{
+    uint8_t wire[WAKE_MAX_FRAME];
+    const size_t count = std::min(frame.data.size(), kMaxData);
+    const size_t length = WakeEncodeFrame(frame.address, frame.command,
+                                          static_cast<uint8_t>(count), frame.data.data(), wire);
+    return {wire, wire + length};
+}
+
+FaultInjector::FaultInjector(const FaultSettings &settings)
+    : settings_(settings), dice_(settings.seed), filler_(settings.seed ^ 0x5A5A5A5Au)
+{
+}
+
+Faults FaultInjector::Roll()
+{
+    Faults faults;
+    for (int kind = 0; kind < kFaultKinds; ++kind)
+        faults[kind] = Strikes(dice_, settings_.rates[kind]);
+    if (settings_.stall_ms == 0)
+        faults[kStall] = false;
+    if (rolls_++ < settings_.clean_replies)
+        faults.reset();
+    for (int kind = 0; kind < kFaultKinds; ++kind)
+        counts_[kind] += faults[kind];
+    return faults;
+}
+
+std::vector<uint8_t> FaultInjector::Noise()
+{
+    unsigned count = settings_.noise_bytes;
+    if (count == 0)
+        count = 1 + filler_() % (kHostHuntLimit - 1);
+    std::vector<uint8_t> noise(count);
+    for (uint8_t &byte : noise) {
+        do
+            byte = static_cast<uint8_t>(filler_());
+        while (byte == WAKE_FEND);
+    }
+    return noise;
+}
+
+Transmission FaultInjector::Shape(const Frame &reply, const Faults &faults)
+{
+    Transmission out;
+    if (faults[kSilent])
+        return out;
+
+    Frame sent = reply;
+    if (faults[kOversize]) {
+        while (sent.data.size() < kMaxData)
+            sent.data.push_back(static_cast<uint8_t>(filler_()));
+    }
+    std::vector<uint8_t> frame = EncodeFrame(sent);
+    if (faults[kBadCrc])
+        SpoilCrc(frame);
+    if (faults[kDropByte])
+        frame.pop_back();
+
+    if (faults[kNoise])
+        out.head = Noise();
+    size_t split = frame.size();
+    if (faults[kStall]) {
+        split = frame.size() / 2;
+        out.pause_ms = settings_.stall_ms;
+    }
+    out.head.insert(out.head.end(), frame.begin(), frame.begin() + split);
+    out.tail.assign(frame.begin() + split, frame.end());
+    if (faults[kExtraFrame]) {
+        const std::vector<uint8_t> copy = EncodeFrame(sent);
+        out.tail.insert(out.tail.end(), copy.begin(), copy.end());
+    }
+    return out;
+}
+
+} // namespace tq735sim

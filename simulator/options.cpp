@@ -1,0 +1,108 @@
+#include "options.h"
+
+#include <CLI/CLI.hpp>
+
+namespace tq735sim {
+
+namespace {
+
+const char *const kFaultHelp[kFaultKinds] = {
+    "send no reply (the command is still carried out)",
+    "send line noise without FEND before the reply (see --noise-bytes)",
+    "send the reply with a wrong CRC",
+    "leave out the reply's last byte, so that the host waits for it",
+    "",
+    "pad the reply's data to 255 bytes",
+    "answer status 2 (busy) without carrying out the command",
+    "send a copy of the reply after it",
+};
+
+std::string CheckInfo(const std::string &text)
+{
+    if (text.size() > kMaxInfoText)
+        return "the information text has more than " + std::to_string(kMaxInfoText) + " bytes";
+    return {};
+}
+
+} // namespace
+
+ParsedOptions ParseOptions(int argc, char **argv)
+{
+    Options options;
+    options.info = "TQ-735 simulator " TQ735_SIM_VERSION;
+    options.faults.rates[kStall] = 1.0;
+
+    CLI::App app{"Emulates a TQ-735 board behind a pseudo-terminal (or on a serial port).\n"
+                 "Prints the path that a host opens alone on the first line of standard output,\n"
+                 "then serves until SIGINT or SIGTERM.\n"
+                 "Each fault takes a RATE, its probability per reply from 0 to 1, drawn from a\n"
+                 "generator seeded by --seed, so that a run repeats exactly.",
+                 "tq735-sim"};
+
+    auto *link = app.add_option("--link", options.link,
+                                "also make a symbolic link to the pty slave at PATH (removed on "
+                                "exit; an existing file that is not a symbolic link is kept)")
+        ->type_name("PATH");
+    app.add_option("--port", options.port,
+                   "serve on this serial port (38400 baud 8N1, raw) instead of a pty")
+        ->type_name("DEVICE")
+        ->excludes(link);
+    app.add_option("--info", options.info, "the information text the board answers")
+        ->type_name("TEXT")
+        ->check(CheckInfo)
+        ->capture_default_str();
+    app.add_option("--ambient", options.ambient, "ambient temperature in degrees Celsius")
+        ->type_name("C")
+        ->check(CLI::Range(-100.0, 300.0))
+        ->capture_default_str();
+    app.add_option("--time-scale", options.server.time_scale,
+                   "simulated seconds per second of wall-clock time (0 freezes temperatures)")
+        ->type_name("X")
+        ->check(CLI::Range(0.0, 1e6))
+        ->capture_default_str();
+    app.add_option("--stats", options.stats,
+                   "write the counts of requests, replies and corrupt frames to FILE as JSON "
+                   "on exit")
+        ->type_name("FILE");
+    app.add_flag("--baud-pace", options.server.baud_pace,
+                 "send each byte in the time a 38400 baud 8N1 line takes (about 260 us)");
+    app.add_option("--seed", options.faults.seed, "seed of the fault generator")
+        ->type_name("N")
+        ->capture_default_str();
+
+    for (int kind = 0; kind < kFaultKinds; ++kind) {
+        if (kind == kStall)
+            continue;
+        app.add_option(std::string("--") + kFaultNames[kind], options.faults.rates[kind],
+                       kFaultHelp[kind])
+            ->type_name("RATE")
+            ->check(CLI::Range(0.0, 1.0));
+    }
+    app.add_option("--noise-bytes", options.faults.noise_bytes,
+                   "bytes of noise per strike; 0: a random count from 1 to 511, which a host "
+                   "still skips (it gives up after 512 bytes without FEND)")
+        ->type_name("N")
+        ->check(CLI::Range(0u, 4096u))
+        ->capture_default_str();
+    app.add_option("--stall", options.faults.stall_ms,
+                   "send half the reply, wait MS milliseconds, then the rest")
+        ->type_name("MS")
+        ->check(CLI::Range(1u, 60000u));
+    app.add_option("--stall-rate", options.faults.rates[kStall], "how often --stall strikes")
+        ->type_name("RATE")
+        ->check(CLI::Range(0.0, 1.0))
+        ->capture_default_str();
+    app.add_option("--faults-after", options.faults.clean_replies,
+                   "send the first N replies free of faults (e.g. to let a host open the board)")
+        ->type_name("N")
+        ->capture_default_str();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &error) {
+        return {std::nullopt, app.exit(error)};
+    }
+    return {options, 0};
+}
+
+} // namespace tq735sim

@@ -1,0 +1,104 @@
+#include "server.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace tq735sim {
+
+Server::Server(Line &line, Board &board, FaultInjector &faults, const ServerSettings &settings,
+               int stop_fd)
+    : line_(line), board_(board), faults_(faults), settings_(settings), stop_fd_(stop_fd),
+      last_advance_(std::chrono::steady_clock::now())
+{
+}
+
+bool Server::Run()
+{
+    pollfd fds[2] = {{line_.fd(), POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+    uint8_t buffer[4096];
+    for (;;) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            std::perror("tq735-sim: poll");
+            return false;
+        }
+        if (fds[1].revents != 0)
+            return true;
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            std::fprintf(stderr, "tq735-sim: %s has hung up\n", line_.path().c_str());
+            return false;
+        }
+        const ssize_t count = line_.Read(buffer, sizeof buffer);
+        if (count < 0) {
+            std::perror("tq735-sim: read");
+            return false;
+        }
+        for (ssize_t i = 0; i < count; ++i) {
+            switch (reader_.Feed(buffer[i])) {
+            case RequestReader::Event::kRequest:
+                Serve(reader_.request());
+                break;
+            case RequestReader::Event::kCorrupt:
+                ++stats_.corrupt;
+                break;
+            case RequestReader::Event::kNone:
+                break;
+            }
+        }
+    }
+}
+
+void Server::Serve(const Frame &request)
+{
+    ++stats_.requests;
+    if (!IsForBoard(board_, request)) {
+        ++stats_.other_address;
+        return;
+    }
+    AdvanceTime();
+    const Faults faults = faults_.Roll();
+    const Frame reply = faults[kBusy] ? BusyReply(request) : HandleRequest(board_, request);
+    const Transmission transmission = faults_.Shape(reply, faults);
+    if (transmission.head.empty() && transmission.tail.empty())
+        return;
+    if (Send(transmission))
+        ++stats_.replies;
+    else
+        std::fprintf(stderr, "tq735-sim: the host took no reply, dropped\n");
+}
+
+// Time passes on the board only when asked; the model integrates the whole
+// stretch since the last request.
+void Server::AdvanceTime()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> elapsed = now - last_advance_;
+    last_advance_ = now;
+    board_.thermal.Advance(elapsed.count() * settings_.time_scale, board_.Inputs());
+}
+
+bool Server::Send(const Transmission &transmission)
+{
+    if (!line_.Write(transmission.head, settings_.baud_pace))
+        return false;
+    if (transmission.pause_ms > 0)
+        Pause(transmission.pause_ms);
+    return line_.Write(transmission.tail, settings_.baud_pace);
+}
+
+void Server::Pause(unsigned ms)
+{
+    pollfd stop{stop_fd_, POLLIN, 0};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || poll(&stop, 1, static_cast<int>(left.count())) > 0)
+            return;
+    }
+}
+
+} // namespace tq735sim
