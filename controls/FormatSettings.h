@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The locale's notation of numbers and amounts, as the conversions use it.
+// Texts are UTF-8, so a separator may be more than one byte long.
+struct FormatSettings {
+    std::string DecimalSeparator = ".";  // never empty
+    std::string ThousandSeparator = ",";  // empty: no grouping
+    std::string CurrencyString = "$";
+    // Placement of the symbol: 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $".
+    std::uint8_t CurrencyFormat = 0;
+    // Negative amount: 0 "($1)", 1 "-$1", 2 "$-1", 3 "$1-", 4 "(1$)", 5 "-1$",
+    // 6 "1-$", 7 "1$-", 8 "-1 $", 9 "-$ 1", 10 "1 $-", 11 "$ 1-", 12 "$ -1",
+    // 13 "1- $", 14 "($ 1)", 15 "(1 $)".
+    std::uint8_t NegCurrFormat = 0;
+};
