@@ -13,26 +13,22 @@
 
 namespace d2xx {
 
-namespace {
-
-struct BaudRate {
-    uint32_t baud;
-    speed_t speed;
-};
-
-constexpr BaudRate kBaudRates[] = {
-    {50, B50},           {75, B75},           {110, B110},         {134, B134},
-    {150, B150},         {200, B200},         {300, B300},         {600, B600},
-    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
-    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
-    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000},
-};
-
-std::optional<speed_t> speedFor(uint32_t baud)
+std::optional<speed_t> termiosSpeed(uint32_t baud)
 {
+    struct BaudRate {
+        uint32_t baud;
+        speed_t speed;
+    };
+    static constexpr BaudRate kBaudRates[] = {
+        {50, B50},           {75, B75},           {110, B110},         {134, B134},
+        {150, B150},         {200, B200},         {300, B300},         {600, B600},
+        {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+        {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+        {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+        {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+        {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+        {3500000, B3500000}, {4000000, B4000000},
+    };
     for (const auto &rate : kBaudRates) {
         if (rate.baud == baud)
             return rate.speed;
@@ -65,6 +61,8 @@ void applyLineFormat(termios &attributes, const LineFormat &format)
     }
 }
 
+namespace {
+
 enum class Wait { Ready, TimedOut, Failed };
 
 // The value a latency timer attribute holds, when it can be read.
@@ -84,8 +82,11 @@ public:
     explicit SerialPort(std::string path) : path_(std::move(path)) {}
     ~SerialPort() override
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (fd_ < 0)
+            return;
+        if (exclusive_)
+            ::ioctl(fd_, TIOCNXCL); // the tty may outlive us in other hands
+        ::close(fd_);
     }
 
     bool open();
@@ -103,6 +104,7 @@ private:
 
     std::string path_;
     int fd_ = -1;
+    bool exclusive_ = false; // we made the tty exclusive
 };
 
 bool SerialPort::open()
@@ -114,6 +116,7 @@ bool SerialPort::open()
     // every other user of this library, root or not.
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd_, TIOCEXCL) != 0)
         return false;
+    exclusive_ = true;
     // Raw bytes, no flow control, reads that never wait in the kernel:
     // time-outs are ours, with poll().
     return changeAttributes([](termios &attributes) {
@@ -207,7 +210,7 @@ Transfer SerialPort::write(const uint8_t *buffer, size_t size, const Deadline &d
 
 FT_STATUS SerialPort::setBaudRate(uint32_t baud)
 {
-    const auto speed = speedFor(baud);
+    const auto speed = termiosSpeed(baud);
     if (!speed)
         return FT_INVALID_BAUD_RATE;
     const bool ok = changeAttributes([&](termios &attributes) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <termios.h>
 
 #include "port.h"
 
@@ -14,6 +15,12 @@ namespace d2xx {
 // Opens the tty at `path` for this process alone, raw, without flow
 // control; null when it is missing, no tty, or held by someone else.
 std::unique_ptr<Port> openSerialPort(const std::string &path);
+
+// The termios speed for `baud`; nullopt where termios has none.
+std::optional<speed_t> termiosSpeed(uint32_t baud);
+
+// Sets word length, stop bits and parity in `attributes`, leaving the rest.
+void applyLineFormat(termios &attributes, const LineFormat &format);
 
 // The sysfs attribute holding the latency timer of the tty at the
 // canonical `devicePath`; only /dev/ttyUSB<n> has one.

@@ -1,0 +1,103 @@
+// Which devices the library lists, in which order, and which it opens.
+#include <climits>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "ftd2xx.h"
+#include "pseudo_terminal.h"
+
+namespace {
+
+uint32_t listedCount()
+{
+    uint32_t count = 0;
+    EXPECT_EQ(FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+    return count;
+}
+
+// Writes through the device at `index` and reports whether `pty` got it.
+bool opensOnto(int index, PseudoTerminal &pty)
+{
+    FT_HANDLE handle = nullptr;
+    if (FT_Open(index, &handle) != FT_OK)
+        return false;
+    char byte = 'x';
+    uint32_t written = 0;
+    const bool sent = FT_Write(handle, &byte, 1, &written) == FT_OK && written == 1;
+    EXPECT_EQ(FT_Close(handle), FT_OK);
+    return sent && pty.receive(1, std::chrono::seconds(1)) == "x";
+}
+
+TEST(Listing, SerialPortsFollowTheUsbConvertersInTheirOrder)
+{
+    const uint32_t usb = usbConverterCount();
+    PseudoTerminal first, second;
+    const PortsInEnvironment ports({first.slavePath(), second.slavePath()});
+
+    EXPECT_EQ(listedCount(), usb + 2);
+    EXPECT_TRUE(opensOnto(static_cast<int>(usb), first));
+    EXPECT_TRUE(opensOnto(static_cast<int>(usb) + 1, second));
+}
+
+TEST(Listing, EmptyEntriesInThePortListAreSkipped)
+{
+    const uint32_t usb = usbConverterCount();
+    PseudoTerminal pty;
+    const PortsInEnvironment ports({"", pty.slavePath(), "", ""});
+
+    EXPECT_EQ(listedCount(), usb + 1);
+    EXPECT_TRUE(opensOnto(static_cast<int>(usb), pty));
+}
+
+// Listed ports that are no tty keep their place in the list but do not open.
+class UnopenablePort : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(UnopenablePort, IsListedButNotOpened)
+{
+    const uint32_t usb = usbConverterCount();
+    PseudoTerminal pty;
+    const PortsInEnvironment ports({GetParam(), pty.slavePath()});
+    ASSERT_EQ(listedCount(), usb + 2);
+
+    FT_HANDLE handle = &handle; // a failed open must leave this as it was
+    const FT_HANDLE before = handle;
+    EXPECT_EQ(FT_Open(static_cast<int>(usb), &handle), FT_DEVICE_NOT_OPENED);
+    EXPECT_EQ(handle, before);
+    EXPECT_TRUE(opensOnto(static_cast<int>(usb) + 1, pty));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnopenablePort,
+                         ::testing::Values("/nonexistent/ttyUSB0", "/dev/null", "/"));
+
+TEST(Listing, IndexOutsideTheListIsNotFound)
+{
+    PseudoTerminal pty;
+    const PortsInEnvironment ports({pty.slavePath()});
+    const int count = static_cast<int>(listedCount());
+
+    for (const int index : {-1, count, count + 1, INT_MAX, INT_MIN}) {
+        FT_HANDLE handle = &handle;
+        const FT_HANDLE before = handle;
+        EXPECT_EQ(FT_Open(index, &handle), FT_DEVICE_NOT_FOUND) << "index " << index;
+        EXPECT_EQ(handle, before) << "index " << index;
+    }
+}
+
+TEST(Listing, WithoutPortListOnlyUsbConvertersCount)
+{
+    ::unsetenv("D2XX_PORTS");
+    const uint32_t count = listedCount();
+    FT_HANDLE handle = nullptr;
+    EXPECT_EQ(FT_Open(static_cast<int>(count), &handle), FT_DEVICE_NOT_FOUND);
+}
+
+TEST(Listing, OnlyTheNumberCanBeAskedFor)
+{
+    uint32_t count = 0;
+    EXPECT_EQ(FT_ListDevices(nullptr, nullptr, FT_LIST_NUMBER_ONLY), FT_INVALID_PARAMETER);
+    for (const uint32_t flags : {0u, 1u, 0x40000000u, FT_LIST_NUMBER_ONLY | 1u})
+        EXPECT_EQ(FT_ListDevices(&count, nullptr, flags), FT_INVALID_PARAMETER) << flags;
+}
+
+} // namespace

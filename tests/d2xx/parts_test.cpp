@@ -1,0 +1,128 @@
+// The pieces of the D2XX stand-in that the entry points only reach
+// through hardware or the kernel.
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "deadline.h"
+#include "device_list.h"
+#include "line_format.h"
+#include "serial_port.h"
+#include "usb_port.h"
+
+namespace d2xx {
+namespace {
+
+TEST(LatencyTimerPath, OnlyCanonicalTtyUsbNamesHaveOne)
+{
+    EXPECT_EQ(latencyTimerPath("/dev/ttyUSB0"),
+              std::optional<std::string>("/sys/bus/usb-serial/devices/ttyUSB0/latency_timer"));
+    EXPECT_EQ(latencyTimerPath("/dev/ttyUSB17"),
+              std::optional<std::string>("/sys/bus/usb-serial/devices/ttyUSB17/latency_timer"));
+    for (const char *path :
+         {"ttyUSB0", "ttyUSB0/../x", "/dev/ttyUSB0/../x", "/dev/ttyUSB0/", "/dev/ttyUSB",
+          "/dev/ttyUSB1a", "/dev/ttyUSB-1", "/dev/ttyUSB 1", "/dev/ttyUSB1234567", "/dev/ttyACM0",
+          "/dev/pts/3", "/tmp/dev/ttyUSB0", "/dev//ttyUSB0", ""}) {
+        EXPECT_EQ(latencyTimerPath(path), std::nullopt) << path;
+    }
+}
+
+TEST(PortList, SplitsAtColonsAndSkipsEmptyEntries)
+{
+    using Paths = std::vector<std::string>;
+    EXPECT_EQ(splitPortList(""), Paths{});
+    EXPECT_EQ(splitPortList(":::"), Paths{});
+    EXPECT_EQ(splitPortList("/dev/pts/1"), Paths{"/dev/pts/1"});
+    EXPECT_EQ(splitPortList("/dev/pts/1:/dev/ttyUSB0"), (Paths{"/dev/pts/1", "/dev/ttyUSB0"}));
+    EXPECT_EQ(splitPortList(":a::b:"), (Paths{"a", "b"}));
+}
+
+TEST(LineFormat, ReadsTheD2xxCodes)
+{
+    struct Case {
+        uint8_t word, stop, parity;
+        unsigned dataBits, stopBits;
+        Parity expected;
+    };
+    for (const Case &c : {Case{8, 0, 0, 8, 1, Parity::None}, Case{7, 2, 1, 7, 2, Parity::Odd},
+                          Case{8, 0, 2, 8, 1, Parity::Even}, Case{8, 2, 3, 8, 2, Parity::Mark},
+                          Case{7, 0, 4, 7, 1, Parity::Space}}) {
+        const auto format = lineFormatFromD2xx(c.word, c.stop, c.parity);
+        ASSERT_TRUE(format);
+        EXPECT_EQ(format->dataBits, c.dataBits);
+        EXPECT_EQ(format->stopBits, c.stopBits);
+        EXPECT_EQ(format->parity, c.expected);
+    }
+    for (const auto &[word, stop, parity] : std::vector<std::tuple<int, int, int>>{
+             {5, 0, 0}, {6, 0, 0}, {9, 0, 0}, {8, 1, 0}, {8, 3, 0}, {8, 0, 5}, {8, 0, 255}}) {
+        EXPECT_EQ(lineFormatFromD2xx(static_cast<uint8_t>(word), static_cast<uint8_t>(stop),
+                                     static_cast<uint8_t>(parity)),
+                  std::nullopt)
+            << word << ' ' << stop << ' ' << parity;
+    }
+}
+
+TEST(LineFormat, BecomesTermiosFlags)
+{
+    struct Case {
+        LineFormat format;
+        tcflag_t flags; // of CSIZE | CSTOPB | PARENB | PARODD | CMSPAR
+    };
+    const tcflag_t mask = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
+    for (const Case &c : {Case{{8, 1, Parity::None}, CS8},
+                          Case{{7, 2, Parity::Even}, CS7 | CSTOPB | PARENB},
+                          Case{{8, 1, Parity::Odd}, CS8 | PARENB | PARODD},
+                          Case{{8, 1, Parity::Mark}, CS8 | PARENB | CMSPAR | PARODD},
+                          Case{{7, 1, Parity::Space}, CS7 | PARENB | CMSPAR}}) {
+        termios attributes{};
+        attributes.c_cflag = mask | CLOCAL | CREAD; // every flag set before
+        applyLineFormat(attributes, c.format);
+        EXPECT_EQ(attributes.c_cflag & mask, c.flags);
+        EXPECT_EQ(attributes.c_cflag & (CLOCAL | CREAD), tcflag_t{CLOCAL | CREAD});
+    }
+}
+
+TEST(TermiosSpeed, KnowsTheStandardRatesOnly)
+{
+    EXPECT_EQ(termiosSpeed(300), std::optional<speed_t>(B300));
+    EXPECT_EQ(termiosSpeed(38400), std::optional<speed_t>(B38400));
+    EXPECT_EQ(termiosSpeed(115200), std::optional<speed_t>(B115200));
+    EXPECT_EQ(termiosSpeed(3000000), std::optional<speed_t>(B3000000));
+    for (const uint32_t baud : {0u, 1u, 38401u, 250000u, 4000001u, UINT32_MAX})
+        EXPECT_EQ(termiosSpeed(baud), std::nullopt) << baud;
+}
+
+TEST(Deadline, ZeroMeansNone)
+{
+    const Deadline none = Deadline::in(0);
+    EXPECT_FALSE(none.expired());
+    EXPECT_EQ(none.remainingMs(), std::nullopt);
+    EXPECT_EQ(none.pollTimeout(), -1);
+}
+
+TEST(Deadline, CountsDownInMilliseconds)
+{
+    const Deadline soon = Deadline::in(50);
+    EXPECT_FALSE(soon.expired());
+    ASSERT_TRUE(soon.remainingMs());
+    EXPECT_GT(*soon.remainingMs(), 0u);
+    EXPECT_LE(*soon.remainingMs(), 50u);
+    EXPECT_GT(soon.pollTimeout(), 0);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_TRUE(soon.expired());
+    EXPECT_EQ(soon.remainingMs(), std::optional<uint64_t>(0));
+    EXPECT_EQ(soon.pollTimeout(), 0);
+}
+
+TEST(UsbConverters, IndexPastTheLastOneOpensNothing)
+{
+    const size_t count = countUsbConverters();
+    EXPECT_EQ(openUsbConverter(count), nullptr);
+    EXPECT_EQ(openUsbConverter(count + 1000), nullptr);
+}
+
+} // namespace
+} // namespace d2xx

@@ -1,0 +1,109 @@
+#include "pseudo_terminal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "ftd2xx.h"
+
+namespace {
+
+void require(bool ok, const char *what)
+{
+    if (!ok)
+        throw std::runtime_error(what);
+}
+
+} // namespace
+
+PseudoTerminal::PseudoTerminal()
+{
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    require(master_ >= 0, "posix_openpt");
+    require(::grantpt(master_) == 0 && ::unlockpt(master_) == 0, "grantpt/unlockpt");
+    const char *name = ::ptsname(master_);
+    require(name != nullptr, "ptsname");
+    slavePath_ = name;
+    observer_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    require(observer_ >= 0, "open slave");
+}
+
+PseudoTerminal::~PseudoTerminal()
+{
+    closeMaster();
+    ::close(observer_);
+}
+
+void PseudoTerminal::send(const std::string &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t sent = ::write(master_, bytes.data() + done, bytes.size() - done);
+        require(sent > 0 || errno == EINTR, "write master");
+        if (sent > 0)
+            done += static_cast<size_t>(sent);
+    }
+}
+
+std::string PseudoTerminal::receive(size_t size, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string bytes;
+    while (bytes.size() < size) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd watch{master_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&watch, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char chunk[256];
+        const ssize_t got = ::read(master_, chunk, std::min(sizeof chunk, size - bytes.size()));
+        if (got <= 0)
+            break;
+        bytes.append(chunk, static_cast<size_t>(got));
+    }
+    return bytes;
+}
+
+termios PseudoTerminal::slaveAttributes() const
+{
+    termios attributes{};
+    require(::tcgetattr(observer_, &attributes) == 0, "tcgetattr");
+    return attributes;
+}
+
+void PseudoTerminal::closeMaster()
+{
+    if (master_ >= 0)
+        ::close(master_);
+    master_ = -1;
+}
+
+PortsInEnvironment::PortsInEnvironment(const std::vector<std::string> &paths)
+{
+    if (const char *value = ::getenv("D2XX_PORTS"))
+        previous_ = value;
+    std::string list;
+    for (const auto &path : paths)
+        list += (list.empty() ? "" : ":") + path;
+    ::setenv("D2XX_PORTS", list.c_str(), 1);
+}
+
+PortsInEnvironment::~PortsInEnvironment()
+{
+    if (previous_)
+        ::setenv("D2XX_PORTS", previous_->c_str(), 1);
+    else
+        ::unsetenv("D2XX_PORTS");
+}
+
+uint32_t usbConverterCount()
+{
+    const PortsInEnvironment none({});
+    uint32_t count = 0;
+    require(FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY) == FT_OK, "FT_ListDevices");
+    return count;
+}

@@ -1,0 +1,52 @@
+// A pseudo-terminal pair: the library opens the slave through D2XX_PORTS,
+// the test plays the device on the master.
+#ifndef D2XX_TESTS_PSEUDO_TERMINAL_H
+#define D2XX_TESTS_PSEUDO_TERMINAL_H
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <termios.h>
+#include <vector>
+
+class PseudoTerminal {
+public:
+    PseudoTerminal();
+    ~PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal &) = delete;
+    PseudoTerminal &operator=(const PseudoTerminal &) = delete;
+
+    const std::string &slavePath() const { return slavePath_; }
+
+    void send(const std::string &bytes);
+    // What arrived on the master within `timeout`, at most `size` bytes.
+    std::string receive(size_t size, std::chrono::milliseconds timeout);
+    // The slave's line settings, through a slave descriptor opened before
+    // the library took the port for itself.
+    termios slaveAttributes() const;
+    // The device vanishes: the slave side hangs up.
+    void closeMaster();
+
+private:
+    int master_ = -1;
+    int observer_ = -1;
+    std::string slavePath_;
+};
+
+// Sets D2XX_PORTS to these paths, joined by colons, while it lives.
+class PortsInEnvironment {
+public:
+    explicit PortsInEnvironment(const std::vector<std::string> &paths);
+    ~PortsInEnvironment();
+    PortsInEnvironment(const PortsInEnvironment &) = delete;
+    PortsInEnvironment &operator=(const PortsInEnvironment &) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
+
+// The number of USB converters the library finds on this machine.
+uint32_t usbConverterCount();
+
+#endif

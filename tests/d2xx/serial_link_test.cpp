@@ -1,0 +1,278 @@
+// A serial port through D2XX, with a pseudo-terminal's master playing the
+// device.
+#include <chrono>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "ftd2xx.h"
+#include "pseudo_terminal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+milliseconds since(Clock::time_point start)
+{
+    return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+}
+
+class SerialLink : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(FT_Open(index, &handle), FT_OK); }
+    void TearDown() override
+    {
+        if (handle) {
+            EXPECT_EQ(FT_Close(handle), FT_OK);
+        }
+    }
+
+    // What FT_Read gives for up to `size` bytes.
+    std::string read(uint32_t size, FT_STATUS expected = FT_OK)
+    {
+        std::string bytes(size, '\0');
+        uint32_t got = size + 1;
+        EXPECT_EQ(FT_Read(handle, bytes.data(), size, &got), expected);
+        EXPECT_LE(got, size);
+        bytes.resize(std::min(got, size));
+        return bytes;
+    }
+
+    uint32_t write(std::string bytes, FT_STATUS expected = FT_OK)
+    {
+        uint32_t written = 0;
+        EXPECT_EQ(FT_Write(handle, bytes.data(), static_cast<uint32_t>(bytes.size()), &written),
+                  expected);
+        return written;
+    }
+
+    PseudoTerminal pty;
+    PortsInEnvironment ports{{pty.slavePath()}};
+    int index = static_cast<int>(usbConverterCount());
+    FT_HANDLE handle = nullptr;
+};
+
+TEST_F(SerialLink, TakesTheDeviceLibrarysSetUp)
+{
+    EXPECT_EQ(FT_SetLatencyTimer(handle, 2), FT_OK); // a pty has no timer: accepted, ignored
+    EXPECT_EQ(FT_SetBaudRate(handle, 38400), FT_OK);
+    EXPECT_EQ(FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE), FT_OK);
+    EXPECT_EQ(FT_SetTimeouts(handle, 200, 200), FT_OK);
+    EXPECT_EQ(FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX), FT_OK);
+
+    const termios line = pty.slaveAttributes();
+    EXPECT_EQ(cfgetospeed(&line), speed_t{B38400});
+    EXPECT_EQ(cfgetispeed(&line), speed_t{B38400});
+    EXPECT_EQ(line.c_cflag & CSIZE, tcflag_t{CS8});
+    EXPECT_EQ(line.c_cflag & (CSTOPB | PARENB), 0u);
+}
+
+TEST_F(SerialLink, OpensRawWithoutFlowControl)
+{
+    const termios line = pty.slaveAttributes();
+    EXPECT_EQ(line.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(line.c_iflag & (IXON | ICRNL), 0u);
+    EXPECT_EQ(line.c_oflag & OPOST, 0u);
+    EXPECT_EQ(line.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(line.c_cflag & (CLOCAL | CREAD), tcflag_t{CLOCAL | CREAD});
+    EXPECT_EQ(line.c_cc[VMIN], 0);
+    EXPECT_EQ(line.c_cc[VTIME], 0);
+}
+
+TEST_F(SerialLink, BaudRatesReachTheTty)
+{
+    for (const auto &[baud, speed] : std::vector<std::pair<uint32_t, speed_t>>{
+             {9600, B9600}, {38400, B38400}, {115200, B115200}, {921600, B921600}}) {
+        EXPECT_EQ(FT_SetBaudRate(handle, baud), FT_OK) << baud;
+        const termios line = pty.slaveAttributes();
+        EXPECT_EQ(cfgetospeed(&line), speed) << baud;
+    }
+}
+
+// A pty keeps only the stop bits of the line format; the other bits are
+// covered where the termios flags are made.
+TEST_F(SerialLink, StopBitsReachTheTty)
+{
+    ASSERT_EQ(FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_2, FT_PARITY_NONE), FT_OK);
+    EXPECT_NE(pty.slaveAttributes().c_cflag & CSTOPB, 0u);
+    ASSERT_EQ(FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE), FT_OK);
+    EXPECT_EQ(pty.slaveAttributes().c_cflag & CSTOPB, 0u);
+}
+
+TEST_F(SerialLink, BytesGoBothWays)
+{
+    EXPECT_EQ(write(std::string("\xC0\x00\x01\xFF", 4)), 4u);
+    EXPECT_EQ(pty.receive(4, std::chrono::seconds(1)), std::string("\xC0\x00\x01\xFF", 4));
+
+    pty.send(std::string("\xDB\xDC\x00", 3));
+    ASSERT_EQ(FT_SetTimeouts(handle, 1000, 1000), FT_OK);
+    EXPECT_EQ(read(3), std::string("\xDB\xDC\x00", 3));
+}
+
+TEST_F(SerialLink, ReadCollectsBytesArrivingInPieces)
+{
+    ASSERT_EQ(FT_SetTimeouts(handle, 5000, 200), FT_OK);
+    std::thread device([this] {
+        for (const char *piece : {"ab", "cde", "f"}) {
+            std::this_thread::sleep_for(milliseconds(30));
+            pty.send(piece);
+        }
+    });
+    const auto start = Clock::now();
+    EXPECT_EQ(read(6), "abcdef");
+    EXPECT_LT(since(start), milliseconds(5000)); // done when complete, not at the time-out
+    device.join();
+}
+
+TEST_F(SerialLink, ReadWithoutTimeOutWaitsUntilDone)
+{
+    std::thread device([this] {
+        std::this_thread::sleep_for(milliseconds(300));
+        pty.send("z");
+    });
+    EXPECT_EQ(read(1), "z"); // no FT_SetTimeouts yet: wait as long as it takes
+    device.join();
+}
+
+struct ReadTimeout {
+    uint32_t timeoutMs;
+    std::string arriving;
+    milliseconds within; // generous: a loaded machine may be slow to wake us
+};
+
+std::ostream &operator<<(std::ostream &out, const ReadTimeout &c)
+{
+    return out << c.timeoutMs << " ms with " << c.arriving.size() << " bytes";
+}
+
+class ReadTimeoutCase : public SerialLink, public ::testing::WithParamInterface<ReadTimeout> {};
+
+// The time-out counts in milliseconds (VTIME would round up to tenths of
+// a second) and ends the read with what came.
+TEST_P(ReadTimeoutCase, EndsTheReadWithWhatCame)
+{
+    const auto &c = GetParam();
+    ASSERT_EQ(FT_SetTimeouts(handle, c.timeoutMs, 200), FT_OK);
+    pty.send(c.arriving);
+    const auto start = Clock::now();
+    EXPECT_EQ(read(static_cast<uint32_t>(c.arriving.size()) + 1), c.arriving);
+    const auto waited = since(start);
+    EXPECT_GE(waited, milliseconds(c.timeoutMs));
+    EXPECT_LT(waited, c.within);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timeouts, ReadTimeoutCase,
+                         ::testing::Values(ReadTimeout{30, "", milliseconds(90)},
+                                           ReadTimeout{50, "ab", milliseconds(95)},
+                                           ReadTimeout{200, "", milliseconds(1000)},
+                                           ReadTimeout{200, "xyz", milliseconds(1000)}));
+
+TEST_F(SerialLink, WaitingForBytesTakesNoProcessorTime)
+{
+    ASSERT_EQ(FT_SetTimeouts(handle, 300, 200), FT_OK);
+    const std::clock_t before = std::clock();
+    EXPECT_EQ(read(1), "");
+    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
+    EXPECT_LT(cpuMs, 100.0);
+}
+
+TEST_F(SerialLink, WriteEndsAtTheTimeOutWhenNobodyReads)
+{
+    ASSERT_EQ(FT_SetTimeouts(handle, 200, 100), FT_OK);
+    const std::string flood(4 << 20, 'w'); // far more than the tty queues hold
+    const auto start = Clock::now();
+    const uint32_t written = write(flood);
+    const auto waited = since(start);
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, flood.size());
+    EXPECT_GE(waited, milliseconds(100));
+    EXPECT_LT(waited, milliseconds(1000));
+}
+
+TEST_F(SerialLink, PurgeOfTheReceiveQueueDropsWhatCame)
+{
+    ASSERT_EQ(FT_SetTimeouts(handle, 1000, 200), FT_OK);
+    pty.send("old");
+    ASSERT_EQ(read(1), "o"); // the bytes have arrived
+    ASSERT_EQ(FT_Purge(handle, FT_PURGE_RX), FT_OK);
+    ASSERT_EQ(FT_SetTimeouts(handle, 100, 200), FT_OK);
+    EXPECT_EQ(read(2), "");
+    pty.send("new");
+    EXPECT_EQ(read(3), "new");
+}
+
+TEST_F(SerialLink, PurgeOfTheTransmitQueueKeepsWhatCame)
+{
+    ASSERT_EQ(FT_SetTimeouts(handle, 1000, 200), FT_OK);
+    pty.send("keep");
+    ASSERT_EQ(read(1), "k");
+    ASSERT_EQ(FT_Purge(handle, FT_PURGE_TX), FT_OK);
+    EXPECT_EQ(read(3), "eep");
+}
+
+TEST_F(SerialLink, SecondOpenInTheSameProcessIsRefused)
+{
+    FT_HANDLE second = nullptr;
+    EXPECT_EQ(FT_Open(index, &second), FT_DEVICE_NOT_OPENED);
+    EXPECT_EQ(second, nullptr);
+
+    ASSERT_EQ(FT_Close(handle), FT_OK);
+    handle = nullptr;
+    EXPECT_EQ(FT_Open(index, &handle), FT_OK); // the port was released
+}
+
+// The status FT_Open gives in a child process.
+FT_STATUS openInChild(int index)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        FT_HANDLE handle = nullptr;
+        ::_exit(static_cast<int>(FT_Open(index, &handle)));
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    return static_cast<FT_STATUS>(WEXITSTATUS(status));
+}
+
+TEST_F(SerialLink, OpenFromAnotherProcessIsRefused)
+{
+    EXPECT_EQ(openInChild(index), FT_DEVICE_NOT_OPENED);
+
+    ASSERT_EQ(FT_Close(handle), FT_OK);
+    handle = nullptr;
+    EXPECT_EQ(openInChild(index), FT_OK);
+}
+
+TEST_F(SerialLink, VanishedDeviceFailsReadsAtOnce)
+{
+    ASSERT_EQ(FT_SetTimeouts(handle, 5000, 5000), FT_OK);
+    pty.closeMaster();
+    const auto start = Clock::now();
+    EXPECT_EQ(read(1, FT_IO_ERROR), "");
+    EXPECT_LT(since(start), milliseconds(1000));
+}
+
+TEST_F(SerialLink, VanishedDeviceFailsWritesAtOnce)
+{
+    ASSERT_EQ(FT_SetTimeouts(handle, 5000, 5000), FT_OK);
+    pty.closeMaster();
+    const auto start = Clock::now();
+    EXPECT_EQ(write("frame", FT_IO_ERROR), 0u);
+    EXPECT_LT(since(start), milliseconds(1000));
+}
+
+TEST_F(SerialLink, VanishedDeviceWithoutTimeOutsDoesNotHang)
+{
+    pty.closeMaster(); // read and write time-outs still 0: wait until done
+    EXPECT_EQ(read(1, FT_IO_ERROR), "");
+    EXPECT_EQ(write("x", FT_IO_ERROR), 0u);
+    EXPECT_EQ(FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX), FT_IO_ERROR);
+}
+
+} // namespace
