@@ -1,0 +1,45 @@
+// A thin layer over the device library: one open board for the life of the
+// object, its calls with their outcome and the library's error text.
+#ifndef TQ735_TOOLS_BOARD_ACCESS_H
+#define TQ735_TOOLS_BOARD_ACCESS_H
+
+#include <cstdint>
+#include <string>
+
+#include "board_state.h"
+
+namespace tq735 {
+
+struct CallResult {
+    bool ok = true;
+    std::string error; // the library's last-error text after a failure
+};
+
+class OpenBoard {
+public:
+    // Opens the first converter that answers as a TQ-735.
+    OpenBoard();
+    // Closes the board when it was opened.
+    ~OpenBoard();
+    OpenBoard(const OpenBoard &) = delete;
+    OpenBoard &operator=(const OpenBoard &) = delete;
+
+    // How the open went; the text may be empty when no converter answered at all.
+    const CallResult &opened() const { return opened_; }
+
+    CallResult ReadInfo(std::string &info);
+    CallResult ReadTemperatures(Temperatures &temperatures);
+    // Every value the board has; any failing request fails the whole read.
+    CallResult ReadState(BoardState &state);
+
+    CallResult SetOutputs(uint8_t bits);
+    CallResult SetFan(const Thresholds &thresholds);
+    CallResult SetAlarm(const Thresholds &thresholds);
+
+private:
+    CallResult opened_;
+};
+
+} // namespace tq735
+
+#endif

@@ -1,0 +1,41 @@
+// What the user asked for, checked in full before the board is touched.
+#ifndef TQ735_TOOLS_COMMAND_LINE_H
+#define TQ735_TOOLS_COMMAND_LINE_H
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+
+#include "board_state.h"
+
+namespace tq735 {
+
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitFailure = 1, // the board could not be opened or refused a command
+    kExitUsage = 2,   // the command line was refused; nothing was sent
+};
+
+enum class Command { Info, Read, SetOutputs, SetFan, SetAlarm, Watch };
+
+struct Invocation {
+    Command command = Command::Read;
+    bool json = false;
+    uint8_t outputs = 0;       // set-outs
+    Thresholds thresholds;     // set-fan, set-alarm
+    double interval_s = 1.0;   // watch
+    std::optional<uint64_t> count; // watch; none: until SIGINT or SIGTERM
+};
+
+struct CommandLine {
+    std::optional<Invocation> invocation; // none: exit at once with exit_code
+    int exit_code = kExitOk;
+};
+
+// Help goes to out, usage errors to err.
+CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &out,
+                             std::ostream &err);
+
+} // namespace tq735
+
+#endif

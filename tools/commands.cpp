@@ -1,0 +1,130 @@
+#include "commands.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "board_access.h"
+#include "formatting.h"
+#include "stop_signals.h"
+
+namespace tq735 {
+
+namespace {
+
+int Failed(std::ostream &err, const std::string &error)
+{
+    err << "tq735: " << error << std::endl;
+    return kExitFailure;
+}
+
+// Output that cannot be written is a failure too, e.g. a full disk.
+int Printed(std::ostream &out, std::ostream &err, const std::string &text)
+{
+    out << text << std::flush;
+    return out ? kExitOk : Failed(err, "cannot write the output");
+}
+
+int Reported(std::ostream &err, const CallResult &result)
+{
+    return result.ok ? kExitOk : Failed(err, result.error);
+}
+
+int NotOpened(std::ostream &err, const CallResult &opened)
+{
+    const char *const found = "no TQ-735 board found";
+    if (!opened.error.empty())
+        return Failed(err, found + (": " + opened.error));
+    const char *ports = std::getenv("D2XX_PORTS");
+    if (ports == nullptr || *ports == '\0')
+        return Failed(err, std::string(found) +
+                               " among the USB converters\n"
+                               "tq735: to try serial ports or a tq735-sim pty as well, set "
+                               "D2XX_PORTS=PATH[:PATH...]");
+    return Failed(err, std::string(found) + " among the USB converters and D2XX_PORTS");
+}
+
+int Info(OpenBoard &board, bool json, std::ostream &out, std::ostream &err)
+{
+    std::string info;
+    const CallResult result = board.ReadInfo(info);
+    if (!result.ok)
+        return Reported(err, result);
+    return Printed(out, err, json ? JsonLine(InfoJson(info)) : InfoText(info));
+}
+
+int Read(OpenBoard &board, bool json, std::ostream &out, std::ostream &err)
+{
+    BoardState state;
+    const CallResult result = board.ReadState(state);
+    if (!result.ok)
+        return Reported(err, result);
+    return Printed(out, err, json ? JsonLine(StateJson(state)) : StateText(state));
+}
+
+int Watch(OpenBoard &board, const Invocation &invocation, StopSignals &stop, std::ostream &out,
+          std::ostream &err)
+{
+    using namespace std::chrono;
+    const auto interval =
+        duration_cast<steady_clock::duration>(duration<double>(invocation.interval_s));
+    auto next_poll = steady_clock::now();
+    for (uint64_t polls = 0; !invocation.count || polls < *invocation.count; ++polls) {
+        if (stop.WaitUntil(next_poll))
+            break;
+        // After a stall (a slow reply, a stopped process) carry on from now
+        // rather than catching up with a burst of polls.
+        next_poll = std::max(next_poll + interval, steady_clock::now());
+
+        Temperatures temperatures;
+        const CallResult result = board.ReadTemperatures(temperatures);
+        if (!result.ok)
+            return Reported(err, result);
+        const std::string now = Timestamp(system_clock::now());
+        const std::string line = invocation.json ? JsonLine(WatchJson(now, temperatures))
+                                                 : WatchText(now, temperatures);
+        if (Printed(out, err, line) != kExitOk)
+            return kExitFailure;
+    }
+    return kExitOk;
+}
+
+int Run(OpenBoard &board, const Invocation &invocation, StopSignals *stop, std::ostream &out,
+        std::ostream &err)
+{
+    switch (invocation.command) {
+    case Command::Info:
+        return Info(board, invocation.json, out, err);
+    case Command::Read:
+        return Read(board, invocation.json, out, err);
+    case Command::SetOutputs:
+        return Reported(err, board.SetOutputs(invocation.outputs));
+    case Command::SetFan:
+        return Reported(err, board.SetFan(invocation.thresholds));
+    case Command::SetAlarm:
+        return Reported(err, board.SetAlarm(invocation.thresholds));
+    case Command::Watch:
+        return Watch(board, invocation, *stop, out, err);
+    }
+    return kExitFailure;
+}
+
+} // namespace
+
+int Execute(const Invocation &invocation, std::ostream &out, std::ostream &err)
+{
+    // Watching runs until it is told to stop; a stop that comes while the
+    // board is being opened is kept for the first wait.
+    std::optional<StopSignals> stop;
+    if (invocation.command == Command::Watch)
+        stop.emplace();
+
+    OpenBoard board;
+    if (!board.opened().ok)
+        return NotOpened(err, board.opened());
+    return Run(board, invocation, stop ? &*stop : nullptr, out, err);
+}
+
+} // namespace tq735

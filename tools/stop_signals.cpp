@@ -1,0 +1,39 @@
+#include "stop_signals.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <pthread.h>
+#include <time.h>
+
+namespace tq735 {
+
+StopSignals::StopSignals()
+{
+    sigemptyset(&stop_set_);
+    sigaddset(&stop_set_, SIGINT);
+    sigaddset(&stop_set_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_set_, &previous_mask_);
+}
+
+StopSignals::~StopSignals()
+{
+    pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+}
+
+bool StopSignals::WaitUntil(std::chrono::steady_clock::time_point deadline)
+{
+    using namespace std::chrono;
+    while (true) {
+        const auto left = std::max(deadline - steady_clock::now(), steady_clock::duration::zero());
+        const auto left_s = duration_cast<seconds>(left);
+        const timespec timeout{static_cast<time_t>(left_s.count()),
+                               static_cast<long>(duration_cast<nanoseconds>(left - left_s).count())};
+        if (sigtimedwait(&stop_set_, nullptr, &timeout) >= 0)
+            return true;
+        if (errno != EINTR)
+            return false; // EAGAIN: the deadline passed
+    }
+}
+
+} // namespace tq735
