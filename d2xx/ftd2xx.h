@@ -61,6 +61,8 @@ FT_API FT_STATUS FT_CALL FT_Write(FT_HANDLE handle, void *buffer, uint32_t to_wr
 FT_API FT_STATUS FT_CALL FT_SetBaudRate(FT_HANDLE handle, uint32_t baud);
 FT_API FT_STATUS FT_CALL FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t word_length,
                                                    uint8_t stop_bits, uint8_t parity);
+/* A time-out of 0 waits until all bytes moved; both are 0 after FT_Open.
+ * FT_Read and FT_Write give FT_OK with fewer bytes when a time-out runs out. */
 FT_API FT_STATUS FT_CALL FT_SetTimeouts(FT_HANDLE handle, uint32_t read_ms, uint32_t write_ms);
 FT_API FT_STATUS FT_CALL FT_Purge(FT_HANDLE handle, uint32_t mask);
 FT_API FT_STATUS FT_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t ms);

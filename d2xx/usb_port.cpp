@@ -193,6 +193,9 @@ std::unique_ptr<Port> openUsbConverter(size_t index)
     FtdiContext context = newContext();
     if (!context)
         return nullptr;
+    // The device library tries each converter in turn: one that is not the
+    // board goes back to the kernel's driver, and its tty, when closed.
+    context->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
     {
         const ConverterList converters(*context);
         libusb_device *device = converters.at(index);

@@ -14,8 +14,8 @@ namespace d2xx {
 size_t countUsbConverters();
 
 // Opens the converter at `index` (in the order the count sees them),
-// taking it from the kernel's ftdi_sio driver; null when it is gone or
-// held by someone else.
+// taking it from the kernel's ftdi_sio driver until it is closed; null
+// when it is gone or held by someone else.
 std::unique_ptr<Port> openUsbConverter(size_t index);
 
 } // namespace d2xx
