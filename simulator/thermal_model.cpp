@@ -14,7 +14,7 @@ constexpr double kStillAirLoss = 0.01;
 constexpr double kFanLoss = 0.04;
 // The thermometers sit at different distances from the loads and are not
 // calibrated alike, so the four readings differ a little.
-constexpr std::array<double, kThermometers> kHeatShare = {1.0, 0.9, 1.1, 0.8};
+constexpr std::array<double, kThermometers> kHeatShare = {1.0, 0.95, 1.05, 0.9};
 constexpr std::array<double, kThermometers> kReadingOffset = {0.0, 1.0, -1.0, 2.0};
 // Long stretches of simulated time are cut into steps so that the fan and
 // the alarm switch close to where they would; at most this many steps.

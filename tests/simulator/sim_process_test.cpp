@@ -1,0 +1,296 @@
+// The real simulator behind its pseudo-terminal, driven with raw frames.
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "board.h"
+#include "sim_process.h"
+#include "wire_frames.h"
+
+using namespace tq735sim;
+
+namespace {
+
+constexpr int kReplyTimeoutMs = 1000;
+// Long enough for any reply the simulator would send to a request.
+constexpr int kQuietMs = 300;
+
+class SimTest : public testing::Test {
+protected:
+    // Starts the simulator with the extra arguments and opens its pty.
+    void Start(std::vector<std::string> args = {})
+    {
+        args.insert(args.end(), {"--stats", StatsPath(), "--link", LinkPath()});
+        sim_.emplace(args);
+        ASSERT_FALSE(sim_->first_line().empty());
+        host_.emplace(sim_->first_line());
+        ASSERT_TRUE(host_->is_open());
+    }
+
+    std::vector<WireFrame> Exchange(uint8_t command, const Bytes &data = {}, size_t frames = 1)
+    {
+        host_->Send(EncodeRequest(command, data));
+        return DecodeFrames(host_->ReadFrames(frames, kReplyTimeoutMs));
+    }
+
+    // The reply's data; fails the test unless exactly one good frame came
+    // back under the request's code.
+    Bytes Ask(uint8_t command, const Bytes &data = {})
+    {
+        const auto frames = Exchange(command, data);
+        if (frames.size() != 1 || frames[0].step != WAKE_FRAME_DONE) {
+            ADD_FAILURE() << "no good reply to command " << int(command);
+            return {};
+        }
+        EXPECT_EQ(frames[0].command, command);
+        return frames[0].data;
+    }
+
+    // True when nothing comes back within the time any reply would take.
+    bool Unanswered(const Bytes &request)
+    {
+        host_->Send(request);
+        return host_->ReadFor(kQuietMs).empty();
+    }
+
+    nlohmann::json StopAndReadStats(int signal = SIGTERM)
+    {
+        host_.reset();
+        EXPECT_EQ(sim_->Stop(signal), 0);
+        std::ifstream in(StatsPath());
+        return nlohmann::json::parse(in, nullptr, false);
+    }
+
+    std::string StatsPath() const { return dir_.Path("stats.json"); }
+    std::string LinkPath() const { return dir_.Path("board"); }
+
+    ScratchDir dir_;
+    std::optional<SimProcess> sim_;
+    std::optional<HostPort> host_;
+};
+
+TEST_F(SimTest, AnswersTheCommandSet)
+{
+    Start({"--ambient", "30", "--time-scale", "0"});
+
+    const Bytes info = Ask(kCmdGetInfo);
+    ASSERT_FALSE(info.empty());
+    EXPECT_EQ(std::string(info.begin(), info.begin() + 6), "TQ-735");
+    EXPECT_EQ(info.back(), 0);
+
+    EXPECT_EQ(Ask(kCmdSetOuts, {0x43}), Bytes{kStatusOk});
+    EXPECT_EQ(Ask(kCmdGetOuts), (Bytes{kStatusOk, 0x43}));
+    EXPECT_EQ(Ask(kCmdSetFan, {40, 45}), Bytes{kStatusInvalidParameters});
+    EXPECT_EQ(Ask(kCmdGetFan), (Bytes{kStatusOk, 50, 45}));
+    EXPECT_EQ(Ask(kCmdSetAlarm, {70, 60}), Bytes{kStatusOk});
+    EXPECT_EQ(Ask(kCmdGetAlarm), (Bytes{kStatusOk, 70, 60}));
+    EXPECT_EQ(Ask(40), Bytes{kStatusInvalidPacket});
+
+    // Frozen time: the readings are those of a board that has just started.
+    const ThermalModel cold(30.0);
+    const auto readings = cold.Readings();
+    EXPECT_EQ(Ask(kCmdGetTemp), (Bytes{kStatusOk, readings[0], readings[1], readings[2],
+                                       readings[3], 0}));
+}
+
+TEST_F(SimTest, PassesEveryByteValueUntranslated)
+{
+    Start();
+    Bytes all(255);
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<uint8_t>(i + 1);
+    EXPECT_EQ(Ask(kCmdEcho, all), all);
+    EXPECT_EQ(Ask(kCmdEcho, {'\r', '\n', 0x03, 0x04, 0x11, 0x13, 0x7F}),
+              (Bytes{'\r', '\n', 0x03, 0x04, 0x11, 0x13, 0x7F}));
+}
+
+TEST_F(SimTest, PlaysAForeignDevice)
+{
+    Start({"--info", "FT232R loopback"});
+    const std::string text = "FT232R loopback";
+    Bytes expected(text.begin(), text.end());
+    expected.push_back(0);
+    EXPECT_EQ(Ask(kCmdGetInfo), expected);
+}
+
+TEST_F(SimTest, IgnoresCorruptRequestsAndCountsThem)
+{
+    Start();
+    Bytes spoiled = EncodeRequest(kCmdSetOuts, {0x41});
+    spoiled.back() ^= 0x01;
+    EXPECT_TRUE(Unanswered(spoiled));
+    EXPECT_EQ(Ask(kCmdGetOuts), (Bytes{kStatusOk, 0}));
+    EXPECT_TRUE(Unanswered(EncodeRequest(kCmdGetOuts, {}, 9))) << "a request for another board";
+    EXPECT_FALSE(Ask(kCmdGetInfo).empty());
+
+    const nlohmann::json stats = StopAndReadStats();
+    ASSERT_TRUE(stats.is_object());
+    EXPECT_EQ(stats["requests"], 3);
+    EXPECT_EQ(stats["replies"], 2);
+    EXPECT_EQ(stats["corrupt"], 1);
+    EXPECT_EQ(stats["other_address"], 1);
+}
+
+class StopSignal : public SimTest, public testing::WithParamInterface<int> {};
+
+TEST_P(StopSignal, WritesStatsAndRemovesTheLink)
+{
+    Start();
+    char target[256] = {};
+    ASSERT_GT(readlink(LinkPath().c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), sim_->first_line());
+    HostPort through_link(LinkPath());
+    ASSERT_TRUE(through_link.is_open());
+    Ask(kCmdGetTemp);
+
+    const nlohmann::json stats = StopAndReadStats(GetParam());
+    EXPECT_EQ(stats["requests"], 1);
+    EXPECT_EQ(stats["replies"], 1);
+    EXPECT_EQ(stats["corrupt"], 0);
+    struct stat info {};
+    EXPECT_NE(lstat(LinkPath().c_str(), &info), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TermAndInt, StopSignal, testing::Values(SIGTERM, SIGINT));
+
+TEST_F(SimTest, ReplacesAStaleLinkButNoOtherFile)
+{
+    ASSERT_EQ(symlink("/nonexistent/pts", LinkPath().c_str()), 0);
+    Start();
+    Ask(kCmdGetInfo);
+    StopAndReadStats();
+
+    const std::string other = dir_.Path("precious");
+    std::ofstream(other) << "keep me";
+    SimProcess refused({"--link", other});
+    EXPECT_TRUE(refused.first_line().empty());
+    EXPECT_NE(refused.Wait(), 0);
+    std::string kept;
+    std::getline(std::ifstream(other), kept);
+    EXPECT_EQ(kept, "keep me");
+}
+
+TEST_F(SimTest, ServesARealSerialPort)
+{
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    HostPort host(master);
+    char name[256];
+    ASSERT_EQ(ttyname_r(slave, name, sizeof name), 0);
+    SimProcess sim({"--port", name});
+    close(slave);
+    ASSERT_EQ(sim.first_line(), name);
+
+    host.Send(EncodeRequest(kCmdGetFan, {}));
+    const auto frames = DecodeFrames(host.ReadFrames(1, kReplyTimeoutMs));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].step, WAKE_FRAME_DONE);
+    EXPECT_EQ(frames[0].data, (Bytes{kStatusOk, 50, 45}));
+    EXPECT_EQ(sim.Stop(SIGTERM), 0);
+}
+
+TEST_F(SimTest, HeatsWithTheOutputsAndSwitchesFanAndAlarm)
+{
+    Start({"--time-scale", "1000"});
+    const Bytes cold = Ask(kCmdGetTemp);
+    ASSERT_EQ(cold.size(), 6u);
+    EXPECT_EQ(cold[5], 0);
+    ASSERT_EQ(Ask(kCmdSetOuts, {kEnableBit | kOutputBits}), Bytes{kStatusOk});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Bytes hot = Ask(kCmdGetTemp);
+    ASSERT_EQ(hot.size(), 6u);
+    for (int th = 1; th <= kThermometers; ++th)
+        EXPECT_GT(hot[th], cold[th]) << "TH" << th;
+    EXPECT_EQ(hot[5], kStateFanOn | kStateAlarmOn);
+}
+
+TEST_F(SimTest, BadCrcFaultSpoilsTheReply)
+{
+    Start({"--bad-crc", "1"});
+    const auto frames = Exchange(kCmdGetOuts);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].step, WAKE_FRAME_BAD);
+    EXPECT_EQ(frames[0].data, (Bytes{kStatusOk, 0}));
+    EXPECT_EQ(StopAndReadStats()["faults"]["bad-crc"], 1);
+}
+
+TEST_F(SimTest, ExtraFrameFaultSendsTwoFrames)
+{
+    Start({"--extra-frame", "1"});
+    const auto frames = Exchange(kCmdGetFan, {}, 2);
+    ASSERT_EQ(frames.size(), 2u);
+    for (const WireFrame &frame : frames) {
+        EXPECT_EQ(frame.step, WAKE_FRAME_DONE);
+        EXPECT_EQ(frame.data, (Bytes{kStatusOk, 50, 45}));
+    }
+}
+
+TEST_F(SimTest, FaultsStartAfterTheCleanReplies)
+{
+    Start({"--silent", "1", "--faults-after", "1"});
+    EXPECT_FALSE(Ask(kCmdGetInfo).empty());
+    EXPECT_TRUE(Unanswered(EncodeRequest(kCmdSetOuts, {0x41})));
+    const nlohmann::json stats = StopAndReadStats();
+    EXPECT_EQ(stats["requests"], 2);
+    EXPECT_EQ(stats["replies"], 1);
+    EXPECT_EQ(stats["faults"]["silent"], 1);
+}
+
+TEST_F(SimTest, BusyBoardDoesNotCarryOutTheCommand)
+{
+    Start({"--busy", "0.5"});
+    uint8_t outs = 0;
+    int busy = 0;
+    for (uint8_t value = 1; value <= 20; ++value) {
+        const Bytes status = Ask(kCmdSetOuts, {value});
+        if (status == Bytes{kStatusOk}) {
+            outs = value;
+        } else {
+            EXPECT_EQ(status, Bytes{kStatusBusy});
+            ++busy;
+        }
+        Bytes reply;
+        for (int attempt = 0; attempt < 50 && reply.size() != 2; ++attempt)
+            reply = Ask(kCmdGetOuts);
+        EXPECT_EQ(reply, (Bytes{kStatusOk, outs}));
+    }
+    EXPECT_GT(busy, 0);
+    EXPECT_NE(outs, 0);
+}
+
+// Correctness bounds on pauses that the faults promise, not speed goals.
+TEST_F(SimTest, StallHoldsBackTheSecondHalf)
+{
+    Start({"--stall", "400"});
+    const auto start = std::chrono::steady_clock::now();
+    host_->Send(EncodeRequest(kCmdGetTemp, {}));
+    const Bytes first_half = host_->ReadFor(200);
+    EXPECT_FALSE(first_half.empty());
+    EXPECT_FALSE(HasEndedFrames(first_half, 1));
+    const Bytes all = host_->ReadFrames(1, 2000, first_half);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+    const auto frames = DecodeFrames(all);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].step, WAKE_FRAME_DONE);
+}
+
+TEST_F(SimTest, BaudPaceTakesTheLinesByteTime)
+{
+    Start({"--baud-pace"});
+    const Bytes data(200, 0x55);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Ask(kCmdEcho, data), data);
+    // 204 bytes at 10 bits each and 38400 baud take 53 ms.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+}
+
+} // namespace
