@@ -80,25 +80,27 @@ Parsed<uint8_t> ParseOutputs(std::string_view text)
     if (SameLetters(text, "none"))
         return {uint8_t(0), {}};
 
+    const std::string refused = Quoted(text) + ": ";
     const std::string allowed =
-        "a number 0..255 (decimal or 0x-hex), 'none', or names from OUT1..OUT6, ENABLE "
-        "separated by commas";
-    if (!text.empty() && (text.front() >= '0' && text.front() <= '9'))
-        return {std::nullopt, Quoted(text) + " is out of range or not a number; expected " + allowed};
+        "; expected a number 0..255 (decimal or 0x-hex), 'none', or names from OUT1..OUT6, "
+        "ENABLE separated by commas";
+    if (!text.empty() && text.front() >= '0' && text.front() <= '9')
+        return {std::nullopt, refused + "out of range or not a number" + allowed};
 
     uint8_t bits = 0;
+    std::string_view rest = text;
     while (true) {
-        const size_t comma = text.find(',');
-        const std::string_view name = text.substr(0, comma);
+        const size_t comma = rest.find(',');
+        const std::string_view name = rest.substr(0, comma);
         const auto mask = OutputMask(name);
         if (!mask) {
             const std::string what = name.empty() ? "an empty name" : "unknown output " + Quoted(name);
-            return {std::nullopt, what + "; expected " + allowed};
+            return {std::nullopt, refused + what + allowed};
         }
         bits |= *mask;
         if (comma == std::string_view::npos)
             return {bits, {}};
-        text.remove_prefix(comma + 1);
+        rest.remove_prefix(comma + 1);
     }
 }
 

@@ -1,0 +1,176 @@
+#include "command_line.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tq735 {
+namespace {
+
+struct Parse {
+    std::string out;
+    std::string err;
+    CommandLine result;
+};
+
+Parse ParseArguments(std::vector<const char *> arguments)
+{
+    arguments.insert(arguments.begin(), "tq735");
+    std::ostringstream out;
+    std::ostringstream err;
+    Parse parse;
+    parse.result = ParseCommandLine(int(arguments.size()), arguments.data(), out, err);
+    parse.out = out.str();
+    parse.err = err.str();
+    return parse;
+}
+
+Invocation Invoked(Command command)
+{
+    Invocation invocation;
+    invocation.command = command;
+    return invocation;
+}
+
+Invocation Json(Invocation invocation)
+{
+    invocation.json = true;
+    return invocation;
+}
+
+Invocation WithOutputs(uint8_t bits)
+{
+    Invocation invocation = Invoked(Command::SetOutputs);
+    invocation.outputs = bits;
+    return invocation;
+}
+
+Invocation WithThresholds(Command command, uint8_t t_on, uint8_t t_off)
+{
+    Invocation invocation = Invoked(command);
+    invocation.thresholds = {t_on, t_off};
+    return invocation;
+}
+
+Invocation Watching(double interval_s, std::optional<uint64_t> count)
+{
+    Invocation invocation = Invoked(Command::Watch);
+    invocation.interval_s = interval_s;
+    invocation.count = count;
+    return invocation;
+}
+
+struct ValidCase {
+    std::vector<const char *> arguments;
+    Invocation expected;
+};
+
+class ValidCommandLine : public testing::TestWithParam<ValidCase> {};
+
+TEST_P(ValidCommandLine, GivesTheInvocation)
+{
+    const Parse parse = ParseArguments(GetParam().arguments);
+    ASSERT_TRUE(parse.result.invocation.has_value()) << parse.err;
+    const Invocation &got = *parse.result.invocation;
+    const Invocation &expected = GetParam().expected;
+    EXPECT_EQ(got.command, expected.command);
+    EXPECT_EQ(got.json, expected.json);
+    EXPECT_EQ(got.outputs, expected.outputs);
+    EXPECT_EQ(got.thresholds.t_on, expected.thresholds.t_on);
+    EXPECT_EQ(got.thresholds.t_off, expected.thresholds.t_off);
+    EXPECT_DOUBLE_EQ(got.interval_s, expected.interval_s);
+    EXPECT_EQ(got.count, expected.count);
+    EXPECT_TRUE(parse.out.empty());
+    EXPECT_TRUE(parse.err.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ValidCommandLine,
+    testing::Values(
+        ValidCase{{"info"}, Invoked(Command::Info)},
+        ValidCase{{"info", "--json"}, Json(Invoked(Command::Info))},
+        ValidCase{{"read"}, Invoked(Command::Read)},
+        ValidCase{{"read", "--json"}, Json(Invoked(Command::Read))},
+        ValidCase{{"set-outs", "OUT1,ENABLE"}, WithOutputs(0x41)},
+        ValidCase{{"set-outs", "0xC0"}, WithOutputs(0xC0)},
+        ValidCase{{"set-outs", "none"}, WithOutputs(0)},
+        ValidCase{{"set-fan", "50", "45"}, WithThresholds(Command::SetFan, 50, 45)},
+        ValidCase{{"set-fan", "45", "50"}, WithThresholds(Command::SetFan, 45, 50)},
+        ValidCase{{"set-alarm", "255", "0"}, WithThresholds(Command::SetAlarm, 255, 0)},
+        ValidCase{{"watch"}, Watching(1.0, std::nullopt)},
+        ValidCase{{"watch", "--interval", "0.2", "--count", "3"}, Watching(0.2, 3)},
+        ValidCase{{"watch", "--count=1", "--json"}, Json(Watching(1.0, 1))}));
+
+class RefusedCommandLine : public testing::TestWithParam<std::vector<const char *>> {};
+
+TEST_P(RefusedCommandLine, ExitsWithUsage)
+{
+    const Parse parse = ParseArguments(GetParam());
+    EXPECT_FALSE(parse.result.invocation.has_value());
+    EXPECT_EQ(parse.result.exit_code, kExitUsage);
+    EXPECT_EQ(parse.err.rfind("tq735: ", 0), 0u) << parse.err;
+    EXPECT_NE(parse.err.find("Usage:"), std::string::npos) << parse.err;
+    EXPECT_TRUE(parse.out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, RefusedCommandLine,
+    testing::Values(std::vector<const char *>{}, std::vector<const char *>{"frobnicate"},
+                    std::vector<const char *>{"read", "extra"},
+                    std::vector<const char *>{"read", "--bogus"},
+                    std::vector<const char *>{"read", "info"},
+                    std::vector<const char *>{"set-outs"},
+                    std::vector<const char *>{"set-outs", "OUT9"},
+                    std::vector<const char *>{"set-outs", "256"},
+                    std::vector<const char *>{"set-outs", "--json", "1"},
+                    std::vector<const char *>{"set-outs", "1", "2"},
+                    std::vector<const char *>{"set-fan", "50"},
+                    std::vector<const char *>{"set-fan", "50", "45", "40"},
+                    std::vector<const char *>{"set-fan", "256", "45"},
+                    std::vector<const char *>{"set-fan", "-1", "45"},
+                    std::vector<const char *>{"set-fan", "50.5", "45"},
+                    std::vector<const char *>{"set-alarm", "55", "5x"},
+                    std::vector<const char *>{"watch", "--interval", "0"},
+                    std::vector<const char *>{"watch", "--interval"},
+                    std::vector<const char *>{"watch", "--count", "0"},
+                    std::vector<const char *>{"watch", "--count", "-3"}));
+
+class HelpCommandLine : public testing::TestWithParam<std::vector<const char *>> {};
+
+TEST_P(HelpCommandLine, PrintsUsageAndSucceeds)
+{
+    const Parse parse = ParseArguments(GetParam());
+    EXPECT_FALSE(parse.result.invocation.has_value());
+    EXPECT_EQ(parse.result.exit_code, kExitOk);
+    EXPECT_NE(parse.out.find("Usage:"), std::string::npos) << parse.out;
+    EXPECT_TRUE(parse.err.empty()) << parse.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Everywhere, HelpCommandLine,
+                         testing::Values(std::vector<const char *>{"--help"},
+                                         std::vector<const char *>{"-h"},
+                                         std::vector<const char *>{"info", "--help"},
+                                         std::vector<const char *>{"read", "--help"},
+                                         std::vector<const char *>{"set-outs", "--help"},
+                                         std::vector<const char *>{"set-fan", "--help"},
+                                         std::vector<const char *>{"set-alarm", "-h"},
+                                         std::vector<const char *>{"watch", "--help"}));
+
+TEST(CommandLineHelp, NamesEveryCommand)
+{
+    const Parse parse = ParseArguments({"--help"});
+    for (const char *command : {"info", "read", "set-outs", "set-fan", "set-alarm", "watch"})
+        EXPECT_NE(parse.out.find(command), std::string::npos) << command;
+}
+
+TEST(CommandLineHelp, OfASubcommandNamesItsArguments)
+{
+    const Parse parse = ParseArguments({"set-fan", "--help"});
+    EXPECT_NE(parse.out.find("T_ON"), std::string::npos) << parse.out;
+    EXPECT_NE(parse.out.find("T_OFF"), std::string::npos) << parse.out;
+}
+
+} // namespace
+} // namespace tq735
