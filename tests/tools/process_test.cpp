@@ -1,0 +1,435 @@
+// The tq735 program against a simulated board on a pseudo-terminal.
+#include <csignal>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "child_process.h"
+
+namespace tq735test {
+namespace {
+
+using nlohmann::json;
+using Arguments = std::vector<std::string>;
+
+constexpr milliseconds kStartLimit{5000};
+constexpr milliseconds kStopLimit{5000};
+const char *const kBoardInfo = "TQ-735 bench board";
+
+// tq735-sim serving until Stop(); it writes its counts to a file on the way out.
+class Simulator {
+public:
+    explicit Simulator(const Arguments &options = {"--info", kBoardInfo})
+        : stats_path_(TemporaryFile()), process_(Command(options), std::nullopt)
+    {
+        pty_ = process_.ReadLine(kStartLimit).value_or("");
+    }
+
+    ~Simulator() { unlink(stats_path_.c_str()); }
+
+    const std::string &pty() const { return pty_; }
+
+    // SIGTERM, then what it counted; null when it did not stop cleanly.
+    json Stop()
+    {
+        process_.Signal(SIGTERM);
+        if (process_.Wait(kStopLimit) != 0)
+            return nullptr;
+        return json::parse(std::ifstream(stats_path_), nullptr, false);
+    }
+
+private:
+    Arguments Command(const Arguments &options) const
+    {
+        Arguments command{TQ735_SIM_PATH, "--stats", stats_path_};
+        command.insert(command.end(), options.begin(), options.end());
+        return command;
+    }
+
+    std::string stats_path_;
+    ChildProcess process_;
+    std::string pty_;
+};
+
+Arguments Tool(const Arguments &arguments)
+{
+    Arguments command{TQ735_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+RunResult Tq735(const Arguments &arguments, const std::optional<std::string> &ports)
+{
+    return Run(Tool(arguments), ports);
+}
+
+bool IsByte(const json &value)
+{
+    return value.is_number_unsigned() && value.get<unsigned>() <= 255;
+}
+
+using Names = std::set<std::string>;
+
+Names Keys(const json &object)
+{
+    Names keys;
+    for (const auto &item : object.items())
+        keys.insert(item.key());
+    return keys;
+}
+
+class ToolWithBoard : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(board_.pty().empty()) << "tq735-sim did not start"; }
+
+    RunResult Tq735(const Arguments &arguments) { return tq735test::Tq735(arguments, board_.pty()); }
+
+    // The state as read --json gives it; null when that failed.
+    json ReadState()
+    {
+        const RunResult read = Tq735({"read", "--json"});
+        EXPECT_EQ(read.exit_code, 0) << read.err;
+        return json::parse(read.out, nullptr, false);
+    }
+
+    Simulator board_;
+};
+
+TEST_F(ToolWithBoard, ReadJsonHoldsEveryValueOfTheBoard)
+{
+    const RunResult read = Tq735({"read", "--json"});
+    ASSERT_EQ(read.exit_code, 0) << read.err;
+    EXPECT_TRUE(read.err.empty()) << read.err;
+    ASSERT_EQ(read.out.find('\n'), read.out.size() - 1) << "one line: " << read.out;
+    const json state = json::parse(read.out, nullptr, false);
+    ASSERT_TRUE(state.is_object()) << read.out;
+
+    EXPECT_EQ(Keys(state), (Names{"alarm", "fan", "info", "outputs", "state", "temperatures"}));
+    EXPECT_EQ(Keys(state["temperatures"]), (Names{"th1", "th2", "th3", "th4"}));
+    EXPECT_EQ(Keys(state["fan"]), (Names{"on", "t_off", "t_on"}));
+    EXPECT_EQ(Keys(state["alarm"]), (Names{"on", "t_off", "t_on"}));
+    EXPECT_EQ(Keys(state["outputs"]),
+              (Names{"ENABLE", "OUT1", "OUT2", "OUT3", "OUT4", "OUT5", "OUT6", "value"}));
+    EXPECT_EQ(state["info"], kBoardInfo);
+    for (const char *th : {"th1", "th2", "th3", "th4"})
+        EXPECT_TRUE(IsByte(state["temperatures"][th])) << th << ": " << read.out;
+    ASSERT_TRUE(IsByte(state["state"])) << read.out;
+    const unsigned bits = state["state"];
+    EXPECT_EQ(state["fan"]["on"], (bits & 1) != 0);
+    EXPECT_EQ(state["alarm"]["on"], (bits & 2) != 0);
+    for (const char *which : {"fan", "alarm"}) {
+        EXPECT_TRUE(IsByte(state[which]["t_on"])) << which << ": " << read.out;
+        EXPECT_TRUE(IsByte(state[which]["t_off"])) << which << ": " << read.out;
+    }
+    ASSERT_TRUE(IsByte(state["outputs"]["value"])) << read.out;
+    const unsigned outputs = state["outputs"]["value"];
+    const char *const names[] = {"OUT1", "OUT2", "OUT3", "OUT4", "OUT5", "OUT6", "ENABLE"};
+    for (unsigned bit = 0; bit < 7; ++bit)
+        EXPECT_EQ(state["outputs"][names[bit]], (outputs >> bit & 1) != 0) << names[bit];
+}
+
+TEST_F(ToolWithBoard, ReadTextAgreesWithTheJson)
+{
+    const json state = ReadState();
+    const RunResult read = Tq735({"read"});
+    ASSERT_EQ(read.exit_code, 0) << read.err;
+    const std::string fan = "(on at " + std::to_string(state["fan"]["t_on"].get<int>()) +
+                            " \u00B0C, off at " +
+                            std::to_string(state["fan"]["t_off"].get<int>()) + " \u00B0C)";
+    EXPECT_NE(read.out.find(std::string("Board   ") + kBoardInfo + "\n"), std::string::npos)
+        << read.out;
+    EXPECT_NE(read.out.find(fan), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("TH4 "), std::string::npos) << read.out;
+}
+
+TEST_F(ToolWithBoard, InfoPrintsTheBoardsText)
+{
+    const RunResult text = Tq735({"info"});
+    EXPECT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_EQ(text.out, std::string(kBoardInfo) + "\n");
+    const RunResult json_text = Tq735({"info", "--json"});
+    EXPECT_EQ(json_text.exit_code, 0) << json_text.err;
+    EXPECT_EQ(json::parse(json_text.out, nullptr, false), json({{"info", kBoardInfo}}));
+}
+
+struct RoundTrip {
+    std::vector<Arguments> settings;
+    std::vector<std::pair<const char *, json>> expected; // JSON pointer and value
+};
+
+class SettingsRoundTrip : public ToolWithBoard, public testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(SettingsRoundTrip, ReadBackWhatWasSet)
+{
+    for (const Arguments &setting : GetParam().settings) {
+        const RunResult set = Tq735(setting);
+        ASSERT_EQ(set.exit_code, 0) << set.err;
+        EXPECT_TRUE(set.out.empty()) << set.out;
+        EXPECT_TRUE(set.err.empty()) << set.err;
+    }
+    const json state = ReadState();
+    for (const auto &[pointer, value] : GetParam().expected)
+        EXPECT_EQ(state.value(json::json_pointer(pointer), json()), value) << pointer;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SettingsRoundTrip,
+    testing::Values(
+        RoundTrip{{{"set-outs", "OUT2,enable"}},
+                  {{"/outputs/value", 0x42},
+                   {"/outputs/OUT1", false},
+                   {"/outputs/OUT2", true},
+                   {"/outputs/ENABLE", true}}},
+        RoundTrip{{{"set-outs", "0x80"}}, {{"/outputs/value", 0x80}, {"/outputs/ENABLE", false}}},
+        RoundTrip{{{"set-outs", "255"}, {"set-outs", "none"}}, {{"/outputs/value", 0}}},
+        RoundTrip{{{"set-fan", "60", "40"}}, {{"/fan/t_on", 60}, {"/fan/t_off", 40}}},
+        RoundTrip{{{"set-alarm", "255", "0"}}, {{"/alarm/t_on", 255}, {"/alarm/t_off", 0}}},
+        RoundTrip{{{"set-fan", "70", "65"}, {"set-alarm", "80", "75"}},
+                  {{"/fan/t_on", 70}, {"/fan/t_off", 65}, {"/alarm/t_on", 80}, {"/alarm/t_off", 75}}}));
+
+struct Refusal {
+    Arguments setting;
+    const char *error;
+};
+
+class BoardRefusal : public ToolWithBoard, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(BoardRefusal, FailsWithTheBoardsErrorAndChangesNothing)
+{
+    const json before = ReadState();
+    const RunResult set = Tq735(GetParam().setting);
+    EXPECT_EQ(set.exit_code, 1);
+    EXPECT_EQ(set.err, std::string("tq735: ") + GetParam().error + "\n");
+    EXPECT_TRUE(set.out.empty()) << set.out;
+    const json after = ReadState();
+    EXPECT_EQ(after["fan"].value("t_on", -1), before["fan"].value("t_on", -2));
+    EXPECT_EQ(after["fan"].value("t_off", -1), before["fan"].value("t_off", -2));
+    EXPECT_EQ(after["alarm"].value("t_on", -1), before["alarm"].value("t_on", -2));
+    EXPECT_EQ(after["alarm"].value("t_off", -1), before["alarm"].value("t_off", -2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OffAboveOn, BoardRefusal,
+    testing::Values(Refusal{{"set-fan", "40", "60"}, "Set fan error: invalid parameters."},
+                    Refusal{{"set-alarm", "50", "55"}, "Set alarm error: invalid parameters."}));
+
+TEST(ToolUsage, IsRefusedBeforeAnythingIsSent)
+{
+    Simulator board;
+    ASSERT_FALSE(board.pty().empty());
+    const std::vector<Arguments> refused = {
+        {},
+        {"reboot"},
+        {"read", "--bogus"},
+        {"set-outs"},
+        {"set-outs", "OUT7"},
+        {"set-outs", "256"},
+        {"set-fan", "50"},
+        {"set-fan", "256", "45"},
+        {"set-fan", "-1", "45"},
+        {"set-alarm", "55", "50.5"},
+        {"set-alarm", "55", "50x"},
+        {"watch", "--interval", "0"},
+        {"watch", "--count", "0"},
+    };
+    for (const Arguments &arguments : refused) {
+        const RunResult run = Tq735(arguments, board.pty());
+        EXPECT_EQ(run.exit_code, 2) << testing::PrintToString(arguments);
+        EXPECT_EQ(run.err.rfind("tq735: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("Usage:"), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    const json stats = board.Stop();
+    ASSERT_TRUE(stats.is_object());
+    EXPECT_EQ(stats.value("requests", -1), 0);
+}
+
+TEST(ToolUsage, HelpSucceedsWithoutABoard)
+{
+    for (const Arguments &arguments : std::vector<Arguments>{{"--help"}, {"watch", "--help"}}) {
+        const RunResult run = Tq735(arguments, "/nonexistent/tq735-port");
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_NE(run.out.find("Usage:"), std::string::npos) << run.out;
+    }
+}
+
+TEST(ToolStats, ACommandReachesTheBoard)
+{
+    // The counterpart of the test above: the simulator does count requests.
+    Simulator board;
+    ASSERT_FALSE(board.pty().empty());
+    EXPECT_EQ(Tq735({"info"}, board.pty()).exit_code, 0);
+    const json stats = board.Stop();
+    ASSERT_TRUE(stats.is_object());
+    EXPECT_GE(stats.value("requests", 0), 2) << "the identity query and the info request";
+}
+
+struct PartialRead {
+    const char *clean_replies; // replies before the fault strikes
+    const char *fault;
+    const char *error;
+};
+
+void PrintTo(const PartialRead &partial, std::ostream *out)
+{
+    *out << partial.fault << " after " << partial.clean_replies << " replies";
+}
+
+class ReadFailingPartway : public testing::TestWithParam<PartialRead> {};
+
+TEST_P(ReadFailingPartway, PrintsNothingAndFails)
+{
+    for (const Arguments &read : {Arguments{"read", "--json"}, Arguments{"read"}}) {
+        Simulator board({"--info", kBoardInfo, "--faults-after", GetParam().clean_replies,
+                         GetParam().fault, "1"});
+        ASSERT_FALSE(board.pty().empty());
+        const RunResult run = Tq735(read, board.pty());
+        EXPECT_EQ(run.exit_code, 1) << testing::PrintToString(read);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(run.err, std::string("tq735: ") + GetParam().error + "\n");
+    }
+}
+
+// One reply opens the board and one answers the information request; the
+// fault strikes one of the four requests that follow.
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReadFailingPartway,
+    testing::Values(PartialRead{"2", "--busy", "Get temp. error: device busy."},
+                    PartialRead{"3", "--busy", "Get fan error: device busy."},
+                    PartialRead{"4", "--busy", "Get alarm error: device busy."},
+                    PartialRead{"5", "--busy", "Get outs error: device busy."},
+                    PartialRead{"3", "--silent", "IO error: device not responding."},
+                    PartialRead{"4", "--bad-crc", "IO error: device not responding."}));
+
+std::vector<json> JsonLines(const std::string &text)
+{
+    std::vector<json> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(json::parse(text.substr(start, end - start), nullptr, false));
+    EXPECT_EQ(start, text.size()) << "output ends in a whole line";
+    return lines;
+}
+
+const std::regex kIsoTime{R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)"};
+
+TEST_F(ToolWithBoard, WatchPrintsOneJsonObjectPerPoll)
+{
+    const RunResult watch = Tq735({"watch", "--json", "--interval", "0.1", "--count", "3"});
+    ASSERT_EQ(watch.exit_code, 0) << watch.err;
+    const std::vector<json> polls = JsonLines(watch.out);
+    ASSERT_EQ(polls.size(), 3u) << watch.out;
+    for (const json &poll : polls) {
+        ASSERT_TRUE(poll.is_object()) << watch.out;
+        EXPECT_TRUE(std::regex_match(poll.value("time", ""), kIsoTime)) << poll;
+        for (const char *th : {"th1", "th2", "th3", "th4"})
+            EXPECT_TRUE(IsByte(poll["temperatures"][th])) << poll;
+        ASSERT_TRUE(IsByte(poll["state"])) << poll;
+        const unsigned bits = poll["state"];
+        EXPECT_EQ(poll["fan"]["on"], (bits & 1) != 0);
+        EXPECT_EQ(poll["alarm"]["on"], (bits & 2) != 0);
+    }
+    EXPECT_LT(polls[0].value("time", ""), polls[2].value("time", "")) << watch.out;
+}
+
+TEST_F(ToolWithBoard, WatchPrintsALinePerPoll)
+{
+    const RunResult watch = Tq735({"watch", "--interval", "0.05", "--count", "2"});
+    ASSERT_EQ(watch.exit_code, 0) << watch.err;
+    const std::regex line{R"((\S+)  TH1 \d+ °C  TH2 \d+ °C  TH3 \d+ °C  TH4 \d+ °C  fan (ON|OFF)  alarm (ON|OFF)\n)"};
+    size_t lines = 0;
+    for (std::sregex_iterator match(watch.out.begin(), watch.out.end(), line), end; match != end;
+         ++match) {
+        EXPECT_TRUE(std::regex_match((*match)[1].str(), kIsoTime)) << (*match)[1];
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2u) << watch.out;
+}
+
+class WatchStoppedBy : public ToolWithBoard, public testing::WithParamInterface<int> {};
+
+TEST_P(WatchStoppedBy, ExitsCleanlyAndLeavesTheBoardUsable)
+{
+    ChildProcess watch(Tool({"watch", "--json", "--interval", "0.1"}), board_.pty());
+    ASSERT_TRUE(watch.started());
+    for (int poll = 0; poll < 2; ++poll) {
+        const auto line = watch.ReadLine(kStartLimit);
+        ASSERT_TRUE(line.has_value()) << watch.StandardError();
+        EXPECT_TRUE(json::parse(*line, nullptr, false).is_object()) << *line;
+    }
+    watch.Signal(GetParam());
+    const std::string rest = watch.ReadToEnd(kStopLimit);
+    EXPECT_EQ(watch.Wait(kStopLimit), 0) << watch.StandardError();
+    EXPECT_TRUE(watch.StandardError().empty()) << watch.StandardError();
+    for (const json &poll : JsonLines(rest))
+        EXPECT_TRUE(poll.is_object());
+    EXPECT_EQ(Tq735({"info"}).exit_code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WatchStoppedBy, testing::Values(SIGINT, SIGTERM));
+
+TEST_F(ToolWithBoard, WatchFailsWhenTheBoardGoes)
+{
+    ChildProcess watch(Tool({"watch", "--interval", "0.1"}), board_.pty());
+    ASSERT_TRUE(watch.ReadLine(kStartLimit).has_value()) << watch.StandardError();
+    board_.Stop();
+    watch.ReadToEnd(kStopLimit);
+    EXPECT_EQ(watch.Wait(kStopLimit), 1);
+    EXPECT_EQ(watch.StandardError(), "tq735: IO error: device not responding.\n");
+}
+
+const std::vector<Arguments> kEveryCommand = {
+    {"info"},  {"read", "--json"}, {"set-outs", "OUT1"}, {"set-fan", "50", "45"},
+    {"set-alarm", "55", "50"}, {"watch", "--count", "1"},
+};
+
+struct NoBoardCase {
+    std::optional<std::string> ports;
+    bool hint; // whether the message points at D2XX_PORTS
+};
+
+class NoBoard : public testing::TestWithParam<NoBoardCase> {};
+
+TEST_P(NoBoard, EveryCommandFailsWithAMessage)
+{
+    for (const Arguments &command : kEveryCommand) {
+        const RunResult run = Tq735(command, GetParam().ports);
+        EXPECT_EQ(run.exit_code, 1) << command[0];
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(run.err.rfind("tq735: no TQ-735 board found", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find("set D2XX_PORTS=") != std::string::npos, GetParam().hint)
+            << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, NoBoard,
+                         testing::Values(NoBoardCase{"/nonexistent/tq735-port", false},
+                                         NoBoardCase{"", true}, NoBoardCase{std::nullopt, true}));
+
+class ForeignDevice : public testing::TestWithParam<const char *> {};
+
+TEST_P(ForeignDevice, IsNotTakenForTheBoard)
+{
+    Simulator other({"--info", GetParam()});
+    ASSERT_FALSE(other.pty().empty());
+    const RunResult run = Tq735({"read", "--json"}, other.pty());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_EQ(run.err.rfind("tq735: no TQ-735 board found", 0), 0u) << run.err;
+    const json stats = other.Stop();
+    ASSERT_TRUE(stats.is_object());
+    EXPECT_EQ(stats.value("requests", -1), 1) << "only the identity query";
+}
+
+INSTANTIATE_TEST_SUITE_P(Identities, ForeignDevice,
+                         testing::Values("OTHER", "TQ-73", "tq-735 in lower case"));
+
+} // namespace
+} // namespace tq735test
