@@ -31,9 +31,9 @@ void SpoilCrc(std::vector<uint8_t> &wire)
     if (stuffed)
         crc = crc == WAKE_TFEND ? WAKE_FEND : WAKE_FESC;
     wire.resize(wire.size() - (stuffed ? 2 : 1));
-    uint8_t wrong = crc ^ 0x01u;
+    uint8_t wrong = static_cast<uint8_t>(crc ^ 0x01u);
     if (wrong == WAKE_FEND || wrong == WAKE_FESC)
-        wrong = crc ^ 0x02u;
+        wrong = static_cast<uint8_t>(crc ^ 0x02u);
     wire.push_back(wrong);
 }
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -12,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "options.h"
+#include "server.h"
 
 using namespace tq735sim;
 
@@ -19,7 +19,7 @@ namespace {
 
 int g_stop_write_fd = -1;
 
-extern "C" void OnStopSignal(int)
+void OnStopSignal(int)
 {
     const int saved = errno;
     if (write(g_stop_write_fd, "x", 1) < 0) {

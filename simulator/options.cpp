@@ -11,7 +11,7 @@ const char *const kFaultHelp[kFaultKinds] = {
     "send line noise without FEND before the reply (see --noise-bytes)",
     "send the reply with a wrong CRC",
     "leave out the reply's last byte, so that the host waits for it",
-    "",
+    "send half the reply, wait MS milliseconds, then the rest (see --stall-rate)",
     "pad the reply's data to 255 bytes",
     "answer status 2 (busy) without carrying out the command",
     "send a copy of the reply after it",
@@ -84,8 +84,7 @@ ParsedOptions ParseOptions(int argc, char **argv)
         ->type_name("N")
         ->check(CLI::Range(0u, 4096u))
         ->capture_default_str();
-    app.add_option("--stall", options.faults.stall_ms,
-                   "send half the reply, wait MS milliseconds, then the rest")
+    app.add_option("--stall", options.faults.stall_ms, kFaultHelp[kStall])
         ->type_name("MS")
         ->check(CLI::Range(1u, 60000u));
     app.add_option("--stall-rate", options.faults.rates[kStall], "how often --stall strikes")
@@ -96,6 +95,13 @@ ParsedOptions ParseOptions(int argc, char **argv)
                    "send the first N replies free of faults (e.g. to let a host open the board)")
         ->type_name("N")
         ->capture_default_str();
+
+    app.footer(
+        "The board answers unaddressed requests and those to its own address (0 until set\n"
+        "with code 4); it ignores requests to other addresses and requests that fail their\n"
+        "CRC or escapes. Every reply goes back under the request's code and address.\n"
+        "--stats writes requests, replies, corrupt, other_address and how often each fault\n"
+        "struck.");
 
     try {
         app.parse(argc, argv);
