@@ -15,13 +15,15 @@ struct Parse {
     CommandLine result;
 };
 
-Parse ParseArguments(std::vector<const char *> arguments)
+Parse ParseArguments(const std::vector<std::string> &arguments)
 {
-    arguments.insert(arguments.begin(), "tq735");
+    std::vector<const char *> argv{"tq735"};
+    for (const std::string &argument : arguments)
+        argv.push_back(argument.c_str());
     std::ostringstream out;
     std::ostringstream err;
     Parse parse;
-    parse.result = ParseCommandLine(int(arguments.size()), arguments.data(), out, err);
+    parse.result = ParseCommandLine(int(argv.size()), argv.data(), out, err);
     parse.out = out.str();
     parse.err = err.str();
     return parse;
@@ -63,9 +65,14 @@ Invocation Watching(double interval_s, std::optional<uint64_t> count)
 }
 
 struct ValidCase {
-    std::vector<const char *> arguments;
+    std::vector<std::string> arguments;
     Invocation expected;
 };
+
+void PrintTo(const ValidCase &valid, std::ostream *out)
+{
+    *out << testing::PrintToString(valid.arguments);
+}
 
 class ValidCommandLine : public testing::TestWithParam<ValidCase> {};
 
@@ -103,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValidCase{{"watch", "--interval", "0.2", "--count", "3"}, Watching(0.2, 3)},
         ValidCase{{"watch", "--count=1", "--json"}, Json(Watching(1.0, 1))}));
 
-class RefusedCommandLine : public testing::TestWithParam<std::vector<const char *>> {};
+class RefusedCommandLine : public testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(RefusedCommandLine, ExitsWithUsage)
 {
@@ -117,27 +124,27 @@ TEST_P(RefusedCommandLine, ExitsWithUsage)
 
 INSTANTIATE_TEST_SUITE_P(
     Malformed, RefusedCommandLine,
-    testing::Values(std::vector<const char *>{}, std::vector<const char *>{"frobnicate"},
-                    std::vector<const char *>{"read", "extra"},
-                    std::vector<const char *>{"read", "--bogus"},
-                    std::vector<const char *>{"read", "info"},
-                    std::vector<const char *>{"set-outs"},
-                    std::vector<const char *>{"set-outs", "OUT9"},
-                    std::vector<const char *>{"set-outs", "256"},
-                    std::vector<const char *>{"set-outs", "--json", "1"},
-                    std::vector<const char *>{"set-outs", "1", "2"},
-                    std::vector<const char *>{"set-fan", "50"},
-                    std::vector<const char *>{"set-fan", "50", "45", "40"},
-                    std::vector<const char *>{"set-fan", "256", "45"},
-                    std::vector<const char *>{"set-fan", "-1", "45"},
-                    std::vector<const char *>{"set-fan", "50.5", "45"},
-                    std::vector<const char *>{"set-alarm", "55", "5x"},
-                    std::vector<const char *>{"watch", "--interval", "0"},
-                    std::vector<const char *>{"watch", "--interval"},
-                    std::vector<const char *>{"watch", "--count", "0"},
-                    std::vector<const char *>{"watch", "--count", "-3"}));
+    testing::Values(std::vector<std::string>{}, std::vector<std::string>{"frobnicate"},
+                    std::vector<std::string>{"read", "extra"},
+                    std::vector<std::string>{"read", "--bogus"},
+                    std::vector<std::string>{"read", "info"},
+                    std::vector<std::string>{"set-outs"},
+                    std::vector<std::string>{"set-outs", "OUT9"},
+                    std::vector<std::string>{"set-outs", "256"},
+                    std::vector<std::string>{"set-outs", "--json", "1"},
+                    std::vector<std::string>{"set-outs", "1", "2"},
+                    std::vector<std::string>{"set-fan", "50"},
+                    std::vector<std::string>{"set-fan", "50", "45", "40"},
+                    std::vector<std::string>{"set-fan", "256", "45"},
+                    std::vector<std::string>{"set-fan", "-1", "45"},
+                    std::vector<std::string>{"set-fan", "50.5", "45"},
+                    std::vector<std::string>{"set-alarm", "55", "5x"},
+                    std::vector<std::string>{"watch", "--interval", "0"},
+                    std::vector<std::string>{"watch", "--interval"},
+                    std::vector<std::string>{"watch", "--count", "0"},
+                    std::vector<std::string>{"watch", "--count", "-3"}));
 
-class HelpCommandLine : public testing::TestWithParam<std::vector<const char *>> {};
+class HelpCommandLine : public testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(HelpCommandLine, PrintsUsageAndSucceeds)
 {
@@ -149,14 +156,14 @@ TEST_P(HelpCommandLine, PrintsUsageAndSucceeds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Everywhere, HelpCommandLine,
-                         testing::Values(std::vector<const char *>{"--help"},
-                                         std::vector<const char *>{"-h"},
-                                         std::vector<const char *>{"info", "--help"},
-                                         std::vector<const char *>{"read", "--help"},
-                                         std::vector<const char *>{"set-outs", "--help"},
-                                         std::vector<const char *>{"set-fan", "--help"},
-                                         std::vector<const char *>{"set-alarm", "-h"},
-                                         std::vector<const char *>{"watch", "--help"}));
+                         testing::Values(std::vector<std::string>{"--help"},
+                                         std::vector<std::string>{"-h"},
+                                         std::vector<std::string>{"info", "--help"},
+                                         std::vector<std::string>{"read", "--help"},
+                                         std::vector<std::string>{"set-outs", "--help"},
+                                         std::vector<std::string>{"set-fan", "--help"},
+                                         std::vector<std::string>{"set-alarm", "-h"},
+                                         std::vector<std::string>{"watch", "--help"}));
 
 TEST(CommandLineHelp, NamesEveryCommand)
 {

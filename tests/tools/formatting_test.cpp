@@ -14,6 +14,11 @@ struct NamesCase {
     const char *names;
 };
 
+void PrintTo(const NamesCase &names, std::ostream *out)
+{
+    *out << "bits " << unsigned(names.bits);
+}
+
 class OutputNamesOf : public testing::TestWithParam<NamesCase> {};
 
 TEST_P(OutputNamesOf, ListsTheSetBits)
@@ -31,6 +36,11 @@ struct PrintableCase {
     std::string text;
     std::string printable;
 };
+
+void PrintTo(const PrintableCase &printable, std::ostream *out)
+{
+    *out << testing::PrintToString(printable.text);
+}
 
 class PrintableTextOf : public testing::TestWithParam<PrintableCase> {};
 
@@ -50,6 +60,11 @@ struct TimestampCase {
     int64_t ms_since_epoch;
     const char *text;
 };
+
+void PrintTo(const TimestampCase &timestamp, std::ostream *out)
+{
+    *out << timestamp.text;
+}
 
 class TimestampOf : public testing::TestWithParam<TimestampCase> {};
 
@@ -111,6 +126,11 @@ struct StateBitsCase {
     bool fan_on;
     bool alarm_on;
 };
+
+void PrintTo(const StateBitsCase &bits, std::ostream *out)
+{
+    *out << "state " << unsigned(bits.state);
+}
 
 class StateJsonWith : public testing::TestWithParam<StateBitsCase> {};
 

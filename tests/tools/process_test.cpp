@@ -164,6 +164,11 @@ struct RoundTrip {
     std::vector<std::pair<const char *, json>> expected; // JSON pointer and value
 };
 
+void PrintTo(const RoundTrip &round_trip, std::ostream *out)
+{
+    *out << testing::PrintToString(round_trip.settings);
+}
+
 class SettingsRoundTrip : public ToolWithBoard, public testing::WithParamInterface<RoundTrip> {};
 
 TEST_P(SettingsRoundTrip, ReadBackWhatWasSet)
@@ -198,6 +203,11 @@ struct Refusal {
     Arguments setting;
     const char *error;
 };
+
+void PrintTo(const Refusal &refusal, std::ostream *out)
+{
+    *out << testing::PrintToString(refusal.setting);
+}
 
 class BoardRefusal : public ToolWithBoard, public testing::WithParamInterface<Refusal> {};
 
@@ -394,6 +404,11 @@ struct NoBoardCase {
     std::optional<std::string> ports;
     bool hint; // whether the message points at D2XX_PORTS
 };
+
+void PrintTo(const NoBoardCase &no_board, std::ostream *out)
+{
+    *out << "D2XX_PORTS " << (no_board.ports ? "\"" + *no_board.ports + "\"" : "unset");
+}
 
 class NoBoard : public testing::TestWithParam<NoBoardCase> {};
 
