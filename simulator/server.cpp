@@ -94,7 +94,8 @@ void Server::Pause(unsigned ms)
     pollfd stop{stop_fd_, POLLIN, 0};
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        // Rounded up: a stall is never shorter than asked.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
             until - std::chrono::steady_clock::now());
         if (left.count() <= 0 || poll(&stop, 1, static_cast<int>(left.count())) > 0)
             return;

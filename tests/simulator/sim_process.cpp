@@ -137,6 +137,13 @@ Bytes HostPort::ReadFrames(size_t count, int timeout_ms, Bytes bytes)
     return bytes;
 }
 
+Bytes HostPort::ReadAvailable(int timeout_ms)
+{
+    Bytes bytes;
+    ReadSome(fd_, bytes, Clock::now() + std::chrono::milliseconds(timeout_ms));
+    return bytes;
+}
+
 Bytes HostPort::ReadFor(int ms)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);

@@ -51,6 +51,8 @@ public:
     // Reads on after the bytes already read until they hold this many
     // ended frames or the time is up.
     Bytes ReadFrames(size_t count, int timeout_ms, Bytes already = {});
+    // Waits up to the time for bytes and takes those that have come.
+    Bytes ReadAvailable(int timeout_ms);
     // Reads whatever comes within the time.
     Bytes ReadFor(int ms);
 

@@ -273,7 +273,7 @@ TEST_F(SimTest, StallHoldsBackTheSecondHalf)
     Start({"--stall", "400"});
     const auto start = std::chrono::steady_clock::now();
     host_->Send(EncodeRequest(kCmdGetTemp, {}));
-    const Bytes first_half = host_->ReadFor(200);
+    const Bytes first_half = host_->ReadAvailable(kReplyTimeoutMs);
     EXPECT_FALSE(first_half.empty());
     EXPECT_FALSE(HasEndedFrames(first_half, 1));
     const Bytes all = host_->ReadFrames(1, 2000, first_half);
