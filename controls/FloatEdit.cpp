@@ -1,5 +1,7 @@
 #include "FloatEdit.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -26,6 +28,20 @@ bool IsEnterKey(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
+
+// Carries an error of a key or focus handler to the application object.
+class ErrorEvent : public QEvent {
+public:
+    explicit ErrorEvent(std::exception_ptr error) : QEvent(Type()), Error(std::move(error)) {}
+
+    static QEvent::Type Type()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    const std::exception_ptr Error;
+};
 
 }  // namespace
 
@@ -187,10 +203,28 @@ void TFloatEdit::MyOnExit(QObject* Sender)
     Fire(FOnExit, Sender);
 }
 
+void TFloatEdit::PassOnError(std::exception_ptr Error)
+{
+    ErrorEvent carrier(std::move(Error));
+    QCoreApplication::sendEvent(this, &carrier);
+}
+
+bool TFloatEdit::event(QEvent* event)
+{
+    if (event->type() == ErrorEvent::Type())
+        std::rethrow_exception(static_cast<ErrorEvent*>(event)->Error);
+    return QLineEdit::event(event);
+}
+
 void TFloatEdit::keyPressEvent(QKeyEvent* event)
 {
     int key = event->key();
-    KeyDown(key, event->modifiers());
+    try {
+        KeyDown(key, event->modifiers());
+    } catch (...) {
+        PassOnError(std::current_exception());
+        return;  // the key goes no further
+    }
     if (key == 0) {
         event->accept();
         return;
@@ -215,7 +249,11 @@ void TFloatEdit::focusOutEvent(QFocusEvent* event)
     if (event->reason() == Qt::PopupFocusReason)
         return;
     FSelectAllOnRelease = false;
-    MyOnExit(this);
+    try {
+        MyOnExit(this);
+    } catch (...) {
+        PassOnError(std::current_exception());
+    }
 }
 
 void TFloatEdit::mouseReleaseEvent(QMouseEvent* event)

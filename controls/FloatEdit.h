@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMetaType>
 #include <QString>
+#include <exception>
 #include <functional>
 
 #include "FloatToStr.h"
@@ -34,8 +35,12 @@ Q_DECLARE_METATYPE(TErrorEvent)
 // Errors: text that is not a number goes to OnError and the previous number
 // stays. A typed number beyond the range of a double raises EOverflow, which
 // this control does not handle: it leaves SetValueStr, and from the key and
-// focus handlers it travels on to QApplication::notify, where the application
-// object must catch it (Qt itself lets no exception through its event loop).
+// focus handlers it goes on to the application object, whose override of
+// QApplication::notify must catch it (no exception may cross Qt's event loop).
+// Qt's libraries are built without exception support, so the handlers do not
+// let it unwind through Qt's key and focus dispatch, which would skip Qt's
+// cleanups: they send it to the application object in an event of the
+// control's own, whose dispatch has nothing to clean up, and rethrow it there.
 class TFloatEdit : public QLineEdit {
     Q_OBJECT
     // A stored form restores the properties in this order, so the range is in
@@ -143,6 +148,7 @@ protected:
     // Losing it applies the text, rebuilds it and calls the user's OnExit.
     void MyOnExit(QObject* Sender);
 
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -150,6 +156,8 @@ protected:
 
 private:
     QString FormattedValue() const;
+    // Rethrows the error inside an event sent through the application object.
+    void PassOnError(std::exception_ptr Error);
 
     bool FMinMaxCheck;
     quint8 FPrecision;

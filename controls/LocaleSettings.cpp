@@ -49,7 +49,9 @@ FormatSettings FormatSettingsFromLocale(const QLocale& locale)
     const QString decimalPoint = locale.decimalPoint();
     if (!decimalPoint.isEmpty())
         settings.DecimalSeparator = decimalPoint.toStdString();
-    settings.ThousandSeparator = locale.groupSeparator().toStdString();
+    settings.ThousandSeparator = locale.numberOptions() & QLocale::OmitGroupSeparator
+                                     ? std::string()
+                                     : locale.groupSeparator().toStdString();
     settings.CurrencyString = locale.currencySymbol(QLocale::CurrencySymbol).toStdString();
 
     if (!FindPattern(settings, &FormatSettings::CurrencyFormat, kPositivePatternCount, 1.0, locale))
