@@ -34,16 +34,17 @@ int Reported(std::ostream &err, const CallResult &result)
 
 int NotOpened(std::ostream &err, const CallResult &opened)
 {
-    const char *const found = "no TQ-735 board found";
+    const std::string found = "no TQ-735 board found";
     if (!opened.error.empty())
-        return Failed(err, found + (": " + opened.error));
+        return Failed(err, found + ": " + opened.error);
+    // No converter answered at all: perhaps none was counted.
     const char *ports = std::getenv("D2XX_PORTS");
     if (ports == nullptr || *ports == '\0')
-        return Failed(err, std::string(found) +
+        return Failed(err, found +
                                " among the USB converters\n"
                                "tq735: to try serial ports or a tq735-sim pty as well, set "
                                "D2XX_PORTS=PATH[:PATH...]");
-    return Failed(err, std::string(found) + " among the USB converters and D2XX_PORTS");
+    return Failed(err, found + " among the USB converters and D2XX_PORTS");
 }
 
 int Info(OpenBoard &board, bool json, std::ostream &out, std::ostream &err)

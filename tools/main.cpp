@@ -1,4 +1,5 @@
 // tq735: the TQ-735 board from the command line.
+#include <csignal>
 #include <iostream>
 
 #include "command_line.h"
@@ -6,6 +7,9 @@
 
 int main(int argc, char **argv)
 {
+    // A reader that goes away (watch | head) is a write error like any
+    // other, so that the board is still closed on the way out.
+    std::signal(SIGPIPE, SIG_IGN);
     const tq735::CommandLine command_line =
         tq735::ParseCommandLine(argc, argv, std::cout, std::cerr);
     if (!command_line.invocation)

@@ -18,6 +18,12 @@ StopSignals::StopSignals()
 
 StopSignals::~StopSignals()
 {
+    // Take stop signals that are still pending (a second Ctrl-C, SIGINT and
+    // SIGTERM together), so that letting them through does not kill a
+    // program that has already stopped cleanly.
+    const timespec no_wait{0, 0};
+    while (sigtimedwait(&stop_set_, nullptr, &no_wait) >= 0) {
+    }
     pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
 }
 

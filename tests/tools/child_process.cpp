@@ -97,6 +97,8 @@ ChildProcess::~ChildProcess()
 
 bool ChildProcess::Fill(milliseconds timeout)
 {
+    if (out_fd_ < 0)
+        return false;
     pollfd ready{out_fd_, POLLIN, 0};
     const int polled = poll(&ready, 1, int(timeout.count()));
     if (polled < 0)
@@ -140,6 +142,13 @@ std::string ChildProcess::ReadToEnd(milliseconds timeout)
     std::string rest;
     rest.swap(out_buffer_);
     return rest;
+}
+
+void ChildProcess::CloseOutput()
+{
+    if (out_fd_ >= 0)
+        close(out_fd_);
+    out_fd_ = -1;
 }
 
 void ChildProcess::Signal(int signal_number)

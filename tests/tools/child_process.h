@@ -31,6 +31,8 @@ public:
     std::optional<std::string> ReadLine(milliseconds timeout);
     // Everything still to come on standard output, until it is closed.
     std::string ReadToEnd(milliseconds timeout);
+    // Closes our end of its standard output, as a reader that goes away.
+    void CloseOutput();
 
     void Signal(int signal_number);
     // The exit status; 128 + the signal when a signal ended it; -1 when it

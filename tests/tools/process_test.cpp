@@ -395,6 +395,16 @@ TEST_F(ToolWithBoard, WatchFailsWhenTheBoardGoes)
     EXPECT_EQ(watch.StandardError(), "tq735: IO error: device not responding.\n");
 }
 
+TEST_F(ToolWithBoard, WatchFailsWhenItsReaderGoes)
+{
+    ChildProcess watch(Tool({"watch", "--interval", "0.05"}), board_.pty());
+    ASSERT_TRUE(watch.ReadLine(kStartLimit).has_value()) << watch.StandardError();
+    watch.CloseOutput();
+    EXPECT_EQ(watch.Wait(kStopLimit), 1);
+    EXPECT_EQ(watch.StandardError(), "tq735: cannot write the output\n");
+    EXPECT_EQ(Tq735({"info"}).exit_code, 0) << "the board can be opened again";
+}
+
 const std::vector<Arguments> kEveryCommand = {
     {"info"},  {"read", "--json"}, {"set-outs", "OUT1"}, {"set-fan", "50", "45"},
     {"set-alarm", "55", "50"}, {"watch", "--count", "1"},
