@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 #include "LocaleSettings.h"
@@ -203,10 +204,16 @@ void TFloatEdit::MyOnExit(QObject* Sender)
     Fire(FOnExit, Sender);
 }
 
-void TFloatEdit::PassOnError(std::exception_ptr Error)
+bool TFloatEdit::RunPassingErrorsOn(const std::function<void()>& Step)
 {
-    ErrorEvent carrier(std::move(Error));
-    QCoreApplication::sendEvent(this, &carrier);
+    try {
+        Step();
+        return true;
+    } catch (...) {
+        ErrorEvent carrier(std::current_exception());
+        QCoreApplication::sendEvent(this, &carrier);
+        return false;
+    }
 }
 
 bool TFloatEdit::event(QEvent* event)
@@ -219,12 +226,8 @@ bool TFloatEdit::event(QEvent* event)
 void TFloatEdit::keyPressEvent(QKeyEvent* event)
 {
     int key = event->key();
-    try {
-        KeyDown(key, event->modifiers());
-    } catch (...) {
-        PassOnError(std::current_exception());
+    if (!RunPassingErrorsOn([&] { KeyDown(key, event->modifiers()); }))
         return;  // the key goes no further
-    }
     if (key == 0) {
         event->accept();
         return;
@@ -240,7 +243,7 @@ void TFloatEdit::focusInEvent(QFocusEvent* event)
     if (event->reason() == Qt::PopupFocusReason)
         return;
     FSelectAllOnRelease = event->reason() == Qt::MouseFocusReason;
-    MyOnEnter(this);
+    RunPassingErrorsOn([this] { MyOnEnter(this); });
 }
 
 void TFloatEdit::focusOutEvent(QFocusEvent* event)
@@ -249,11 +252,7 @@ void TFloatEdit::focusOutEvent(QFocusEvent* event)
     if (event->reason() == Qt::PopupFocusReason)
         return;
     FSelectAllOnRelease = false;
-    try {
-        MyOnExit(this);
-    } catch (...) {
-        PassOnError(std::current_exception());
-    }
+    RunPassingErrorsOn([this] { MyOnExit(this); });
 }
 
 void TFloatEdit::mouseReleaseEvent(QMouseEvent* event)

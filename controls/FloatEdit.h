@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QMetaType>
 #include <QString>
-#include <exception>
 #include <functional>
 
 #include "FloatToStr.h"
@@ -34,13 +33,12 @@ Q_DECLARE_METATYPE(TErrorEvent)
 //
 // Errors: text that is not a number goes to OnError and the previous number
 // stays. A typed number beyond the range of a double raises EOverflow, which
-// this control does not handle: it leaves SetValueStr, and from the key and
-// focus handlers it goes on to the application object, whose override of
-// QApplication::notify must catch it (no exception may cross Qt's event loop).
-// Qt's libraries are built without exception support, so the handlers do not
-// let it unwind through Qt's key and focus dispatch, which would skip Qt's
-// cleanups: they send it to the application object in an event of the
-// control's own, whose dispatch has nothing to clean up, and rethrow it there.
+// the control leaves to the application: SetValueStr throws it, and the key
+// and focus handlers hand it (like any error of a user's handler) to the
+// application object, whose override of QApplication::notify must catch it.
+// They rethrow it inside an event of the control's own, sent through the
+// application object, rather than unwind Qt's key and focus dispatch: Qt is
+// built without exception support and would skip its cleanups there.
 class TFloatEdit : public QLineEdit {
     Q_OBJECT
     // A stored form restores the properties in this order, so the range is in
@@ -156,8 +154,10 @@ protected:
 
 private:
     QString FormattedValue() const;
-    // Rethrows the error inside an event sent through the application object.
-    void PassOnError(std::exception_ptr Error);
+    // Runs a step of a key or focus handler. An error that it throws (the
+    // overflow, or whatever a user's handler throws) is rethrown inside an
+    // event sent through the application object. Gives whether Step finished.
+    bool RunPassingErrorsOn(const std::function<void()>& Step);
 
     bool FMinMaxCheck;
     quint8 FPrecision;

@@ -58,15 +58,14 @@ protected:
         };
     }
 
-    // Whatever an OnError handler received, and what it does.
-    void LogErrors(bool handled = false)
+    // An OnError handler that logs the event and keeps the message.
+    void LogErrors()
     {
-        Edit->SetOnError([this, handled](QObject* Sender, const QString& Msg, bool& Handled) {
+        Edit->SetOnError([this](QObject* Sender, const QString& Msg, bool& Handled) {
             EXPECT_EQ(Sender, Edit);
             EXPECT_FALSE(Handled);
             Log.push_back("Error");
             Messages.push_back(Msg);
-            Handled = handled;
         });
     }
 
@@ -97,18 +96,21 @@ protected:
         Log.clear();
     }
 
-    void PressEnter(Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(Edit, Qt::Key_Return, modifiers);
-    }
+    void PressEnter() { QTest::keyClick(Edit, Qt::Key_Return); }
 
-    // The application object caught one error, of the kind E.
+    // The application object caught one error, of the kind E, with this message.
     template <typename E>
-    void ExpectOneCaughtError()
+    void ExpectOneCaughtError(const std::string& message)
     {
         const auto errors = TestApplication::Instance().TakeErrors();
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_THROW(std::rethrow_exception(errors.front()), E);
+        try {
+            std::rethrow_exception(errors.front());
+        } catch (const E& error) {
+            EXPECT_EQ(error.Message(), message);
+        } catch (...) {
+            ADD_FAILURE() << "an error of another kind";
+        }
     }
 
     void ExpectWholeTextSelected() { EXPECT_EQ(Edit->selectedText(), Edit->text()); }
@@ -560,7 +562,7 @@ TEST_F(FloatEditTest, OverflowOnEnterReachesTheApplication)
     LogErrors();
     TypeIntoBox("1e400");
     PressEnter();
-    ExpectOneCaughtError<EOverflow>();
+    ExpectOneCaughtError<EOverflow>("Floating point overflow");
     EXPECT_EQ(Edit->Value(), 2.0);
     EXPECT_EQ(Edit->text(), "1e400");
     EXPECT_TRUE(Log.empty());
@@ -578,10 +580,20 @@ TEST_F(FloatEditTest, OverflowOnExitReachesTheApplication)
     LogErrors();
     TypeIntoBox("-1e309");
     TabOutOfBox();
-    ExpectOneCaughtError<EOverflow>();
+    ExpectOneCaughtError<EOverflow>("Floating point overflow");
     EXPECT_EQ(Edit->Value(), 0.0);
     EXPECT_EQ(Edit->text(), "-1e309");
     EXPECT_TRUE(Log.empty());
+}
+
+TEST_F(FloatEditTest, AnErrorInAUsersHandlerReachesTheApplication)
+{
+    Edit->SetOnEnter([](QObject*) { throw Exception("from OnEnter"); });
+    Edit->SetOnEnterPress([](QObject*) { throw Exception("from OnEnterPress"); });
+    TabIntoBox();
+    ExpectOneCaughtError<Exception>("from OnEnter");
+    PressEnter();
+    ExpectOneCaughtError<Exception>("from OnEnterPress");
 }
 
 TEST_F(FloatEditTest, OverflowLeavesSetValueStr)

@@ -24,8 +24,9 @@ struct FormatCase {
 
 std::ostream& operator<<(std::ostream& out, const FormatCase& c)
 {
-    return out.precision(17), out << c.Value << " format " << int(c.Format) << " P" << c.Precision << " D"
-                                  << c.Digits << (c.Comma ? " comma" : "") << " -> \"" << c.Expected << '"';
+    out.precision(17);
+    return out << c.Value << " format " << int(c.Format) << " P" << c.Precision << " D" << c.Digits
+               << (c.Comma ? " comma" : "") << " -> \"" << c.Expected << '"';
 }
 
 class FloatToStrFTest : public testing::TestWithParam<FormatCase> {};
@@ -37,7 +38,6 @@ TEST_P(FloatToStrFTest, GivesTheTextOfTheRules)
               c.Expected);
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(Fixed, FloatToStrFTest, testing::Values(
     // The control's own examples.
     FormatCase{3.14159265, ffFixed, 5, 5, "3.14160"},
@@ -134,7 +134,6 @@ INSTANTIATE_TEST_SUITE_P(NotFinite, FloatToStrFTest, testing::Values(
     FormatCase{-kInf, ffExponent, 5, 5, "-INF"},
     FormatCase{kInf, ffNumber, 5, 5, "INF"},
     FormatCase{-kInf, ffCurrency, 5, 5, "-INF"}));
-// clang-format on
 
 // Every negative amount pattern, and every placement of the symbol.
 TEST(CurrencyPatterns, FollowTheSettings)

@@ -21,6 +21,7 @@ protected:
 
 TEST_F(RestoreOrderTest, MaximumRestoredBeforeValueKeepsTheValue)
 {
+    EXPECT_EQ(Ui.FloatEdit1->Format(), ffNumber);  // stored by name
     EXPECT_EQ(Ui.FloatEdit1->MaxValue(), 99.0);
     EXPECT_EQ(Ui.FloatEdit1->Value(), 50.0);
     EXPECT_EQ(Ui.FloatEdit1->text(), "50" + QString::fromStdString(UserFormatSettings().DecimalSeparator) + "0");
@@ -28,7 +29,7 @@ TEST_F(RestoreOrderTest, MaximumRestoredBeforeValueKeepsTheValue)
 
 TEST_F(RestoreOrderTest, ValueRestoredBeforeMaximumIsClampedToTheDefault)
 {
-    EXPECT_EQ(Ui.FloatEdit2->Format(), ffFixed);
+    EXPECT_EQ(Ui.FloatEdit2->Format(), ffExponent);  // stored by number
     EXPECT_EQ(Ui.FloatEdit2->MaxValue(), 99.0);
     EXPECT_EQ(Ui.FloatEdit2->Value(), 10.0);
 }

@@ -32,7 +32,6 @@ TEST_P(StrToFloatReads, TheNumberOfTheText)
     EXPECT_EQ(std::signbit(value), std::signbit(c.Expected));
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(Grammar, StrToFloatReads, testing::Values(
     ParseCase{"3.14", 3.14},
     ParseCase{"42", 42},
@@ -69,7 +68,6 @@ INSTANTIATE_TEST_SUITE_P(Range, StrToFloatReads, testing::Values(
     ParseCase{"1e-4999", 0},                        // below even the extended range
     ParseCase{"0e4999", 0},
     ParseCase{"0.0001e-4999", 0}));
-// clang-format on
 
 struct BadText {
     const char* Text;
@@ -94,7 +92,6 @@ TEST_P(StrToFloatRejects, TextThatIsNotANumber)
     }
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(Grammar, StrToFloatRejects, testing::Values(
     BadText{""}, BadText{"   "}, BadText{"+"}, BadText{"-"}, BadText{"+-1"}, BadText{"--1"},
     BadText{"e5"}, BadText{"-e5"}, BadText{"1 .5"}, BadText{"1. 5"}, BadText{"- 1"},
@@ -105,7 +102,6 @@ INSTANTIATE_TEST_SUITE_P(Grammar, StrToFloatRejects, testing::Values(
     BadText{"1e5000"}, BadText{"1e-5000"},      // a digit left over once 500 is reached
     BadText{"1e50000"},
     BadText{"1.5", true}, BadText{"1.000,5", true}));
-// clang-format on
 
 TEST(StrToFloat, NumbersBeyondTheDoubleRangeOverflow)
 {
