@@ -4,6 +4,7 @@
 #include <QMetaType>
 #include <QString>
 #include <functional>
+#include <utility>
 
 #include "FloatToStr.h"
 #include "FormatSettings.h"
