@@ -94,7 +94,8 @@ Parsed<uint8_t> ParseOutputs(std::string_view text)
         const std::string_view name = rest.substr(0, comma);
         const auto mask = OutputMask(name);
         if (!mask) {
-            const std::string what = name.empty() ? "an empty name" : "unknown output " + Quoted(name);
+            const std::string what =
+                name.empty() ? "an empty name" : "unknown output " + Quoted(name);
             return {std::nullopt, refused + what + allowed};
         }
         bits |= *mask;
@@ -116,7 +117,8 @@ Parsed<double> ParseInterval(std::string_view text)
 {
     const auto seconds = WholeDecimal(text);
     if (!seconds || !(*seconds > 0.0 && *seconds <= kMaxIntervalSeconds))
-        return {std::nullopt, Quoted(text) + " is not a number of seconds above 0 and at most 3600"};
+        return {std::nullopt,
+                Quoted(text) + " is not a number of seconds above 0 and at most 3600"};
     return {*seconds, {}};
 }
 

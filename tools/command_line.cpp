@@ -65,8 +65,7 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
         return sub;
     };
 
-    AddJsonFlag(*command("info", Command::Info, "print the board's information text"),
-                invocation);
+    AddJsonFlag(*command("info", Command::Info, "print the board's information text"), invocation);
     AddJsonFlag(*command("read", Command::Read,
                          "print the temperatures, fan and alarm with their thresholds, and the "
                          "outputs"),
@@ -89,8 +88,7 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
     AddJsonFlag(*watch, invocation);
     AddParsed(*watch, "--interval", "S", ParseInterval, invocation.interval_s,
               "seconds between polls, above 0 and at most 3600 (default 1)");
-    AddParsed(*watch, "--count", "N", ParseCount, invocation.count,
-              "stop after N polls (N >= 1)");
+    AddParsed(*watch, "--count", "N", ParseCount, invocation.count, "stop after N polls (N >= 1)");
 
     try {
         app.parse(argc, argv);

@@ -21,9 +21,9 @@ enum class Command { Info, Read, SetOutputs, SetFan, SetAlarm, Watch };
 struct Invocation {
     Command command = Command::Read;
     bool json = false;
-    uint8_t outputs = 0;       // set-outs
-    Thresholds thresholds;     // set-fan, set-alarm
-    double interval_s = 1.0;   // watch
+    uint8_t outputs = 0;           // set-outs
+    Thresholds thresholds;         // set-fan, set-alarm
+    double interval_s = 1.0;       // watch
     std::optional<uint64_t> count; // watch; none: until SIGINT or SIGTERM
 };
 

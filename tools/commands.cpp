@@ -40,10 +40,9 @@ int NotOpened(std::ostream &err, const CallResult &opened)
     // No converter answered at all: perhaps none was counted.
     const char *ports = std::getenv("D2XX_PORTS");
     if (ports == nullptr || *ports == '\0')
-        return Failed(err, found +
-                               " among the USB converters\n"
-                               "tq735: to try serial ports or a tq735-sim pty as well, set "
-                               "D2XX_PORTS=PATH[:PATH...]");
+        return Failed(err, found + " among the USB converters\n"
+                                   "tq735: to try serial ports or a tq735-sim pty as well, set "
+                                   "D2XX_PORTS=PATH[:PATH...]");
     return Failed(err, found + " among the USB converters and D2XX_PORTS");
 }
 
@@ -84,8 +83,8 @@ int Watch(OpenBoard &board, const Invocation &invocation, StopSignals &stop, std
         if (!result.ok)
             return Reported(err, result);
         const std::string now = Timestamp(system_clock::now());
-        const std::string line = invocation.json ? JsonLine(WatchJson(now, temperatures))
-                                                 : WatchText(now, temperatures);
+        const std::string line =
+            invocation.json ? JsonLine(WatchJson(now, temperatures)) : WatchText(now, temperatures);
         if (Printed(out, err, line) != kExitOk)
             return kExitFailure;
     }

@@ -38,8 +38,8 @@ std::string TemperatureText(const Temperatures &temperatures)
 std::string SwitchText(const char *label, bool on, const Thresholds &thresholds)
 {
     // ON is padded to the width of OFF so that the thresholds line up.
-    return std::string(label) + OnOff(on) + (on ? "   " : "  ") + "(on at " + Degrees(thresholds.t_on) + ", off at " +
-           Degrees(thresholds.t_off) + ")";
+    return std::string(label) + OnOff(on) + (on ? "   " : "  ") + "(on at " +
+           Degrees(thresholds.t_on) + ", off at " + Degrees(thresholds.t_off) + ")";
 }
 
 nlohmann::ordered_json TemperatureJson(const Temperatures &temperatures)

@@ -33,8 +33,9 @@ bool StopSignals::WaitUntil(std::chrono::steady_clock::time_point deadline)
     while (true) {
         const auto left = std::max(deadline - steady_clock::now(), steady_clock::duration::zero());
         const auto left_s = duration_cast<seconds>(left);
-        const timespec timeout{static_cast<time_t>(left_s.count()),
-                               static_cast<long>(duration_cast<nanoseconds>(left - left_s).count())};
+        const timespec timeout{
+            static_cast<time_t>(left_s.count()),
+            static_cast<long>(duration_cast<nanoseconds>(left - left_s).count())};
         if (sigtimedwait(&stop_set_, nullptr, &timeout) >= 0)
             return true;
         if (errno != EINTR)

@@ -44,19 +44,19 @@ TEST_P(OutputsAccepted, GiveTheBits)
     ExpectAccepted(ParseOutputs(GetParam().text), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, OutputsAccepted,
-    testing::Values(Accepted<uint8_t>{"0", 0}, Accepted<uint8_t>{"255", 255},
-                    Accepted<uint8_t>{"65", 0x41}, Accepted<uint8_t>{"007", 7},
-                    Accepted<uint8_t>{"0x61", 0x61}, Accepted<uint8_t>{"0XfF", 0xFF},
-                    Accepted<uint8_t>{"0x0", 0}, Accepted<uint8_t>{"0x80", 0x80}));
+INSTANTIATE_TEST_SUITE_P(Numbers, OutputsAccepted,
+                         testing::Values(Accepted<uint8_t>{"0", 0}, Accepted<uint8_t>{"255", 255},
+                                         Accepted<uint8_t>{"65", 0x41}, Accepted<uint8_t>{"007", 7},
+                                         Accepted<uint8_t>{"0x61", 0x61},
+                                         Accepted<uint8_t>{"0XfF", 0xFF},
+                                         Accepted<uint8_t>{"0x0", 0},
+                                         Accepted<uint8_t>{"0x80", 0x80}));
 
 INSTANTIATE_TEST_SUITE_P(
     Names, OutputsAccepted,
     testing::Values(Accepted<uint8_t>{"none", 0}, Accepted<uint8_t>{"NONE", 0},
                     Accepted<uint8_t>{"OUT1", 0x01}, Accepted<uint8_t>{"out6", 0x20},
-                    Accepted<uint8_t>{"Enable", 0x40},
-                    Accepted<uint8_t>{"OUT1,OUT6,ENABLE", 0x61},
+                    Accepted<uint8_t>{"Enable", 0x40}, Accepted<uint8_t>{"OUT1,OUT6,ENABLE", 0x61},
                     Accepted<uint8_t>{"ENABLE,out1,OUT1", 0x41},
                     Accepted<uint8_t>{"OUT1,OUT2,OUT3,OUT4,OUT5,OUT6,ENABLE", 0x7F}));
 
@@ -69,9 +69,9 @@ TEST_P(OutputsRefused, WithAMessage)
 
 INSTANTIATE_TEST_SUITE_P(Malformed, OutputsRefused,
                          testing::Values("", "256", "0x100", "-1", "+1", "0x", "1.5", " 1", "1 ",
-                                         "0b11", "12abc", "OUT0", "OUT7", "BIT7", "OUT1,",
-                                         ",OUT1", "OUT1,,OUT2", "OUT1 OUT2", "OUT1;OUT2",
-                                         "none,OUT1", "OUT1, OUT2"));
+                                         "0b11", "12abc", "OUT0", "OUT7", "BIT7", "OUT1,", ",OUT1",
+                                         "OUT1,,OUT2", "OUT1 OUT2", "OUT1;OUT2", "none,OUT1",
+                                         "OUT1, OUT2"));
 
 class ThresholdAccepted : public testing::TestWithParam<Accepted<uint8_t>> {};
 
@@ -118,8 +118,8 @@ TEST_P(IntervalRefused, WithAMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Malformed, IntervalRefused,
-                         testing::Values("", "0", "0.0", "-1", "3600.5", "1e9", "nan", "inf",
-                                         "1s", ".", "0x1", " 1", "1,5"));
+                         testing::Values("", "0", "0.0", "-1", "3600.5", "1e9", "nan", "inf", "1s",
+                                         ".", "0x1", " 1", "1,5"));
 
 class CountAccepted : public testing::TestWithParam<Accepted<uint64_t>> {};
 
@@ -130,8 +130,7 @@ TEST_P(CountAccepted, GivesThePolls)
 
 INSTANTIATE_TEST_SUITE_P(Polls, CountAccepted,
                          testing::Values(Accepted<uint64_t>{"1", 1}, Accepted<uint64_t>{"10", 10},
-                                         Accepted<uint64_t>{"18446744073709551615",
-                                                            UINT64_MAX}));
+                                         Accepted<uint64_t>{"18446744073709551615", UINT64_MAX}));
 
 class CountRefused : public testing::TestWithParam<const char *> {};
 

@@ -18,7 +18,8 @@ class ChildProcess {
 public:
     // Starts argv[0]; d2xx_ports replaces D2XX_PORTS in its environment
     // (none: the variable is left out).
-    ChildProcess(const std::vector<std::string> &argv, const std::optional<std::string> &d2xx_ports);
+    ChildProcess(const std::vector<std::string> &argv,
+                 const std::optional<std::string> &d2xx_ports);
     // Kills a child that is still running and waits for it.
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;

@@ -95,20 +95,19 @@ TEST_P(ValidCommandLine, GivesTheInvocation)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, ValidCommandLine,
-    testing::Values(
-        ValidCase{{"info"}, Invoked(Command::Info)},
-        ValidCase{{"info", "--json"}, Json(Invoked(Command::Info))},
-        ValidCase{{"read"}, Invoked(Command::Read)},
-        ValidCase{{"read", "--json"}, Json(Invoked(Command::Read))},
-        ValidCase{{"set-outs", "OUT1,ENABLE"}, WithOutputs(0x41)},
-        ValidCase{{"set-outs", "0xC0"}, WithOutputs(0xC0)},
-        ValidCase{{"set-outs", "none"}, WithOutputs(0)},
-        ValidCase{{"set-fan", "50", "45"}, WithThresholds(Command::SetFan, 50, 45)},
-        ValidCase{{"set-fan", "45", "50"}, WithThresholds(Command::SetFan, 45, 50)},
-        ValidCase{{"set-alarm", "255", "0"}, WithThresholds(Command::SetAlarm, 255, 0)},
-        ValidCase{{"watch"}, Watching(1.0, std::nullopt)},
-        ValidCase{{"watch", "--interval", "0.2", "--count", "3"}, Watching(0.2, 3)},
-        ValidCase{{"watch", "--count=1", "--json"}, Json(Watching(1.0, 1))}));
+    testing::Values(ValidCase{{"info"}, Invoked(Command::Info)},
+                    ValidCase{{"info", "--json"}, Json(Invoked(Command::Info))},
+                    ValidCase{{"read"}, Invoked(Command::Read)},
+                    ValidCase{{"read", "--json"}, Json(Invoked(Command::Read))},
+                    ValidCase{{"set-outs", "OUT1,ENABLE"}, WithOutputs(0x41)},
+                    ValidCase{{"set-outs", "0xC0"}, WithOutputs(0xC0)},
+                    ValidCase{{"set-outs", "none"}, WithOutputs(0)},
+                    ValidCase{{"set-fan", "50", "45"}, WithThresholds(Command::SetFan, 50, 45)},
+                    ValidCase{{"set-fan", "45", "50"}, WithThresholds(Command::SetFan, 45, 50)},
+                    ValidCase{{"set-alarm", "255", "0"}, WithThresholds(Command::SetAlarm, 255, 0)},
+                    ValidCase{{"watch"}, Watching(1.0, std::nullopt)},
+                    ValidCase{{"watch", "--interval", "0.2", "--count", "3"}, Watching(0.2, 3)},
+                    ValidCase{{"watch", "--count=1", "--json"}, Json(Watching(1.0, 1))}));
 
 class RefusedCommandLine : public testing::TestWithParam<std::vector<std::string>> {};
 
@@ -122,27 +121,27 @@ TEST_P(RefusedCommandLine, ExitsWithUsage)
     EXPECT_TRUE(parse.out.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Malformed, RefusedCommandLine,
-    testing::Values(std::vector<std::string>{}, std::vector<std::string>{"frobnicate"},
-                    std::vector<std::string>{"read", "extra"},
-                    std::vector<std::string>{"read", "--bogus"},
-                    std::vector<std::string>{"read", "info"},
-                    std::vector<std::string>{"set-outs"},
-                    std::vector<std::string>{"set-outs", "OUT9"},
-                    std::vector<std::string>{"set-outs", "256"},
-                    std::vector<std::string>{"set-outs", "--json", "1"},
-                    std::vector<std::string>{"set-outs", "1", "2"},
-                    std::vector<std::string>{"set-fan", "50"},
-                    std::vector<std::string>{"set-fan", "50", "45", "40"},
-                    std::vector<std::string>{"set-fan", "256", "45"},
-                    std::vector<std::string>{"set-fan", "-1", "45"},
-                    std::vector<std::string>{"set-fan", "50.5", "45"},
-                    std::vector<std::string>{"set-alarm", "55", "5x"},
-                    std::vector<std::string>{"watch", "--interval", "0"},
-                    std::vector<std::string>{"watch", "--interval"},
-                    std::vector<std::string>{"watch", "--count", "0"},
-                    std::vector<std::string>{"watch", "--count", "-3"}));
+INSTANTIATE_TEST_SUITE_P(Malformed, RefusedCommandLine,
+                         testing::Values(std::vector<std::string>{},
+                                         std::vector<std::string>{"frobnicate"},
+                                         std::vector<std::string>{"read", "extra"},
+                                         std::vector<std::string>{"read", "--bogus"},
+                                         std::vector<std::string>{"read", "info"},
+                                         std::vector<std::string>{"set-outs"},
+                                         std::vector<std::string>{"set-outs", "OUT9"},
+                                         std::vector<std::string>{"set-outs", "256"},
+                                         std::vector<std::string>{"set-outs", "--json", "1"},
+                                         std::vector<std::string>{"set-outs", "1", "2"},
+                                         std::vector<std::string>{"set-fan", "50"},
+                                         std::vector<std::string>{"set-fan", "50", "45", "40"},
+                                         std::vector<std::string>{"set-fan", "256", "45"},
+                                         std::vector<std::string>{"set-fan", "-1", "45"},
+                                         std::vector<std::string>{"set-fan", "50.5", "45"},
+                                         std::vector<std::string>{"set-alarm", "55", "5x"},
+                                         std::vector<std::string>{"watch", "--interval", "0"},
+                                         std::vector<std::string>{"watch", "--interval"},
+                                         std::vector<std::string>{"watch", "--count", "0"},
+                                         std::vector<std::string>{"watch", "--count", "-3"}));
 
 class HelpCommandLine : public testing::TestWithParam<std::vector<std::string>> {};
 

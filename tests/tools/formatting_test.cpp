@@ -53,8 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, PrintableTextOf,
     testing::Values(PrintableCase{"TQ-735 rev. 2 (c) 2004", "TQ-735 rev. 2 (c) 2004"},
                     PrintableCase{"", ""}, PrintableCase{"a\nb", "a\\x0Ab"},
-                    PrintableCase{"\x1B[2J", "\\x1B[2J"}, PrintableCase{"back\\slash", "back\\x5Cslash"},
-                    PrintableCase{"\x7F", "\\x7F"}, PrintableCase{"\xC3\xA9", "\\xC3\\xA9"}));
+                    PrintableCase{"\x1B[2J", "\\x1B[2J"},
+                    PrintableCase{"back\\slash", "back\\x5Cslash"}, PrintableCase{"\x7F", "\\x7F"},
+                    PrintableCase{"\xC3\xA9", "\\xC3\\xA9"}));
 
 struct TimestampCase {
     int64_t ms_since_epoch;
@@ -94,11 +95,12 @@ BoardState SampleState()
 
 TEST(StateText, IsACompactBlock)
 {
-    EXPECT_EQ(StateText(SampleState()), "Board   TQ-735 v1.2\n"
-                                        "TH1 24 \u00B0C  TH2 25 \u00B0C  TH3 23 \u00B0C  TH4 255 \u00B0C\n"
-                                        "Fan     OFF  (on at 50 \u00B0C, off at 45 \u00B0C)\n"
-                                        "Alarm   OFF  (on at 55 \u00B0C, off at 50 \u00B0C)\n"
-                                        "Outputs OUT1 OUT6 ENABLE  (0x61)\n");
+    EXPECT_EQ(StateText(SampleState()),
+              "Board   TQ-735 v1.2\n"
+              "TH1 24 \u00B0C  TH2 25 \u00B0C  TH3 23 \u00B0C  TH4 255 \u00B0C\n"
+              "Fan     OFF  (on at 50 \u00B0C, off at 45 \u00B0C)\n"
+              "Alarm   OFF  (on at 55 \u00B0C, off at 50 \u00B0C)\n"
+              "Outputs OUT1 OUT6 ENABLE  (0x61)\n");
 }
 
 TEST(StateText, ShowsOnStatesAndTheRawOutputs)
@@ -206,8 +208,7 @@ TEST_P(WatchWith, JsonHasTheTimeTemperaturesAndStates)
         {"fan", {{"on", GetParam().fan_on}}},
         {"alarm", {{"on", GetParam().alarm_on}}},
     };
-    EXPECT_EQ(json::parse(JsonLine(WatchJson("2024-05-01T12:00:00.250Z", temperatures))),
-              expected);
+    EXPECT_EQ(json::parse(JsonLine(WatchJson("2024-05-01T12:00:00.250Z", temperatures))), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(StateBits, WatchWith,

@@ -89,7 +89,10 @@ class ToolWithBoard : public testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(board_.pty().empty()) << "tq735-sim did not start"; }
 
-    RunResult Tq735(const Arguments &arguments) { return tq735test::Tq735(arguments, board_.pty()); }
+    RunResult Tq735(const Arguments &arguments)
+    {
+        return tq735test::Tq735(arguments, board_.pty());
+    }
 
     // The state as read --json gives it; null when that failed.
     json ReadState()
@@ -141,8 +144,8 @@ TEST_F(ToolWithBoard, ReadTextAgreesWithTheJson)
     const RunResult read = Tq735({"read"});
     ASSERT_EQ(read.exit_code, 0) << read.err;
     const std::string fan = "(on at " + std::to_string(state["fan"]["t_on"].get<int>()) +
-                            " \u00B0C, off at " +
-                            std::to_string(state["fan"]["t_off"].get<int>()) + " \u00B0C)";
+                            " \u00B0C, off at " + std::to_string(state["fan"]["t_off"].get<int>()) +
+                            " \u00B0C)";
     EXPECT_NE(read.out.find(std::string("Board   ") + kBoardInfo + "\n"), std::string::npos)
         << read.out;
     EXPECT_NE(read.out.find(fan), std::string::npos) << read.out;
@@ -196,8 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{{{"set-outs", "255"}, {"set-outs", "none"}}, {{"/outputs/value", 0}}},
         RoundTrip{{{"set-fan", "60", "40"}}, {{"/fan/t_on", 60}, {"/fan/t_off", 40}}},
         RoundTrip{{{"set-alarm", "255", "0"}}, {{"/alarm/t_on", 255}, {"/alarm/t_off", 0}}},
-        RoundTrip{{{"set-fan", "70", "65"}, {"set-alarm", "80", "75"}},
-                  {{"/fan/t_on", 70}, {"/fan/t_off", 65}, {"/alarm/t_on", 80}, {"/alarm/t_off", 75}}}));
+        RoundTrip{
+            {{"set-fan", "70", "65"}, {"set-alarm", "80", "75"}},
+            {{"/fan/t_on", 70}, {"/fan/t_off", 65}, {"/alarm/t_on", 80}, {"/alarm/t_off", 75}}}));
 
 struct Refusal {
     Arguments setting;
@@ -353,7 +357,9 @@ TEST_F(ToolWithBoard, WatchPrintsALinePerPoll)
 {
     const RunResult watch = Tq735({"watch", "--interval", "0.05", "--count", "2"});
     ASSERT_EQ(watch.exit_code, 0) << watch.err;
-    const std::regex line{R"((\S+)  TH1 \d+ °C  TH2 \d+ °C  TH3 \d+ °C  TH4 \d+ °C  fan (ON|OFF)  alarm (ON|OFF)\n)"};
+    const std::regex line{
+        R"((\S+)  TH1 \d+ °C  TH2 \d+ °C  TH3 \d+ °C  TH4 \d+ °C)"
+        R"(  fan (ON|OFF)  alarm (ON|OFF)\n)"};
     size_t lines = 0;
     for (std::sregex_iterator match(watch.out.begin(), watch.out.end(), line), end; match != end;
          ++match) {
@@ -406,8 +412,12 @@ TEST_F(ToolWithBoard, WatchFailsWhenItsReaderGoes)
 }
 
 const std::vector<Arguments> kEveryCommand = {
-    {"info"},  {"read", "--json"}, {"set-outs", "OUT1"}, {"set-fan", "50", "45"},
-    {"set-alarm", "55", "50"}, {"watch", "--count", "1"},
+    {"info"},
+    {"read", "--json"},
+    {"set-outs", "OUT1"},
+    {"set-fan", "50", "45"},
+    {"set-alarm", "55", "50"},
+    {"watch", "--count", "1"},
 };
 
 struct NoBoardCase {
@@ -429,8 +439,7 @@ TEST_P(NoBoard, EveryCommandFailsWithAMessage)
         EXPECT_EQ(run.exit_code, 1) << command[0];
         EXPECT_TRUE(run.out.empty()) << run.out;
         EXPECT_EQ(run.err.rfind("tq735: no TQ-735 board found", 0), 0u) << run.err;
-        EXPECT_EQ(run.err.find("set D2XX_PORTS=") != std::string::npos, GetParam().hint)
-            << run.err;
+        EXPECT_EQ(run.err.find("set D2XX_PORTS=") != std::string::npos, GetParam().hint) << run.err;
     }
 }
 
