@@ -62,6 +62,9 @@ Faults FaultInjector::Roll()
         faults[kStall] = false;
     if (rolls_++ < settings_.clean_replies)
         faults.reset();
+    if (settings_.fault_limit && struck_replies_ >= *settings_.fault_limit)
+        faults.reset();
+    struck_replies_ += faults.any();
     for (int kind = 0; kind < kFaultKinds; ++kind)
         counts_[kind] += faults[kind];
     return faults;

@@ -6,6 +6,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct FaultSettings {
     unsigned noise_bytes = 0;                // 0: a random count the host still skips
     unsigned stall_ms = 0;                   // a stall strikes only when this is set
     uint64_t clean_replies = 0;              // the first replies are never struck
+    std::optional<uint64_t> fault_limit;     // at most this many replies are struck
     uint32_t seed = 735;
 };
 
@@ -57,7 +59,8 @@ public:
     explicit FaultInjector(const FaultSettings &settings);
 
     // Decides which faults strike the next reply. Every kind is drawn every
-    // time, so switching one kind on does not change when another strikes.
+    // time, so switching one kind on, or a fault limit, does not change when
+    // another strikes.
     Faults Roll();
 
     // Builds the wire bytes of a reply with the given faults; kBusy is the
@@ -74,6 +77,7 @@ private:
     std::mt19937 dice_;
     std::mt19937 filler_;
     uint64_t rolls_ = 0;
+    uint64_t struck_replies_ = 0;
     std::array<uint64_t, kFaultKinds> counts_{};
 };
 

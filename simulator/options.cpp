@@ -95,6 +95,11 @@ ParsedOptions ParseOptions(int argc, char **argv)
                    "send the first N replies free of faults (e.g. to let a host open the board)")
         ->type_name("N")
         ->capture_default_str();
+    app.add_option("--fault-limit", options.faults.fault_limit,
+                   "strike at most N replies with faults, then answer cleanly (default: no "
+                   "limit); with --faults-after 1 --fault-limit 1 exactly the reply after the "
+                   "host's open is faulty")
+        ->type_name("N");
 
     app.footer(
         "The board answers unaddressed requests and those to its own address (0 until set\n"

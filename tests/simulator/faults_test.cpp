@@ -212,6 +212,39 @@ TEST(FaultRoll, FirstRepliesGoOutClean)
     EXPECT_EQ(Strikes(settings, kSilent, 5), (std::vector<bool>{false, false, false, true, true}));
 }
 
+TEST(FaultRoll, FaultLimitCountsStruckRepliesAfterTheCleanOnes)
+{
+    FaultSettings settings = Always(kSilent);
+    settings.clean_replies = 1;
+    settings.fault_limit = 2;
+    EXPECT_EQ(Strikes(settings, kSilent, 5), (std::vector<bool>{false, true, true, false, false}));
+
+    settings.fault_limit = 0;
+    EXPECT_EQ(Strikes(settings, kSilent, 3), std::vector<bool>(3, false));
+}
+
+// The strikes with all but the first `count` of them taken away.
+std::vector<bool> FirstStrikes(std::vector<bool> strikes, size_t count)
+{
+    for (size_t i = 0; i < strikes.size(); ++i) {
+        if (strikes[i] && count > 0)
+            --count;
+        else
+            strikes[i] = false;
+    }
+    return strikes;
+}
+
+TEST(FaultRoll, FaultLimitKeepsTheStrikesBeforeIt)
+{
+    FaultSettings settings;
+    settings.rates[kBadCrc] = 0.5;
+    const auto unlimited = Strikes(settings, kBadCrc, 200);
+
+    settings.fault_limit = 3;
+    EXPECT_EQ(Strikes(settings, kBadCrc, 200), FirstStrikes(unlimited, 3));
+}
+
 TEST(FaultRoll, StallNeedsItsLength)
 {
     FaultSettings settings = Always(kStall);
