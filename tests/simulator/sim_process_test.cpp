@@ -13,10 +13,13 @@
 #include <nlohmann/json.hpp>
 
 #include "board.h"
-#include "sim_process.h"
+#include "host_port.h"
+#include "simulator_process.h"
 #include "wire_frames.h"
 
 using namespace tq735sim;
+using tq735test::ScratchDir;
+using tq735test::SimulatorProcess;
 
 namespace {
 
@@ -29,10 +32,10 @@ protected:
     // Starts the simulator with the extra arguments and opens its pty.
     void Start(std::vector<std::string> args = {})
     {
-        args.insert(args.end(), {"--stats", StatsPath(), "--link", LinkPath()});
+        args.insert(args.end(), {"--link", LinkPath()});
         sim_.emplace(args);
-        ASSERT_FALSE(sim_->first_line().empty());
-        host_.emplace(sim_->first_line());
+        ASSERT_FALSE(sim_->pty().empty());
+        host_.emplace(sim_->pty());
         ASSERT_TRUE(host_->is_open());
     }
 
@@ -66,15 +69,13 @@ protected:
     {
         host_.reset();
         EXPECT_EQ(sim_->Stop(signal), 0);
-        std::ifstream in(StatsPath());
-        return nlohmann::json::parse(in, nullptr, false);
+        return sim_->Stats();
     }
 
-    std::string StatsPath() const { return dir_.Path("stats.json"); }
     std::string LinkPath() const { return dir_.Path("board"); }
 
     ScratchDir dir_;
-    std::optional<SimProcess> sim_;
+    std::optional<SimulatorProcess> sim_;
     std::optional<HostPort> host_;
 };
 
@@ -147,7 +148,7 @@ TEST_P(StopSignal, WritesStatsAndRemovesTheLink)
     Start();
     char target[256] = {};
     ASSERT_GT(readlink(LinkPath().c_str(), target, sizeof target - 1), 0);
-    EXPECT_EQ(std::string(target), sim_->first_line());
+    EXPECT_EQ(std::string(target), sim_->pty());
     HostPort through_link(LinkPath());
     ASSERT_TRUE(through_link.is_open());
     Ask(kCmdGetTemp);
@@ -171,8 +172,8 @@ TEST_F(SimTest, ReplacesAStaleLinkButNoOtherFile)
 
     const std::string other = dir_.Path("precious");
     std::ofstream(other) << "keep me";
-    SimProcess refused({"--link", other});
-    EXPECT_TRUE(refused.first_line().empty());
+    SimulatorProcess refused({"--link", other});
+    EXPECT_TRUE(refused.pty().empty());
     EXPECT_NE(refused.Wait(), 0);
     std::string kept;
     std::getline(std::ifstream(other), kept);
@@ -186,9 +187,9 @@ TEST_F(SimTest, ServesARealSerialPort)
     HostPort host(master);
     char name[256];
     ASSERT_EQ(ttyname_r(slave, name, sizeof name), 0);
-    SimProcess sim({"--port", name});
+    SimulatorProcess sim({"--port", name});
     close(slave);
-    ASSERT_EQ(sim.first_line(), name);
+    ASSERT_EQ(sim.pty(), name);
 
     host.Send(EncodeRequest(kCmdGetFan, {}));
     const auto frames = DecodeFrames(host.ReadFrames(1, kReplyTimeoutMs));
@@ -242,6 +243,19 @@ TEST_F(SimTest, FaultsStartAfterTheCleanReplies)
     const nlohmann::json stats = StopAndReadStats();
     EXPECT_EQ(stats["requests"], 2);
     EXPECT_EQ(stats["replies"], 1);
+    EXPECT_EQ(stats["faults"]["silent"], 1);
+}
+
+TEST_F(SimTest, FaultLimitLetsTheFollowingRepliesThroughClean)
+{
+    Start({"--silent", "1", "--faults-after", "1", "--fault-limit", "1"});
+    EXPECT_FALSE(Ask(kCmdGetInfo).empty());
+    EXPECT_TRUE(Unanswered(EncodeRequest(kCmdSetOuts, {0x41})));
+    EXPECT_EQ(Ask(kCmdGetOuts), (Bytes{kStatusOk, 0x41}));
+    EXPECT_EQ(Ask(kCmdGetOuts), (Bytes{kStatusOk, 0x41}));
+    const nlohmann::json stats = StopAndReadStats();
+    EXPECT_EQ(stats["requests"], 4);
+    EXPECT_EQ(stats["replies"], 3);
     EXPECT_EQ(stats["faults"]["silent"], 1);
 }
 
