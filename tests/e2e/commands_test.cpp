@@ -108,7 +108,8 @@ TEST_F(Readings, HeatingBoardSwitchesFanAndAlarmOn)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     do
         ASSERT_TRUE(now.Read()) << LastError();
-    while ((now.state & kFanAndAlarm) != kFanAndAlarm && std::chrono::steady_clock::now() < deadline);
+    while ((now.state & kFanAndAlarm) != kFanAndAlarm &&
+           std::chrono::steady_clock::now() < deadline);
 
     EXPECT_EQ(now.state, kFanAndAlarm);
     int32_t alarm_on = -1, alarm_off = -1;

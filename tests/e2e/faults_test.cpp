@@ -111,33 +111,42 @@ TEST_P(BusyBoard, RefusesTheCommandAndChangesNothing)
     EXPECT_EQ(alarm, kAlarm);
 }
 
+// Each command once, with values that differ from what a fresh board holds.
+bool GetInfo()
+{
+    const char *text = nullptr;
+    return TQ735_GetInfo(&text);
+}
+bool SetOuts() { return TQ735_SetOuts(0x41); }
+bool GetOuts()
+{
+    int32_t outs = -1;
+    return TQ735_GetOuts(&outs);
+}
+bool SetFan() { return TQ735_SetFan(60, 40); }
+bool GetFan()
+{
+    int32_t on = -1, off = -1;
+    return TQ735_GetFan(&on, &off);
+}
+bool SetAlarm() { return TQ735_SetAlarm(70, 60); }
+bool GetAlarm()
+{
+    int32_t on = -1, off = -1;
+    return TQ735_GetAlarm(&on, &off);
+}
+bool GetTemp() { return Temperatures().Read(); }
+
 INSTANTIATE_TEST_SUITE_P(
     Commands, BusyBoard,
-    testing::Values(
-        BusyCase{"info", [] {
-                     const char *text = nullptr;
-                     return TQ735_GetInfo(&text) != 0;
-                 }, "device busy."},
-        BusyCase{"set_outs", [] { return TQ735_SetOuts(0x41) != 0; }, "Set outs error: device busy."},
-        BusyCase{"get_outs", [] {
-                     int32_t outs;
-                     return TQ735_GetOuts(&outs) != 0;
-                 }, "Get outs error: device busy."},
-        BusyCase{"set_fan", [] { return TQ735_SetFan(60, 40) != 0; }, "Set fan error: device busy."},
-        BusyCase{"get_fan", [] {
-                     int32_t on, off;
-                     return TQ735_GetFan(&on, &off) != 0;
-                 }, "Get fan error: device busy."},
-        BusyCase{"set_alarm", [] { return TQ735_SetAlarm(70, 60) != 0; },
-                 "Set alarm error: device busy."},
-        BusyCase{"get_alarm", [] {
-                     int32_t on, off;
-                     return TQ735_GetAlarm(&on, &off) != 0;
-                 }, "Get alarm error: device busy."},
-        BusyCase{"get_temp", [] {
-                     int32_t th[4], state;
-                     return TQ735_GetTemp(&th[0], &th[1], &th[2], &th[3], &state) != 0;
-                 }, "Get temp. error: device busy."}),
+    testing::Values(BusyCase{"get_info", GetInfo, "device busy."},
+                    BusyCase{"set_outs", SetOuts, "Set outs error: device busy."},
+                    BusyCase{"get_outs", GetOuts, "Get outs error: device busy."},
+                    BusyCase{"set_fan", SetFan, "Set fan error: device busy."},
+                    BusyCase{"get_fan", GetFan, "Get fan error: device busy."},
+                    BusyCase{"set_alarm", SetAlarm, "Set alarm error: device busy."},
+                    BusyCase{"get_alarm", GetAlarm, "Get alarm error: device busy."},
+                    BusyCase{"get_temp", GetTemp, "Get temp. error: device busy."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
