@@ -85,3 +85,8 @@ bool FtdiSetReadTimeout(uint32_t ms)
 {
     return IsOpen() && Ok(FT_SetTimeouts(FtHandle, ms, LINE_TIMEOUT_MS));
 }
+
+bool FtdiPurgeReceive()
+{
+    return IsOpen() && Ok(FT_Purge(FtHandle, FT_PURGE_RX));
+}

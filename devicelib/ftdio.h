@@ -16,5 +16,7 @@ bool FtdiClose(FT_HANDLE *handle_copy);
 bool FtdiWrite(int32_t count, const void *bytes);
 bool FtdiReadByte(uint8_t *byte);
 bool FtdiSetReadTimeout(uint32_t ms);
+// Drops whatever the converter has received and not yet been read.
+bool FtdiPurgeReceive();
 
 #endif

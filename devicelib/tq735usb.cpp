@@ -102,7 +102,10 @@ bool DoCommand(uint8_t command, uint8_t count)
     uint8_t address = 0;
     uint8_t reply_command = command;
     uint8_t reply_count = 0;
-    if (!WakeSendFrame(0, command, count, TxData) ||
+    // A reply that came too late, or a frame the board sent unasked, must not
+    // be taken for the answer to this request: every later reply would then
+    // belong to the request before it.
+    if (!FtdiPurgeReceive() || !WakeSendFrame(0, command, count, TxData) ||
         !WakeReceiveFrame(REPLY_TIMEOUT_MS, &address, &reply_command, &reply_count, RxData,
                           DATA_SIZE))
         return SetErrorText(OpIoError, StatusNoResponse);

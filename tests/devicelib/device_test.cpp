@@ -250,17 +250,28 @@ TEST_F(DeviceTest, ShortWriteIsATransportFailure)
     EXPECT_TRUE(driver().CallsNamed("FT_Read").empty());
 }
 
-TEST_F(DeviceTest, TrailingFrameIsTakenAsTheNextReply)
+TEST_F(DeviceTest, StrayFrameDoesNotAnswerTheNextRequest)
 {
-    // No purge between exchanges: a stray frame answers the next request.
     OpenBoard({{9, {0, 50, 45}}});
     const Bytes stray = Frame(9, {0, 1, 2});
     driver().converters[0].rx.assign(stray.begin(), stray.end());
     int32_t on = 0, off = 0;
     EXPECT_TRUE(TQ735_GetFan(&on, &off));
-    EXPECT_EQ(on, 1);
-    EXPECT_TRUE(TQ735_GetFan(&on, &off));
     EXPECT_EQ(on, 50);
+    const auto calls = driver().calls;
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], (DriverCall{"FT_Purge", 0, {1}, {}}));
+    EXPECT_EQ(calls[1].name, "FT_Write");
+}
+
+TEST_F(DeviceTest, FailedPurgeIsATransportFailure)
+{
+    OpenBoard({{9, {0, 50, 45}}});
+    driver().converters[0].failing["FT_Purge"] = FT_IO_ERROR;
+    int32_t on = 0, off = 0;
+    EXPECT_FALSE(TQ735_GetFan(&on, &off));
+    EXPECT_EQ(LastError(), kNoResponse);
+    EXPECT_TRUE(driver().Writes(0).empty());
 }
 
 TEST_F(DeviceTest, OutputsWithoutAnAddressAreSkipped)
@@ -299,7 +310,8 @@ TEST_F(DeviceTest, OpenRunsTheSetupThenAsksForTheIdentity)
         names.push_back(call.name);
     std::vector<std::string> expected{
         "FT_ListDevices", "FT_Open", "FT_SetLatencyTimer", "FT_SetBaudRate",
-        "FT_SetDataCharacteristics", "FT_SetTimeouts", "FT_Purge", "FT_Write", "FT_SetTimeouts"};
+        "FT_SetDataCharacteristics", "FT_SetTimeouts", "FT_Purge", "FT_Purge", "FT_Write",
+        "FT_SetTimeouts"};
     // The reply is read one byte per driver call.
     expected.resize(expected.size() + Frame(3, InfoData("TQ-735")).size(), "FT_Read");
     EXPECT_EQ(names, expected);

@@ -22,9 +22,6 @@ struct FaultCase {
     const char *kind; // as the simulator counts it
     std::vector<std::string> options;
     const char *error; // empty: the struck command still succeeds
-    // A whole reply is left in the receive queue after the struck command
-    // and answers the next request: the queues are purged only at set-up.
-    bool reply_left_queued;
 };
 
 class FaultyReply : public BoardTest, public testing::WithParamInterface<FaultCase> {};
@@ -44,18 +41,13 @@ TEST_P(FaultyReply, IsReportedAndTheSessionGoesOn)
         EXPECT_EQ(fan, kFan);
     }
 
-    // Each later command gets the reply before its own when one was left over.
+    // Whatever the fault left on the line, each later command gets its own reply.
     std::pair<int32_t, int32_t> alarm{-1, -1};
     EXPECT_TRUE(TQ735_GetAlarm(&alarm.first, &alarm.second)) << LastError();
     int32_t outs = -1;
     EXPECT_TRUE(TQ735_GetOuts(&outs)) << LastError();
-    if (fault.reply_left_queued) {
-        EXPECT_EQ(alarm, kFan) << "the fan reply left over";
-        EXPECT_EQ(outs, kAlarm.first) << "byte 1 of the alarm reply";
-    } else {
-        EXPECT_EQ(alarm, kAlarm);
-        EXPECT_EQ(outs, 0);
-    }
+    EXPECT_EQ(alarm, kAlarm);
+    EXPECT_EQ(outs, 0);
 
     ASSERT_EQ(board_->Stop(), 0);
     const auto stats = board_->Stats();
@@ -66,22 +58,22 @@ TEST_P(FaultyReply, IsReportedAndTheSessionGoesOn)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FaultyReply,
     testing::Values(
-        FaultCase{"silent", "silent", {"--silent", "1"}, kNoResponse, false},
-        FaultCase{"bad_crc", "bad-crc", {"--bad-crc", "1"}, kNoResponse, false},
-        FaultCase{"drop_byte", "drop-byte", {"--drop-byte", "1"}, kNoResponse, false},
+        FaultCase{"silent", "silent", {"--silent", "1"}, kNoResponse},
+        FaultCase{"bad_crc", "bad-crc", {"--bad-crc", "1"}, kNoResponse},
+        FaultCase{"drop_byte", "drop-byte", {"--drop-byte", "1"}, kNoResponse},
         // The rest of the reply comes after the 200 ms time-out, and within
         // the next command's first 200 ms, whose receive skips it as line
         // noise. 300 ms leaves 100 ms of slack on either side.
-        FaultCase{"stall_300ms", "stall", {"--stall", "300"}, kNoResponse, false},
+        FaultCase{"stall_300ms", "stall", {"--stall", "300"}, kNoResponse},
         // 255 data bytes do not fit the library's 200-byte reply buffer.
-        FaultCase{"oversize", "oversize", {"--oversize", "1"}, kNoResponse, false},
-        FaultCase{"busy", "busy", {"--busy", "1"}, "Get fan error: device busy.", false},
+        FaultCase{"oversize", "oversize", {"--oversize", "1"}, kNoResponse},
+        FaultCase{"busy", "busy", {"--busy", "1"}, "Get fan error: device busy."},
         // The hunt for the frame start gives up after 512 bytes, so the FEND
         // of a reply behind 511 bytes of noise is still found.
-        FaultCase{"noise_511_bytes", "noise", {"--noise", "1", "--noise-bytes", "511"}, "", false},
+        FaultCase{"noise_511_bytes", "noise", {"--noise", "1", "--noise-bytes", "511"}, ""},
         FaultCase{"noise_600_bytes", "noise", {"--noise", "1", "--noise-bytes", "600"},
-                  kNoResponse, true},
-        FaultCase{"extra_frame", "extra-frame", {"--extra-frame", "1"}, "", true}),
+                  kNoResponse},
+        FaultCase{"extra_frame", "extra-frame", {"--extra-frame", "1"}, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A busy board carries nothing out; every command names itself in the text,
