@@ -42,9 +42,10 @@ struct Options {
 
 // Bytes that mean something to one of the targets: frame delimiters and
 // escapes, command codes, bit 7, and the characters of numbers and names.
-const uint8_t kTellingBytes[] = {0xC0, 0xDB, 0xDC, 0xDD, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x09,
-                                 0x0C, 0x0D, 0x7F, 0x80, 0xFF, '0',  '1',  '5',  '9',  '.',
-                                 ',',  'e',  'E',  '+',  '-',  ' ',  'x',  'N',  'O',  'T'};
+const uint8_t kTellingBytes[] = {
+    0xC0, 0xDB, 0xDC, 0xDD, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x09, 0x0C,
+    0x0D, 0x7F, 0x80, 0xFF, '0',  '1',  '5',  '9',  '.',  ',',  'e',  'E',  '+',  '-',
+    ' ',  'x',  'N',  'O',  'T'};
 
 class Generator {
 public:
@@ -98,7 +99,8 @@ private:
             break;
         case 4: {
             const size_t from = Below(input.size() + 1);
-            const Input chunk(input.begin() + from, input.begin() + from + Below(input.size() - from + 1));
+            const size_t length = Below(input.size() - from + 1);
+            const Input chunk(input.begin() + from, input.begin() + from + length);
             input.insert(input.begin() + at, chunk.begin(), chunk.end());
             break;
         }

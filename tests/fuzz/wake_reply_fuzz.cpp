@@ -3,7 +3,8 @@
 // An input is a run of exchanges, each a header byte, a length of two bytes
 // (low byte first) and up to that many bytes that the converter sends back
 // when the request is written:
-//   header bits 0-3: the exported function to call, modulo 9 (8: open anew)
+//   header bits 0-3: the exported function to call, modulo 10 (8 opens anew,
+//                    9 closes)
 //   header bits 4-6: 0-3 no fault; 4 reads fail, 5 the read time-out cannot be
 //                    set, 6 writes fail, 7 writes come up short
 //   header bit 7:    the bytes are a reply code and up to 255 data bytes,
@@ -101,6 +102,8 @@ struct Outcome {
 };
 
 constexpr unsigned kOpen = 8;
+constexpr unsigned kClose = 9;
+constexpr unsigned kFunctions = 10;
 
 Outcome Call(unsigned function)
 {
@@ -135,8 +138,11 @@ Outcome Call(unsigned function)
         out.ok = TQ735_GetTemp(&v[0], &v[1], &v[2], &v[3], &v[4]);
         out.delivered = 5;
         break;
-    default:
+    case kOpen:
         out.ok = TQ735_OpenDevice();
+        break;
+    default:
+        out.ok = TQ735_CloseDevice();
         break;
     }
     return out;
@@ -174,8 +180,10 @@ void CheckFramedReply(const Outcome &out, uint8_t code, const Bytes &data)
         FUZZ_CHECK(text == kNoResponse);
     } else {
         FUZZ_CHECK(text == ExpectedText(code & 0x7F, data.empty() ? 0 : data[0]));
-        if (out.info != nullptr)
-            FUZZ_CHECK(out.info == std::string(data.begin(), std::find(data.begin(), data.end(), 0)));
+        if (out.info != nullptr) {
+            const std::string info(data.begin(), std::find(data.begin(), data.end(), 0));
+            FUZZ_CHECK(out.info == info);
+        }
     }
     for (int i = 0; i < out.delivered; ++i)
         FUZZ_CHECK(out.values[i] == (i + 1u < data.size() ? data[i + 1] : 0));
@@ -185,7 +193,7 @@ void CheckFramedReply(const Outcome &out, uint8_t code, const Bytes &data)
 bool Exchange(uint8_t header, const uint8_t *bytes, size_t length, bool open)
 {
     ScriptedConverter &converter = ScriptedD2xx::Get().converters[0];
-    const unsigned function = (header & 0x0Fu) % 9;
+    const unsigned function = (header & 0x0Fu) % kFunctions;
     const unsigned fault = (header >> 4) & 0x07u;
     const bool framed = (header & 0x80u) != 0 && length > 0;
     const bool queue_was_empty = converter.rx.empty();
@@ -195,6 +203,7 @@ bool Exchange(uint8_t header, const uint8_t *bytes, size_t length, bool open)
     script.pending = framed ? Frame(bytes[0], data) : data;
     InjectFault(converter, fault);
     const size_t writes_before = ScriptedD2xx::Get().Writes(0).size();
+    const std::string text_before = LastError();
 
     const Outcome out = Call(function);
 
@@ -202,18 +211,25 @@ bool Exchange(uint8_t header, const uint8_t *bytes, size_t length, bool open)
     script.clean = true;
     const std::string text = LastError();
     FUZZ_CHECK(text.size() <= 41 && CanArise(text));
-    FUZZ_CHECK(function == kOpen ? !out.ok || text.empty() : out.ok == text.empty());
     if (out.info != nullptr)
         FUZZ_CHECK(std::memchr(out.info, 0, kReplyCapacity + 1) != nullptr);
     for (int i = 0; i < out.delivered; ++i)
         FUZZ_CHECK(out.values[i] >= 0 && out.values[i] <= 255);
 
     if (function == kOpen) {
-        FUZZ_CHECK(!out.ok || fault < 4);
+        FUZZ_CHECK(!out.ok || (fault < 4 && text.empty()));
         return out.ok;
     }
+    if (function == kClose) {
+        FUZZ_CHECK(out.ok == open && text == text_before);
+        return false;
+    }
+    FUZZ_CHECK(out.ok == text.empty());
     if (!open) {
         FUZZ_CHECK(text == kNotReady && ScriptedD2xx::Get().Writes(0).size() == writes_before);
+        for (int i = 0; i < out.delivered; ++i)
+            FUZZ_CHECK(out.values[i] == 0);
+        FUZZ_CHECK(out.info == nullptr || out.info[0] == '\0');
         return false;
     }
     if (fault >= 4) {
