@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "child_process.h"
+#include "simulator_process.h"
 
 namespace tq735test {
 namespace {
@@ -23,39 +24,16 @@ constexpr milliseconds kStartLimit{5000};
 constexpr milliseconds kStopLimit{5000};
 const char *const kBoardInfo = "TQ-735 bench board";
 
-// tq735-sim serving until Stop(); it writes its counts to a file on the way out.
-class Simulator {
+// The simulated board the tests talk to, named as the client shows it.
+class Simulator : public SimulatorProcess {
 public:
     explicit Simulator(const Arguments &options = {"--info", kBoardInfo})
-        : stats_path_(TemporaryFile()), process_(Command(options), std::nullopt)
+        : SimulatorProcess(options)
     {
-        pty_ = process_.ReadLine(kStartLimit).value_or("");
     }
-
-    ~Simulator() { unlink(stats_path_.c_str()); }
-
-    const std::string &pty() const { return pty_; }
 
     // SIGTERM, then what it counted; null when it did not stop cleanly.
-    json Stop()
-    {
-        process_.Signal(SIGTERM);
-        if (process_.Wait(kStopLimit) != 0)
-            return nullptr;
-        return json::parse(std::ifstream(stats_path_), nullptr, false);
-    }
-
-private:
-    Arguments Command(const Arguments &options) const
-    {
-        Arguments command{TQ735_SIM_PATH, "--stats", stats_path_};
-        command.insert(command.end(), options.begin(), options.end());
-        return command;
-    }
-
-    std::string stats_path_;
-    ChildProcess process_;
-    std::string pty_;
+    json Stop() { return SimulatorProcess::Stop() == 0 ? Stats() : json(nullptr); }
 };
 
 Arguments Tool(const Arguments &arguments)
