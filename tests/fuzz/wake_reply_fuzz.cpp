@@ -5,12 +5,14 @@
 // when the request is written:
 //   header bits 0-3: the exported function to call, modulo 10 (8 opens anew,
 //                    9 closes)
-//   header bits 4-6: 0-3 no fault; 4 reads fail, 5 the read time-out cannot be
-//                    set, 6 writes fail, 7 writes come up short
+//   header bits 4-6: 0-2 no fault; 3 purging fails, 4 reads fail, 5 the read
+//                    time-out cannot be set, 6 writes fail, 7 writes come up
+//                    short
 //   header bit 7:    the bytes are a reply code and up to 255 data bytes,
 //                    which the converter sends as one well-formed frame
-// Bytes that a receive leaves behind stay queued for the next exchange, as on
-// a real line. At the end the queue is purged and a clean reply must succeed.
+// Bytes that a receive leaves behind stay queued, as on a real line; the
+// library drops them before its next request, so that each reply is the
+// exchange's own bytes. At the end a clean reply must succeed.
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -148,9 +150,14 @@ Outcome Call(unsigned function)
     return out;
 }
 
+constexpr unsigned kFirstFault = 3;
+
 void InjectFault(ScriptedConverter &converter, unsigned fault)
 {
     switch (fault) {
+    case 3:
+        converter.failing["FT_Purge"] = FT_IO_ERROR;
+        break;
     case 4:
         converter.failing["FT_Read"] = FT_IO_ERROR;
         break;
@@ -196,7 +203,6 @@ bool Exchange(uint8_t header, const uint8_t *bytes, size_t length, bool open)
     const unsigned function = (header & 0x0Fu) % kFunctions;
     const unsigned fault = (header >> 4) & 0x07u;
     const bool framed = (header & 0x80u) != 0 && length > 0;
-    const bool queue_was_empty = converter.rx.empty();
     const Bytes data = framed ? Bytes(bytes + 1, bytes + std::min<size_t>(length, 256))
                               : Bytes(bytes, bytes + length);
     script.clean = false;
@@ -217,7 +223,7 @@ bool Exchange(uint8_t header, const uint8_t *bytes, size_t length, bool open)
         FUZZ_CHECK(out.values[i] >= 0 && out.values[i] <= 255);
 
     if (function == kOpen) {
-        FUZZ_CHECK(!out.ok || (fault < 4 && text.empty()));
+        FUZZ_CHECK(!out.ok || (fault < kFirstFault && text.empty()));
         return out.ok;
     }
     if (function == kClose) {
@@ -232,14 +238,12 @@ bool Exchange(uint8_t header, const uint8_t *bytes, size_t length, bool open)
         FUZZ_CHECK(out.info == nullptr || out.info[0] == '\0');
         return false;
     }
-    if (fault >= 4) {
+    if (fault >= kFirstFault)
         FUZZ_CHECK(text == kNoResponse);
-    } else if (queue_was_empty) {
-        if (framed)
-            CheckFramedReply(out, bytes[0], data);
-        else if (std::memchr(bytes, 0xC0, length) == nullptr)
-            FUZZ_CHECK(text == kNoResponse);
-    }
+    else if (framed)
+        CheckFramedReply(out, bytes[0], data);
+    else if (std::memchr(bytes, 0xC0, length) == nullptr)
+        FUZZ_CHECK(text == kNoResponse);
     return true;
 }
 
@@ -249,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     TQ735_CloseDevice();
     ScriptedD2xx::Get().Reset();
-    ScriptedConverter &converter = AddBoard(Answer);
+    AddBoard(Answer);
     script = Script{};
     FUZZ_CHECK(TQ735_OpenDevice());
 
@@ -264,8 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         at += length;
     }
 
-    // The library keeps working: a clean reply after the line has been purged.
-    converter.rx.clear();
+    // The library keeps working.
     if (!open)
         FUZZ_CHECK(TQ735_OpenDevice());
     int32_t t_on = -1;
