@@ -5,8 +5,10 @@
 //
 // The first input byte picks the parser; the rest is the text, and for the
 // command line its arguments, separated by zero bytes.
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
