@@ -83,7 +83,8 @@ void CheckReadsBack(double x, TFloatFormat format, int precision, int digits)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     uint8_t input[12] = {};
-    std::memcpy(input, data, std::min(size, sizeof input));
+    if (size > 0)
+        std::memcpy(input, data, std::min(size, sizeof input));
     double x = 0;
     std::memcpy(&x, input, sizeof x);
     const auto format = static_cast<TFloatFormat>(input[8]);

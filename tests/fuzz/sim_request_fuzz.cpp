@@ -2,7 +2,8 @@
 // request reader cuts it into frames, and the board answers each frame that
 // is meant for it, as the server does. Afterwards a clean request must still
 // come through.
-#include <cstring>
+#include <cstdint>
+#include <vector>
 
 #include "board.h"
 #include "faults.h"
@@ -37,8 +38,7 @@ void CheckOnTheWire(const Frame &reply)
     }
     FUZZ_CHECK(step == WAKE_FRAME_DONE);
     FUZZ_CHECK(decoder.address == reply.address && decoder.command == reply.command);
-    FUZZ_CHECK(decoder.count == reply.data.size() &&
-               std::memcmp(data, reply.data.data(), reply.data.size()) == 0);
+    FUZZ_CHECK(std::vector<uint8_t>(data, data + decoder.count) == reply.data);
 }
 
 void Serve(Board &board, const Frame &request)
