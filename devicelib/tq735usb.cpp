@@ -4,38 +4,12 @@
 
 #include <string.h>
 
+#include "board_protocol.h"
 #include "device_lock.h"
 #include "ftdio.h"
 #include "wake.h"
 
 namespace {
-
-enum OperationCode : uint8_t {
-    OpNone = 0,
-    OpIoError = 1,
-    CmdGetEcho = 2,
-    CmdGetInfo = 3,
-    CmdSetAddress = 4,
-    CmdGetAddress = 5,
-    CmdSetOuts = 6,
-    CmdGetOuts = 7,
-    CmdSetFan = 8,
-    CmdGetFan = 9,
-    CmdSetAlarm = 10,
-    CmdGetAlarm = 11,
-    CmdGetTemp = 12,
-    OpSystemError = 13,
-};
-
-enum Status : uint8_t {
-    StatusOk = 0,
-    StatusInvalidPacket = 1,
-    StatusBusy = 2,
-    StatusNotReady = 3,
-    StatusInvalidParameters = 4,
-    StatusNoResponse = 5,
-    StatusUnknown = 6,
-};
 
 const char OperationTexts[OpSystemError + 1][32] = {
     "",

@@ -11,30 +11,30 @@ using Bytes = std::vector<uint8_t>;
 Bytes SetThresholds(Thresholds &thresholds, const Bytes &data)
 {
     if (data.size() != 2)
-        return {kStatusInvalidPacket};
+        return {StatusInvalidPacket};
     const Thresholds wanted{data[0], data[1]};
     if (wanted.off > wanted.on)
-        return {kStatusInvalidParameters};
+        return {StatusInvalidParameters};
     thresholds = wanted;
-    return {kStatusOk};
+    return {StatusOk};
 }
 
 Bytes SetAddress(Board &board, const Bytes &data)
 {
     if (data.size() != 1)
-        return {kStatusInvalidPacket};
+        return {StatusInvalidPacket};
     if (data[0] > kMaxAddress)
-        return {kStatusInvalidParameters};
+        return {StatusInvalidParameters};
     board.address = data[0];
-    return {kStatusOk};
+    return {StatusOk};
 }
 
 Bytes SetOuts(Board &board, const Bytes &data)
 {
     if (data.size() != 1)
-        return {kStatusInvalidPacket};
+        return {StatusInvalidPacket};
     board.outs = data[0];
-    return {kStatusOk};
+    return {StatusOk};
 }
 
 Bytes InfoText(const Board &board)
@@ -46,7 +46,7 @@ Bytes InfoText(const Board &board)
 
 Bytes Temperatures(const Board &board)
 {
-    Bytes reply{kStatusOk};
+    Bytes reply{StatusOk};
     for (uint8_t reading : board.thermal.Readings())
         reply.push_back(reading);
     reply.push_back(board.thermal.StateBits());
@@ -57,15 +57,15 @@ Bytes Temperatures(const Board &board)
 Bytes Report(const Board &board, uint8_t command)
 {
     switch (command) {
-    case kCmdGetAddress:
-        return {kStatusOk, board.address};
-    case kCmdGetOuts:
-        return {kStatusOk, board.outs};
-    case kCmdGetFan:
-        return {kStatusOk, board.fan.on, board.fan.off};
-    case kCmdGetAlarm:
-        return {kStatusOk, board.alarm.on, board.alarm.off};
-    default: // kCmdGetTemp
+    case CmdGetAddress:
+        return {StatusOk, board.address};
+    case CmdGetOuts:
+        return {StatusOk, board.outs};
+    case CmdGetFan:
+        return {StatusOk, board.fan.on, board.fan.off};
+    case CmdGetAlarm:
+        return {StatusOk, board.alarm.on, board.alarm.off};
+    default: // CmdGetTemp
         return Temperatures(board);
     }
 }
@@ -74,28 +74,28 @@ Bytes ReplyData(Board &board, const Frame &request)
 {
     const Bytes &data = request.data;
     switch (request.command) {
-    case kCmdEcho:
+    case CmdGetEcho:
         return data;
-    case kCmdGetInfo:
+    case CmdGetInfo:
         return InfoText(board);
-    case kCmdSetAddress:
+    case CmdSetAddress:
         return SetAddress(board, data);
-    case kCmdSetOuts:
+    case CmdSetOuts:
         return SetOuts(board, data);
-    case kCmdSetFan:
+    case CmdSetFan:
         return SetThresholds(board.fan, data);
-    case kCmdSetAlarm:
+    case CmdSetAlarm:
         return SetThresholds(board.alarm, data);
-    case kCmdGetAddress:
-    case kCmdGetOuts:
-    case kCmdGetFan:
-    case kCmdGetAlarm:
-    case kCmdGetTemp:
+    case CmdGetAddress:
+    case CmdGetOuts:
+    case CmdGetFan:
+    case CmdGetAlarm:
+    case CmdGetTemp:
         if (!data.empty())
-            return {kStatusInvalidPacket};
+            return {StatusInvalidPacket};
         return Report(board, request.command);
     default:
-        return {kStatusInvalidPacket};
+        return {StatusInvalidPacket};
     }
 }
 
@@ -113,8 +113,8 @@ Frame HandleRequest(Board &board, const Frame &request)
 
 Frame BusyReply(const Frame &request)
 {
-    const bool has_status = request.command != kCmdEcho && request.command != kCmdGetInfo;
-    return {request.address, has_status ? request.command : uint8_t{0}, {kStatusBusy}};
+    const bool has_status = request.command != CmdGetEcho && request.command != CmdGetInfo;
+    return {request.address, has_status ? request.command : uint8_t{0}, {StatusBusy}};
 }
 
 } // namespace tq735sim

@@ -8,30 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "board_protocol.h"
 #include "thermal_model.h"
 
 namespace tq735sim {
-
-enum Command : uint8_t {
-    kCmdEcho = 2,
-    kCmdGetInfo = 3,
-    kCmdSetAddress = 4,
-    kCmdGetAddress = 5,
-    kCmdSetOuts = 6,
-    kCmdGetOuts = 7,
-    kCmdSetFan = 8,
-    kCmdGetFan = 9,
-    kCmdSetAlarm = 10,
-    kCmdGetAlarm = 11,
-    kCmdGetTemp = 12,
-};
-
-enum Status : uint8_t {
-    kStatusOk = 0,
-    kStatusInvalidPacket = 1,
-    kStatusBusy = 2,
-    kStatusInvalidParameters = 4,
-};
 
 // The longest information text that fits a reply with its terminating zero.
 constexpr size_t kMaxInfoText = 254;

@@ -20,7 +20,7 @@ constexpr double kSecondsPerRequest = 0.5;
 
 bool HasStatus(uint8_t command)
 {
-    return command != kCmdEcho && command != kCmdGetInfo;
+    return command != CmdGetEcho && command != CmdGetInfo;
 }
 
 // The reply goes on the line whole, and a host decodes it back unchanged.
@@ -50,14 +50,14 @@ void Serve(Board &board, const Frame &request)
     board.thermal.Advance(kSecondsPerRequest, board.Inputs());
 
     const Frame busy = BusyReply(request);
-    FUZZ_CHECK(busy.data == std::vector<uint8_t>{kStatusBusy});
+    FUZZ_CHECK(busy.data == std::vector<uint8_t>{StatusBusy});
     CheckOnTheWire(busy);
 
     const Frame reply = HandleRequest(board, request);
     FUZZ_CHECK(reply.address == request.address && reply.command == request.command);
     FUZZ_CHECK(reply.data.size() <= kMaxData);
     if (HasStatus(request.command))
-        FUZZ_CHECK(!reply.data.empty() && reply.data[0] <= kStatusInvalidParameters);
+        FUZZ_CHECK(!reply.data.empty() && reply.data[0] <= StatusInvalidParameters);
     CheckOnTheWire(reply);
 
     FUZZ_CHECK(board.address <= kMaxAddress);
@@ -76,14 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Whatever came before, the next whole frame is a request.
     uint8_t wire[WAKE_MAX_FRAME];
-    const size_t length = WakeEncodeFrame(0, kCmdGetOuts, 0, nullptr, wire);
+    const size_t length = WakeEncodeFrame(0, CmdGetOuts, 0, nullptr, wire);
     RequestReader::Event event = RequestReader::Event::kNone;
     for (size_t i = 0; i < length; ++i) {
         FUZZ_CHECK(event != RequestReader::Event::kRequest);
         event = reader.Feed(wire[i]);
     }
     FUZZ_CHECK(event == RequestReader::Event::kRequest);
-    FUZZ_CHECK(reader.request().command == kCmdGetOuts && reader.request().address == 0 &&
+    FUZZ_CHECK(reader.request().command == CmdGetOuts && reader.request().address == 0 &&
                reader.request().data.empty());
     return 0;
 }

@@ -58,48 +58,48 @@ const Board kFresh{"", 25.0};
 INSTANTIATE_TEST_SUITE_P(
     FreshBoard, CommandTable,
     testing::Values(
-        CommandCase{"EchoEmpty", kCmdEcho, {}, {}},
-        CommandCase{"EchoSpecialBytes", kCmdEcho, {0xC0, 0xDB, 0x0D, 0x11}, {0xC0, 0xDB, 0x0D, 0x11}},
-        CommandCase{"EchoLongest", kCmdEcho, AllValues(), AllValues()},
-        CommandCase{"Info", kCmdGetInfo, {}, InfoReply()},
-        CommandCase{"SetAddress", kCmdSetAddress, {5}, {kStatusOk}},
-        CommandCase{"SetAddressTooHigh", kCmdSetAddress, {0x80}, {kStatusInvalidParameters}},
-        CommandCase{"SetAddressNoData", kCmdSetAddress, {}, {kStatusInvalidPacket}},
-        CommandCase{"GetAddress", kCmdGetAddress, {}, {kStatusOk, 0}},
-        CommandCase{"SetOuts", kCmdSetOuts, {0xFF}, {kStatusOk}},
-        CommandCase{"SetOutsNoData", kCmdSetOuts, {}, {kStatusInvalidPacket}},
-        CommandCase{"SetOutsTwoBytes", kCmdSetOuts, {1, 2}, {kStatusInvalidPacket}},
-        CommandCase{"GetOuts", kCmdGetOuts, {}, {kStatusOk, kFresh.outs}},
-        CommandCase{"SetFan", kCmdSetFan, {60, 55}, {kStatusOk}},
-        CommandCase{"SetFanEqualPair", kCmdSetFan, {60, 60}, {kStatusOk}},
-        CommandCase{"SetFanOffAboveOn", kCmdSetFan, {55, 60}, {kStatusInvalidParameters}},
-        CommandCase{"SetFanOneByte", kCmdSetFan, {60}, {kStatusInvalidPacket}},
-        CommandCase{"SetFanThreeBytes", kCmdSetFan, {60, 55, 1}, {kStatusInvalidPacket}},
-        CommandCase{"GetFan", kCmdGetFan, {}, {kStatusOk, kFresh.fan.on, kFresh.fan.off}},
-        CommandCase{"SetAlarm", kCmdSetAlarm, {70, 65}, {kStatusOk}},
-        CommandCase{"SetAlarmOffAboveOn", kCmdSetAlarm, {65, 70}, {kStatusInvalidParameters}},
-        CommandCase{"SetAlarmNoData", kCmdSetAlarm, {}, {kStatusInvalidPacket}},
-        CommandCase{"GetAlarm", kCmdGetAlarm, {}, {kStatusOk, kFresh.alarm.on, kFresh.alarm.off}},
-        CommandCase{"GetOutsWithData", kCmdGetOuts, {1}, {kStatusInvalidPacket}},
-        CommandCase{"GetFanWithData", kCmdGetFan, {1}, {kStatusInvalidPacket}},
-        CommandCase{"GetTempWithData", kCmdGetTemp, {1}, {kStatusInvalidPacket}},
-        CommandCase{"Unknown0", 0, {}, {kStatusInvalidPacket}},
-        CommandCase{"Unknown1", 1, {}, {kStatusInvalidPacket}},
-        CommandCase{"Unknown13", 13, {}, {kStatusInvalidPacket}},
-        CommandCase{"Unknown127", 127, {1, 2}, {kStatusInvalidPacket}}),
+        CommandCase{"EchoEmpty", CmdGetEcho, {}, {}},
+        CommandCase{"EchoSpecialBytes", CmdGetEcho, {0xC0, 0xDB, 0x0D, 0x11}, {0xC0, 0xDB, 0x0D, 0x11}},
+        CommandCase{"EchoLongest", CmdGetEcho, AllValues(), AllValues()},
+        CommandCase{"Info", CmdGetInfo, {}, InfoReply()},
+        CommandCase{"SetAddress", CmdSetAddress, {5}, {StatusOk}},
+        CommandCase{"SetAddressTooHigh", CmdSetAddress, {0x80}, {StatusInvalidParameters}},
+        CommandCase{"SetAddressNoData", CmdSetAddress, {}, {StatusInvalidPacket}},
+        CommandCase{"GetAddress", CmdGetAddress, {}, {StatusOk, 0}},
+        CommandCase{"SetOuts", CmdSetOuts, {0xFF}, {StatusOk}},
+        CommandCase{"SetOutsNoData", CmdSetOuts, {}, {StatusInvalidPacket}},
+        CommandCase{"SetOutsTwoBytes", CmdSetOuts, {1, 2}, {StatusInvalidPacket}},
+        CommandCase{"GetOuts", CmdGetOuts, {}, {StatusOk, kFresh.outs}},
+        CommandCase{"SetFan", CmdSetFan, {60, 55}, {StatusOk}},
+        CommandCase{"SetFanEqualPair", CmdSetFan, {60, 60}, {StatusOk}},
+        CommandCase{"SetFanOffAboveOn", CmdSetFan, {55, 60}, {StatusInvalidParameters}},
+        CommandCase{"SetFanOneByte", CmdSetFan, {60}, {StatusInvalidPacket}},
+        CommandCase{"SetFanThreeBytes", CmdSetFan, {60, 55, 1}, {StatusInvalidPacket}},
+        CommandCase{"GetFan", CmdGetFan, {}, {StatusOk, kFresh.fan.on, kFresh.fan.off}},
+        CommandCase{"SetAlarm", CmdSetAlarm, {70, 65}, {StatusOk}},
+        CommandCase{"SetAlarmOffAboveOn", CmdSetAlarm, {65, 70}, {StatusInvalidParameters}},
+        CommandCase{"SetAlarmNoData", CmdSetAlarm, {}, {StatusInvalidPacket}},
+        CommandCase{"GetAlarm", CmdGetAlarm, {}, {StatusOk, kFresh.alarm.on, kFresh.alarm.off}},
+        CommandCase{"GetOutsWithData", CmdGetOuts, {1}, {StatusInvalidPacket}},
+        CommandCase{"GetFanWithData", CmdGetFan, {1}, {StatusInvalidPacket}},
+        CommandCase{"GetTempWithData", CmdGetTemp, {1}, {StatusInvalidPacket}},
+        CommandCase{"Unknown0", 0, {}, {StatusInvalidPacket}},
+        CommandCase{"Unknown1", 1, {}, {StatusInvalidPacket}},
+        CommandCase{"Unknown13", 13, {}, {StatusInvalidPacket}},
+        CommandCase{"Unknown127", 127, {1, 2}, {StatusInvalidPacket}}),
     [](const testing::TestParamInfo<CommandCase> &info) { return info.param.name; });
 
 TEST_F(BoardTest, StartsWithTheFactoryThresholds)
 {
-    EXPECT_EQ(Ask(kCmdGetFan).data, (Bytes{kStatusOk, 50, 45}));
-    EXPECT_EQ(Ask(kCmdGetAlarm).data, (Bytes{kStatusOk, 55, 50}));
-    EXPECT_EQ(Ask(kCmdGetOuts).data, (Bytes{kStatusOk, 0}));
+    EXPECT_EQ(Ask(CmdGetFan).data, (Bytes{StatusOk, 50, 45}));
+    EXPECT_EQ(Ask(CmdGetAlarm).data, (Bytes{StatusOk, 55, 50}));
+    EXPECT_EQ(Ask(CmdGetOuts).data, (Bytes{StatusOk, 0}));
 }
 
 TEST_F(BoardTest, KeepsWhatWasSetAllEightOutputBits)
 {
-    ASSERT_EQ(Ask(kCmdSetOuts, {0xC5}).data, Bytes{kStatusOk});
-    EXPECT_EQ(Ask(kCmdGetOuts).data, (Bytes{kStatusOk, 0xC5}));
+    ASSERT_EQ(Ask(CmdSetOuts, {0xC5}).data, Bytes{StatusOk});
+    EXPECT_EQ(Ask(CmdGetOuts).data, (Bytes{StatusOk, 0xC5}));
     EXPECT_EQ(board_.outs, 0xC5);
 }
 
@@ -114,21 +114,21 @@ class ThresholdPair : public BoardTest, public testing::WithParamInterface<PairC
 
 TEST_P(ThresholdPair, KeepsANewPair)
 {
-    ASSERT_EQ(Ask(GetParam().set, {70, 20}).data, Bytes{kStatusOk});
-    EXPECT_EQ(Ask(GetParam().get).data, (Bytes{kStatusOk, 70, 20}));
+    ASSERT_EQ(Ask(GetParam().set, {70, 20}).data, Bytes{StatusOk});
+    EXPECT_EQ(Ask(GetParam().get).data, (Bytes{StatusOk, 70, 20}));
 }
 
 TEST_P(ThresholdPair, RefusedPairKeepsTheOldOne)
 {
     const Bytes old = Ask(GetParam().get).data;
-    EXPECT_EQ(Ask(GetParam().set, {40, 41}).data, Bytes{kStatusInvalidParameters});
-    EXPECT_EQ(Ask(GetParam().set, {40}).data, Bytes{kStatusInvalidPacket});
+    EXPECT_EQ(Ask(GetParam().set, {40, 41}).data, Bytes{StatusInvalidParameters});
+    EXPECT_EQ(Ask(GetParam().set, {40}).data, Bytes{StatusInvalidPacket});
     EXPECT_EQ(Ask(GetParam().get).data, old);
 }
 
 INSTANTIATE_TEST_SUITE_P(FanAndAlarm, ThresholdPair,
-                         testing::Values(PairCommands{"Fan", kCmdSetFan, kCmdGetFan},
-                                         PairCommands{"Alarm", kCmdSetAlarm, kCmdGetAlarm}),
+                         testing::Values(PairCommands{"Fan", CmdSetFan, CmdGetFan},
+                                         PairCommands{"Alarm", CmdSetAlarm, CmdGetAlarm}),
                          [](const testing::TestParamInfo<PairCommands> &info) {
                              return info.param.name;
                          });
@@ -138,38 +138,38 @@ TEST_F(BoardTest, TemperatureReplyCarriesTheFourReadingsAndTheStateBits)
     board_.thermal.Advance(900, {kEnableBit | kOutputBits, board_.fan, board_.alarm});
     ASSERT_NE(board_.thermal.StateBits(), 0);
     const auto readings = board_.thermal.Readings();
-    EXPECT_EQ(Ask(kCmdGetTemp).data, (Bytes{kStatusOk, readings[0], readings[1], readings[2],
+    EXPECT_EQ(Ask(CmdGetTemp).data, (Bytes{StatusOk, readings[0], readings[1], readings[2],
                                             readings[3], board_.thermal.StateBits()}));
 }
 
 TEST_F(BoardTest, AnswersUnaddressedFramesAndItsOwnAddressOnly)
 {
-    EXPECT_TRUE(IsForBoard(board_, Frame{0, kCmdGetOuts, {}}));
-    EXPECT_FALSE(IsForBoard(board_, Frame{5, kCmdGetOuts, {}}));
+    EXPECT_TRUE(IsForBoard(board_, Frame{0, CmdGetOuts, {}}));
+    EXPECT_FALSE(IsForBoard(board_, Frame{5, CmdGetOuts, {}}));
 
-    ASSERT_EQ(Ask(kCmdSetAddress, {5}).data, Bytes{kStatusOk});
-    EXPECT_EQ(Ask(kCmdGetAddress).data, (Bytes{kStatusOk, 5}));
-    EXPECT_TRUE(IsForBoard(board_, Frame{0, kCmdGetOuts, {}}));
-    EXPECT_TRUE(IsForBoard(board_, Frame{5, kCmdGetOuts, {}}));
-    EXPECT_FALSE(IsForBoard(board_, Frame{6, kCmdGetOuts, {}}));
-    EXPECT_EQ(Ask(kCmdGetOuts, {}, 5).address, 5);
+    ASSERT_EQ(Ask(CmdSetAddress, {5}).data, Bytes{StatusOk});
+    EXPECT_EQ(Ask(CmdGetAddress).data, (Bytes{StatusOk, 5}));
+    EXPECT_TRUE(IsForBoard(board_, Frame{0, CmdGetOuts, {}}));
+    EXPECT_TRUE(IsForBoard(board_, Frame{5, CmdGetOuts, {}}));
+    EXPECT_FALSE(IsForBoard(board_, Frame{6, CmdGetOuts, {}}));
+    EXPECT_EQ(Ask(CmdGetOuts, {}, 5).address, 5);
 }
 
 TEST(BusyReply, CarriesStatus2UnderTheRequestCode)
 {
-    for (uint8_t command : {uint8_t{kCmdSetOuts}, uint8_t{kCmdGetTemp}, uint8_t{40}}) {
+    for (uint8_t command : {uint8_t{CmdSetOuts}, uint8_t{CmdGetTemp}, uint8_t{40}}) {
         const Frame reply = BusyReply(Frame{0, command, {1}});
         EXPECT_EQ(reply.command, command);
-        EXPECT_EQ(reply.data, Bytes{kStatusBusy});
+        EXPECT_EQ(reply.data, Bytes{StatusBusy});
     }
 }
 
 TEST(BusyReply, EchoAndInfoAnswerBusyUnderCode0)
 {
-    for (uint8_t command : {uint8_t{kCmdEcho}, uint8_t{kCmdGetInfo}}) {
+    for (uint8_t command : {uint8_t{CmdGetEcho}, uint8_t{CmdGetInfo}}) {
         const Frame reply = BusyReply(Frame{0, command, {}});
         EXPECT_EQ(reply.command, 0);
-        EXPECT_EQ(reply.data, Bytes{kStatusBusy});
+        EXPECT_EQ(reply.data, Bytes{StatusBusy});
     }
 }
 

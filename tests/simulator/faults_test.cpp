@@ -49,7 +49,7 @@ Frame EchoWithCrc(uint8_t crc)
 {
     for (int value = 0; value < 256; ++value) {
         for (int second = 0; second < 256; ++second) {
-            Frame frame{0, kCmdEcho, {static_cast<uint8_t>(value), static_cast<uint8_t>(second)}};
+            Frame frame{0, CmdGetEcho, {static_cast<uint8_t>(value), static_cast<uint8_t>(second)}};
             if (CrcOf(frame) == crc)
                 return frame;
         }
@@ -58,7 +58,7 @@ Frame EchoWithCrc(uint8_t crc)
     return {};
 }
 
-const Frame kTempReply{0, kCmdGetTemp, {0, 25, 26, 24, 27, 0}};
+const Frame kTempReply{0, CmdGetTemp, {0, 25, 26, 24, 27, 0}};
 
 TEST(FaultShape, WithoutFaultsTheReplyGoesOutWhole)
 {

@@ -39,24 +39,24 @@ Bytes Join(std::initializer_list<Bytes> parts)
 TEST_F(RequestReaderTest, TakesAWholeFrame)
 {
     const Bytes data = {0xC0, 0xDB, 7};
-    EXPECT_EQ(Feed(EncodeRequest(kCmdEcho, data)), std::vector<Event>{Event::kRequest});
+    EXPECT_EQ(Feed(EncodeRequest(CmdGetEcho, data)), std::vector<Event>{Event::kRequest});
     EXPECT_EQ(reader_.request().address, 0);
-    EXPECT_EQ(reader_.request().command, kCmdEcho);
+    EXPECT_EQ(reader_.request().command, CmdGetEcho);
     EXPECT_EQ(reader_.request().data, data);
 }
 
 TEST_F(RequestReaderTest, KeepsTheAddress)
 {
-    EXPECT_EQ(Feed(EncodeRequest(kCmdGetOuts, {}, 0x5B)), std::vector<Event>{Event::kRequest});
+    EXPECT_EQ(Feed(EncodeRequest(CmdGetOuts, {}, 0x5B)), std::vector<Event>{Event::kRequest});
     EXPECT_EQ(reader_.request().address, 0x5B);
-    EXPECT_EQ(reader_.request().command, kCmdGetOuts);
+    EXPECT_EQ(reader_.request().command, CmdGetOuts);
 }
 
 TEST_F(RequestReaderTest, SkipsNoiseBeforeTheFrame)
 {
-    EXPECT_EQ(Feed(Join({{0x01, 0xDB, 0xFF}, EncodeRequest(kCmdGetTemp, {})})),
+    EXPECT_EQ(Feed(Join({{0x01, 0xDB, 0xFF}, EncodeRequest(CmdGetTemp, {})})),
               std::vector<Event>{Event::kRequest});
-    EXPECT_EQ(reader_.request().command, kCmdGetTemp);
+    EXPECT_EQ(reader_.request().command, CmdGetTemp);
 }
 
 // Spoiled frames, each followed by a good one that must still come through.
@@ -67,14 +67,14 @@ struct SpoiledCase {
 
 Bytes WithWrongCrc()
 {
-    Bytes frame = EncodeRequest(kCmdSetOuts, {3});
+    Bytes frame = EncodeRequest(CmdSetOuts, {3});
     frame.back() ^= 0x01;
     return frame;
 }
 
 Bytes CutShort()
 {
-    Bytes frame = EncodeRequest(kCmdSetFan, {50, 45});
+    Bytes frame = EncodeRequest(CmdSetFan, {50, 45});
     frame.pop_back();
     return frame;
 }
@@ -83,10 +83,10 @@ class SpoiledFrame : public RequestReaderTest, public testing::WithParamInterfac
 
 TEST_P(SpoiledFrame, CountsAsCorruptAndTheNextFrameComesThrough)
 {
-    const Bytes good = EncodeRequest(kCmdGetFan, {});
+    const Bytes good = EncodeRequest(CmdGetFan, {});
     EXPECT_EQ(Feed(Join({GetParam().wire, good})),
               (std::vector<Event>{Event::kCorrupt, Event::kRequest}));
-    EXPECT_EQ(reader_.request().command, kCmdGetFan);
+    EXPECT_EQ(reader_.request().command, CmdGetFan);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,16 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RequestReaderTest, RepeatedFendIsNoFrame)
 {
-    EXPECT_EQ(Feed(Join({{0xC0, 0xC0, 0xC0}, EncodeRequest(kCmdGetInfo, {})})),
+    EXPECT_EQ(Feed(Join({{0xC0, 0xC0, 0xC0}, EncodeRequest(CmdGetInfo, {})})),
               std::vector<Event>{Event::kRequest});
 }
 
 TEST_F(RequestReaderTest, TakesBackToBackFrames)
 {
-    EXPECT_EQ(Feed(Join({EncodeRequest(kCmdSetOuts, {1}), EncodeRequest(kCmdGetOuts, {}),
-                         EncodeRequest(kCmdGetTemp, {})})),
+    EXPECT_EQ(Feed(Join({EncodeRequest(CmdSetOuts, {1}), EncodeRequest(CmdGetOuts, {}),
+                         EncodeRequest(CmdGetTemp, {})})),
               std::vector<Event>(3, Event::kRequest));
-    EXPECT_EQ(reader_.request().command, kCmdGetTemp);
+    EXPECT_EQ(reader_.request().command, CmdGetTemp);
 }
 
 } // namespace

@@ -83,23 +83,23 @@ TEST_F(SimTest, AnswersTheCommandSet)
 {
     Start({"--ambient", "30", "--time-scale", "0"});
 
-    const Bytes info = Ask(kCmdGetInfo);
+    const Bytes info = Ask(CmdGetInfo);
     ASSERT_FALSE(info.empty());
     EXPECT_EQ(std::string(info.begin(), info.begin() + 6), "TQ-735");
     EXPECT_EQ(info.back(), 0);
 
-    EXPECT_EQ(Ask(kCmdSetOuts, {0x43}), Bytes{kStatusOk});
-    EXPECT_EQ(Ask(kCmdGetOuts), (Bytes{kStatusOk, 0x43}));
-    EXPECT_EQ(Ask(kCmdSetFan, {40, 45}), Bytes{kStatusInvalidParameters});
-    EXPECT_EQ(Ask(kCmdGetFan), (Bytes{kStatusOk, 50, 45}));
-    EXPECT_EQ(Ask(kCmdSetAlarm, {70, 60}), Bytes{kStatusOk});
-    EXPECT_EQ(Ask(kCmdGetAlarm), (Bytes{kStatusOk, 70, 60}));
-    EXPECT_EQ(Ask(40), Bytes{kStatusInvalidPacket});
+    EXPECT_EQ(Ask(CmdSetOuts, {0x43}), Bytes{StatusOk});
+    EXPECT_EQ(Ask(CmdGetOuts), (Bytes{StatusOk, 0x43}));
+    EXPECT_EQ(Ask(CmdSetFan, {40, 45}), Bytes{StatusInvalidParameters});
+    EXPECT_EQ(Ask(CmdGetFan), (Bytes{StatusOk, 50, 45}));
+    EXPECT_EQ(Ask(CmdSetAlarm, {70, 60}), Bytes{StatusOk});
+    EXPECT_EQ(Ask(CmdGetAlarm), (Bytes{StatusOk, 70, 60}));
+    EXPECT_EQ(Ask(40), Bytes{StatusInvalidPacket});
 
     // Frozen time: the readings are those of a board that has just started.
     const ThermalModel cold(30.0);
     const auto readings = cold.Readings();
-    EXPECT_EQ(Ask(kCmdGetTemp), (Bytes{kStatusOk, readings[0], readings[1], readings[2],
+    EXPECT_EQ(Ask(CmdGetTemp), (Bytes{StatusOk, readings[0], readings[1], readings[2],
                                        readings[3], 0}));
 }
 
@@ -109,8 +109,8 @@ TEST_F(SimTest, PassesEveryByteValueUntranslated)
     Bytes all(255);
     for (size_t i = 0; i < all.size(); ++i)
         all[i] = static_cast<uint8_t>(i + 1);
-    EXPECT_EQ(Ask(kCmdEcho, all), all);
-    EXPECT_EQ(Ask(kCmdEcho, {'\r', '\n', 0x03, 0x04, 0x11, 0x13, 0x7F}),
+    EXPECT_EQ(Ask(CmdGetEcho, all), all);
+    EXPECT_EQ(Ask(CmdGetEcho, {'\r', '\n', 0x03, 0x04, 0x11, 0x13, 0x7F}),
               (Bytes{'\r', '\n', 0x03, 0x04, 0x11, 0x13, 0x7F}));
 }
 
@@ -120,18 +120,18 @@ TEST_F(SimTest, PlaysAForeignDevice)
     const std::string text = "FT232R loopback";
     Bytes expected(text.begin(), text.end());
     expected.push_back(0);
-    EXPECT_EQ(Ask(kCmdGetInfo), expected);
+    EXPECT_EQ(Ask(CmdGetInfo), expected);
 }
 
 TEST_F(SimTest, IgnoresCorruptRequestsAndCountsThem)
 {
     Start();
-    Bytes spoiled = EncodeRequest(kCmdSetOuts, {0x41});
+    Bytes spoiled = EncodeRequest(CmdSetOuts, {0x41});
     spoiled.back() ^= 0x01;
     EXPECT_TRUE(Unanswered(spoiled));
-    EXPECT_EQ(Ask(kCmdGetOuts), (Bytes{kStatusOk, 0}));
-    EXPECT_TRUE(Unanswered(EncodeRequest(kCmdGetOuts, {}, 9))) << "a request for another board";
-    EXPECT_FALSE(Ask(kCmdGetInfo).empty());
+    EXPECT_EQ(Ask(CmdGetOuts), (Bytes{StatusOk, 0}));
+    EXPECT_TRUE(Unanswered(EncodeRequest(CmdGetOuts, {}, 9))) << "a request for another board";
+    EXPECT_FALSE(Ask(CmdGetInfo).empty());
 
     const nlohmann::json stats = StopAndReadStats();
     ASSERT_TRUE(stats.is_object());
@@ -151,7 +151,7 @@ TEST_P(StopSignal, WritesStatsAndRemovesTheLink)
     EXPECT_EQ(std::string(target), sim_->pty());
     HostPort through_link(LinkPath());
     ASSERT_TRUE(through_link.is_open());
-    Ask(kCmdGetTemp);
+    Ask(CmdGetTemp);
 
     const nlohmann::json stats = StopAndReadStats(GetParam());
     EXPECT_EQ(stats["requests"], 1);
@@ -167,7 +167,7 @@ TEST_F(SimTest, ReplacesAStaleLinkButNoOtherFile)
 {
     ASSERT_EQ(symlink("/nonexistent/pts", LinkPath().c_str()), 0);
     Start();
-    Ask(kCmdGetInfo);
+    Ask(CmdGetInfo);
     StopAndReadStats();
 
     const std::string other = dir_.Path("precious");
@@ -191,23 +191,23 @@ TEST_F(SimTest, ServesARealSerialPort)
     close(slave);
     ASSERT_EQ(sim.pty(), name);
 
-    host.Send(EncodeRequest(kCmdGetFan, {}));
+    host.Send(EncodeRequest(CmdGetFan, {}));
     const auto frames = DecodeFrames(host.ReadFrames(1, kReplyTimeoutMs));
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].step, WAKE_FRAME_DONE);
-    EXPECT_EQ(frames[0].data, (Bytes{kStatusOk, 50, 45}));
+    EXPECT_EQ(frames[0].data, (Bytes{StatusOk, 50, 45}));
     EXPECT_EQ(sim.Stop(SIGTERM), 0);
 }
 
 TEST_F(SimTest, HeatsWithTheOutputsAndSwitchesFanAndAlarm)
 {
     Start({"--time-scale", "1000"});
-    const Bytes cold = Ask(kCmdGetTemp);
+    const Bytes cold = Ask(CmdGetTemp);
     ASSERT_EQ(cold.size(), 6u);
     EXPECT_EQ(cold[5], 0);
-    ASSERT_EQ(Ask(kCmdSetOuts, {kEnableBit | kOutputBits}), Bytes{kStatusOk});
+    ASSERT_EQ(Ask(CmdSetOuts, {kEnableBit | kOutputBits}), Bytes{StatusOk});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const Bytes hot = Ask(kCmdGetTemp);
+    const Bytes hot = Ask(CmdGetTemp);
     ASSERT_EQ(hot.size(), 6u);
     for (int th = 1; th <= kThermometers; ++th)
         EXPECT_GT(hot[th], cold[th]) << "TH" << th;
@@ -217,29 +217,29 @@ TEST_F(SimTest, HeatsWithTheOutputsAndSwitchesFanAndAlarm)
 TEST_F(SimTest, BadCrcFaultSpoilsTheReply)
 {
     Start({"--bad-crc", "1"});
-    const auto frames = Exchange(kCmdGetOuts);
+    const auto frames = Exchange(CmdGetOuts);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].step, WAKE_FRAME_BAD);
-    EXPECT_EQ(frames[0].data, (Bytes{kStatusOk, 0}));
+    EXPECT_EQ(frames[0].data, (Bytes{StatusOk, 0}));
     EXPECT_EQ(StopAndReadStats()["faults"]["bad-crc"], 1);
 }
 
 TEST_F(SimTest, ExtraFrameFaultSendsTwoFrames)
 {
     Start({"--extra-frame", "1"});
-    const auto frames = Exchange(kCmdGetFan, {}, 2);
+    const auto frames = Exchange(CmdGetFan, {}, 2);
     ASSERT_EQ(frames.size(), 2u);
     for (const WireFrame &frame : frames) {
         EXPECT_EQ(frame.step, WAKE_FRAME_DONE);
-        EXPECT_EQ(frame.data, (Bytes{kStatusOk, 50, 45}));
+        EXPECT_EQ(frame.data, (Bytes{StatusOk, 50, 45}));
     }
 }
 
 TEST_F(SimTest, FaultsStartAfterTheCleanReplies)
 {
     Start({"--silent", "1", "--faults-after", "1"});
-    EXPECT_FALSE(Ask(kCmdGetInfo).empty());
-    EXPECT_TRUE(Unanswered(EncodeRequest(kCmdSetOuts, {0x41})));
+    EXPECT_FALSE(Ask(CmdGetInfo).empty());
+    EXPECT_TRUE(Unanswered(EncodeRequest(CmdSetOuts, {0x41})));
     const nlohmann::json stats = StopAndReadStats();
     EXPECT_EQ(stats["requests"], 2);
     EXPECT_EQ(stats["replies"], 1);
@@ -249,10 +249,10 @@ TEST_F(SimTest, FaultsStartAfterTheCleanReplies)
 TEST_F(SimTest, FaultLimitLetsTheFollowingRepliesThroughClean)
 {
     Start({"--silent", "1", "--faults-after", "1", "--fault-limit", "1"});
-    EXPECT_FALSE(Ask(kCmdGetInfo).empty());
-    EXPECT_TRUE(Unanswered(EncodeRequest(kCmdSetOuts, {0x41})));
-    EXPECT_EQ(Ask(kCmdGetOuts), (Bytes{kStatusOk, 0x41}));
-    EXPECT_EQ(Ask(kCmdGetOuts), (Bytes{kStatusOk, 0x41}));
+    EXPECT_FALSE(Ask(CmdGetInfo).empty());
+    EXPECT_TRUE(Unanswered(EncodeRequest(CmdSetOuts, {0x41})));
+    EXPECT_EQ(Ask(CmdGetOuts), (Bytes{StatusOk, 0x41}));
+    EXPECT_EQ(Ask(CmdGetOuts), (Bytes{StatusOk, 0x41}));
     const nlohmann::json stats = StopAndReadStats();
     EXPECT_EQ(stats["requests"], 4);
     EXPECT_EQ(stats["replies"], 3);
@@ -265,17 +265,17 @@ TEST_F(SimTest, BusyBoardDoesNotCarryOutTheCommand)
     uint8_t outs = 0;
     int busy = 0;
     for (uint8_t value = 1; value <= 20; ++value) {
-        const Bytes status = Ask(kCmdSetOuts, {value});
-        if (status == Bytes{kStatusOk}) {
+        const Bytes status = Ask(CmdSetOuts, {value});
+        if (status == Bytes{StatusOk}) {
             outs = value;
         } else {
-            EXPECT_EQ(status, Bytes{kStatusBusy});
+            EXPECT_EQ(status, Bytes{StatusBusy});
             ++busy;
         }
         Bytes reply;
         for (int attempt = 0; attempt < 50 && reply.size() != 2; ++attempt)
-            reply = Ask(kCmdGetOuts);
-        EXPECT_EQ(reply, (Bytes{kStatusOk, outs}));
+            reply = Ask(CmdGetOuts);
+        EXPECT_EQ(reply, (Bytes{StatusOk, outs}));
     }
     EXPECT_GT(busy, 0);
     EXPECT_NE(outs, 0);
@@ -286,7 +286,7 @@ TEST_F(SimTest, StallHoldsBackTheSecondHalf)
 {
     Start({"--stall", "400"});
     const auto start = std::chrono::steady_clock::now();
-    host_->Send(EncodeRequest(kCmdGetTemp, {}));
+    host_->Send(EncodeRequest(CmdGetTemp, {}));
     const Bytes first_half = host_->ReadAvailable(kReplyTimeoutMs);
     EXPECT_FALSE(first_half.empty());
     EXPECT_FALSE(HasEndedFrames(first_half, 1));
@@ -302,7 +302,7 @@ TEST_F(SimTest, BaudPaceTakesTheLinesByteTime)
     Start({"--baud-pace"});
     const Bytes data(200, 0x55);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Ask(kCmdEcho, data), data);
+    EXPECT_EQ(Ask(CmdGetEcho, data), data);
     // 204 bytes at 10 bits each and 38400 baud take 53 ms.
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
 }
