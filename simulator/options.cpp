@@ -94,12 +94,14 @@ ParsedOptions ParseOptions(int argc, char **argv)
     app.add_option("--faults-after", options.faults.clean_replies,
                    "send the first N replies free of faults (e.g. to let a host open the board)")
         ->type_name("N")
+        ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
     app.add_option("--fault-limit", options.faults.fault_limit,
                    "strike at most N replies with faults, then answer cleanly (default: no "
                    "limit); with --faults-after 1 --fault-limit 1 exactly the reply after the "
                    "host's open is faulty")
-        ->type_name("N");
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber);
 
     app.footer(
         "The board answers unaddressed requests and those to its own address (0 until set\n"
@@ -111,7 +113,9 @@ ParsedOptions ParseOptions(int argc, char **argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &error) {
-        return {std::nullopt, app.exit(error)};
+        // Help is a success; every other refusal is a usage error.
+        const int status = app.exit(error);
+        return {std::nullopt, status == 0 ? 0 : 2};
     }
     return {options, 0};
 }

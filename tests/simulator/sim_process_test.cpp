@@ -308,3 +308,34 @@ TEST_F(SimTest, BaudPaceTakesTheLinesByteTime)
 }
 
 } // namespace
+
+namespace {
+
+struct UsageCase {
+    const char *name;
+    std::vector<std::string> options;
+    int exit_code;
+};
+
+class Usage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(Usage, RefusesBadOptionsBeforeServing)
+{
+    std::vector<std::string> command{TQ735_SIM_PATH};
+    command.insert(command.end(), GetParam().options.begin(), GetParam().options.end());
+    const tq735test::RunResult run = tq735test::Run(command, std::nullopt);
+    EXPECT_EQ(run.exit_code, GetParam().exit_code) << run.err;
+    EXPECT_EQ(run.out.find("/dev/"), std::string::npos) << "it must not start serving";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Usage,
+    testing::Values(UsageCase{"help", {"--help"}, 0},
+                    UsageCase{"unknown_option", {"--no-such-option"}, 2},
+                    UsageCase{"rate_above_one", {"--silent", "2"}, 2},
+                    UsageCase{"negative_fault_limit", {"--fault-limit", "-1"}, 2},
+                    UsageCase{"negative_faults_after", {"--faults-after", "-3"}, 2},
+                    UsageCase{"port_with_link", {"--port", "/dev/null", "--link", "/tmp/x"}, 2}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
