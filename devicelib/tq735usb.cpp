@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <initializer_list>
+
 #include "board_protocol.h"
 #include "device_lock.h"
 #include "ftdio.h"
@@ -87,30 +89,29 @@ bool DoCommand(uint8_t command, uint8_t count)
     return SetErrorText(reply_command, RxData[0]);
 }
 
-// Reply byte `index` as the zero-extended value that crosses to the caller;
-// a caller that passes no address for a value does not get it.
-void Deliver(int32_t *value, size_t index)
+// A setting command: the low byte of each value, in order, under the lock.
+bool Send(uint8_t command, std::initializer_list<int32_t> values)
 {
-    if (value != nullptr)
-        *value = RxData[index];
+    DeviceLockGuard hold;
+    uint8_t count = 0;
+    for (int32_t value : values)
+        TxData[count++] = static_cast<uint8_t>(value);
+    return DoCommand(command, count);
 }
 
-bool RunCommand(uint8_t command)
+// A reading command: reply bytes 1, 2, ... go zero-extended to the caller's
+// integers, also after a failure; an output without an address is skipped.
+bool Query(uint8_t command, std::initializer_list<int32_t *> outputs)
 {
-    return DoCommand(command, 0);
-}
-
-bool RunCommand(uint8_t command, int32_t first)
-{
-    TxData[0] = static_cast<uint8_t>(first);
-    return DoCommand(command, 1);
-}
-
-bool RunCommand(uint8_t command, int32_t first, int32_t second)
-{
-    TxData[0] = static_cast<uint8_t>(first);
-    TxData[1] = static_cast<uint8_t>(second);
-    return DoCommand(command, 2);
+    DeviceLockGuard hold;
+    const bool ok = DoCommand(command, 0);
+    size_t index = 1;
+    for (int32_t *output : outputs) {
+        if (output != nullptr)
+            *output = RxData[index];
+        ++index;
+    }
+    return ok;
 }
 
 bool IsBoard(const char *info)
@@ -159,7 +160,7 @@ void TQ735_CALL TQ735_GetLastError(const char **text)
 TQ735_BOOL TQ735_CALL TQ735_GetInfo(const char **text)
 {
     DeviceLockGuard hold;
-    const bool ok = RunCommand(CmdGetInfo);
+    const bool ok = DoCommand(CmdGetInfo, 0);
     if (text != nullptr)
         *text = reinterpret_cast<const char *>(RxData);
     return ok;
@@ -167,59 +168,38 @@ TQ735_BOOL TQ735_CALL TQ735_GetInfo(const char **text)
 
 TQ735_BOOL TQ735_CALL TQ735_SetOuts(int32_t outs)
 {
-    DeviceLockGuard hold;
-    return RunCommand(CmdSetOuts, outs);
+    return Send(CmdSetOuts, {outs});
 }
 
 TQ735_BOOL TQ735_CALL TQ735_GetOuts(int32_t *outs)
 {
-    DeviceLockGuard hold;
-    const bool ok = RunCommand(CmdGetOuts);
-    Deliver(outs, 1);
-    return ok;
+    return Query(CmdGetOuts, {outs});
 }
 
 TQ735_BOOL TQ735_CALL TQ735_SetFan(int32_t t_on, int32_t t_off)
 {
-    DeviceLockGuard hold;
-    return RunCommand(CmdSetFan, t_on, t_off);
+    return Send(CmdSetFan, {t_on, t_off});
 }
 
 TQ735_BOOL TQ735_CALL TQ735_GetFan(int32_t *t_on, int32_t *t_off)
 {
-    DeviceLockGuard hold;
-    const bool ok = RunCommand(CmdGetFan);
-    Deliver(t_on, 1);
-    Deliver(t_off, 2);
-    return ok;
+    return Query(CmdGetFan, {t_on, t_off});
 }
 
 TQ735_BOOL TQ735_CALL TQ735_SetAlarm(int32_t t_on, int32_t t_off)
 {
-    DeviceLockGuard hold;
-    return RunCommand(CmdSetAlarm, t_on, t_off);
+    return Send(CmdSetAlarm, {t_on, t_off});
 }
 
 TQ735_BOOL TQ735_CALL TQ735_GetAlarm(int32_t *t_on, int32_t *t_off)
 {
-    DeviceLockGuard hold;
-    const bool ok = RunCommand(CmdGetAlarm);
-    Deliver(t_on, 1);
-    Deliver(t_off, 2);
-    return ok;
+    return Query(CmdGetAlarm, {t_on, t_off});
 }
 
 TQ735_BOOL TQ735_CALL TQ735_GetTemp(int32_t *th1, int32_t *th2, int32_t *th3, int32_t *th4,
                                     int32_t *state)
 {
-    DeviceLockGuard hold;
-    const bool ok = RunCommand(CmdGetTemp);
-    Deliver(th1, 1);
-    Deliver(th2, 2);
-    Deliver(th3, 3);
-    Deliver(th4, 4);
-    Deliver(state, 5);
-    return ok;
+    return Query(CmdGetTemp, {th1, th2, th3, th4, state});
 }
 
 } // extern "C"
