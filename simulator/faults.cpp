@@ -101,19 +101,22 @@ Transmission FaultInjector::Shape(const Frame &reply, const Faults &faults)
     if (faults[kDropByte])
         frame.pop_back();
 
-    if (faults[kNoise])
-        out.head = Noise();
-    size_t split = frame.size();
-    if (faults[kStall]) {
-        split = frame.size() / 2;
-        out.pause_ms = settings_.stall_ms;
-    }
-    out.head.insert(out.head.end(), frame.begin(), frame.begin() + split);
-    out.tail.assign(frame.begin() + split, frame.end());
+    // A stall stops the reply halfway; anything else goes out in one write,
+    // the extra copy back to back with the reply as a UART would send it.
+    const size_t reply_size = frame.size();
     if (faults[kExtraFrame]) {
         const std::vector<uint8_t> copy = EncodeFrame(sent);
-        out.tail.insert(out.tail.end(), copy.begin(), copy.end());
+        frame.insert(frame.end(), copy.begin(), copy.end());
     }
+    size_t split = frame.size();
+    if (faults[kStall]) {
+        split = reply_size / 2;
+        out.pause_ms = settings_.stall_ms;
+    }
+    if (faults[kNoise])
+        out.head = Noise();
+    out.head.insert(out.head.end(), frame.begin(), frame.begin() + split);
+    out.tail.assign(frame.begin() + split, frame.end());
     return out;
 }
 

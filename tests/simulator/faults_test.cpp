@@ -146,10 +146,14 @@ TEST(FaultShape, OversizePadsTo255DataBytes)
     EXPECT_TRUE(std::equal(kTempReply.data.begin(), kTempReply.data.end(), frames[0].data.begin()));
 }
 
-TEST(FaultShape, ExtraFrameFollowsTheReply)
+// Back to back in one write: the host's purge before its next request then
+// finds the copy queued, whatever the scheduler does between two writes.
+TEST(FaultShape, ExtraFrameFollowsTheReplyInTheSameWrite)
 {
     FaultInjector injector{Always(kExtraFrame)};
-    const auto frames = DecodeFrames(Whole(injector.Shape(kTempReply, Only(kExtraFrame))));
+    const Transmission out = injector.Shape(kTempReply, Only(kExtraFrame));
+    EXPECT_TRUE(out.tail.empty());
+    const auto frames = DecodeFrames(out.head);
     ASSERT_EQ(frames.size(), 2u);
     for (const WireFrame &frame : frames) {
         EXPECT_EQ(frame.step, WAKE_FRAME_DONE);
