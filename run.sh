@@ -4,9 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build=build/release
+scripts/install-deps.sh run
+
+# Its own build, without tests, so that it needs no test packages.
+build=build/run
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTQ735_BUILD_TESTS=OFF -DTQ735_BUILD_BENCH=OFF >/dev/null
 fi
 cmake --build "$build" --target tq735-sim tq735 >/dev/null
 
