@@ -20,7 +20,8 @@ const char *const kFaultHelp[kFaultKinds] = {
 std::string CheckInfo(const std::string &text)
 {
     if (text.size() > kMaxInfoText)
-        return "the information text has more than " + std::to_string(kMaxInfoText) + " bytes";
+        return "the information text has " + std::to_string(text.size()) +
+               " bytes; a host takes at most " + std::to_string(kMaxInfoText);
     return {};
 }
 

@@ -35,10 +35,38 @@ TEST(Discovery, AForeignDeviceAloneIsNoBoard)
     EXPECT_EQ(foreign.Stats()["requests"], 1);
 }
 
+// The longest information text the simulator lets a board answer is one
+// the library still takes whole; one byte more is refused before serving.
+TEST(Discovery, TheLongestInfoTextTheSimulatorTakesStillFindsTheBoard)
+{
+    std::string longest = kBoardInfo;
+    longest.resize(199, '.');
+    SimulatorProcess board({"--info", longest});
+    ASSERT_FALSE(board.pty().empty()) << board.StandardError();
+    UsePorts({board.pty()});
+
+    ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
+    EXPECT_EQ(Info(), longest);
+    EXPECT_TRUE(TQ735_CloseDevice());
+
+    SimulatorProcess refused({"--info", longest + "."});
+    EXPECT_TRUE(refused.pty().empty());
+    EXPECT_EQ(refused.Wait(), 2);
+    EXPECT_NE(refused.StandardError().find("200 bytes; a host takes at most 199"),
+              std::string::npos)
+        << refused.StandardError();
+}
+
 struct NoBoardCase {
     const char *name;
     std::optional<std::vector<std::string>> ports; // none: D2XX_PORTS unset
 };
+
+// By name: GoogleTest would otherwise dump the bytes, padding and all.
+void PrintTo(const NoBoardCase &no_board, std::ostream *out)
+{
+    *out << no_board.name;
+}
 
 class NoBoard : public testing::TestWithParam<NoBoardCase> {};
 
