@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -77,16 +76,20 @@ std::optional<unsigned> readLatencyTimer(const std::string &attribute)
     return ok ? std::optional<unsigned>(value) : std::nullopt;
 }
 
+// Refusals that say this user may not change the attribute, as opposed to
+// a device that failed.
+bool lacksTheRight(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
 class SerialPort final : public Port {
 public:
     explicit SerialPort(std::string path) : path_(std::move(path)) {}
     ~SerialPort() override
     {
-        if (fd_ < 0)
-            return;
-        if (exclusive_)
-            ::ioctl(fd_, TIOCNXCL); // the tty may outlive us in other hands
-        ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
 
     bool open();
@@ -104,7 +107,6 @@ private:
 
     std::string path_;
     int fd_ = -1;
-    bool exclusive_ = false; // we made the tty exclusive
 };
 
 bool SerialPort::open()
@@ -112,11 +114,12 @@ bool SerialPort::open()
     fd_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0 || !::isatty(fd_))
         return false;
-    // TIOCEXCL keeps out other opens, but not root's; the lock keeps out
-    // every other user of this library, root or not.
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd_, TIOCEXCL) != 0)
+    // The lock keeps out every other holder, root or not, and dies with
+    // its holder however that ends. TIOCEXCL would not: it stays on a tty
+    // that someone else keeps open (a simulator, a modem manager) after a
+    // holder killed outright, and refuses every later user but root.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
         return false;
-    exclusive_ = true;
     // Raw bytes, no flow control, reads that never wait in the kernel:
     // time-outs are ours, with poll().
     return changeAttributes([](termios &attributes) {
@@ -241,20 +244,7 @@ FT_STATUS SerialPort::setLatencyTimer(uint8_t ms)
     const auto attribute = latencyTimerPath(path_);
     if (!attribute)
         return FT_OK; // a pseudo-terminal or a UART: no timer to set
-    if (::access(attribute->c_str(), F_OK) != 0) {
-        // A ttyUSB of another make has no latency timer.
-        return errno == ENOENT ? FT_OK : FT_IO_ERROR;
-    }
-    // Where a udev rule already set the timer, users who may not write
-    // sysfs still get a working set-up.
-    if (readLatencyTimer(*attribute) == ms)
-        return FT_OK;
-    FILE *file = std::fopen(attribute->c_str(), "we");
-    if (!file)
-        return FT_IO_ERROR;
-    const bool written = std::fprintf(file, "%u\n", static_cast<unsigned>(ms)) > 0;
-    const bool closed = std::fclose(file) == 0; // sysfs reports a refused value here
-    return written && closed ? FT_OK : FT_IO_ERROR;
+    return setLatencyTimerAt(*attribute, ms);
 }
 
 } // namespace
@@ -270,6 +260,27 @@ std::unique_ptr<Port> openSerialPort(const std::string &path)
     if (!port->open())
         return nullptr;
     return port;
+}
+
+FT_STATUS setLatencyTimerAt(const std::string &attribute, uint8_t ms)
+{
+    if (::access(attribute.c_str(), F_OK) != 0) {
+        // A ttyUSB of another make has no latency timer.
+        return errno == ENOENT || lacksTheRight(errno) ? FT_OK : FT_IO_ERROR;
+    }
+    // Where a udev rule already set the timer there is nothing to write.
+    if (readLatencyTimer(attribute) == ms)
+        return FT_OK;
+    FILE *file = std::fopen(attribute.c_str(), "we");
+    if (!file) {
+        // Without the udev rule a user in dialout may not write sysfs. The
+        // port still works; its replies only wait out the converter's own
+        // timer, 16 ms by default.
+        return lacksTheRight(errno) ? FT_OK : FT_IO_ERROR;
+    }
+    const bool written = std::fprintf(file, "%u\n", static_cast<unsigned>(ms)) > 0;
+    const bool closed = std::fclose(file) == 0; // sysfs reports a refused value here
+    return written && closed ? FT_OK : FT_IO_ERROR;
 }
 
 std::optional<std::string> latencyTimerPath(const std::string &devicePath)

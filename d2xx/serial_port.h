@@ -26,6 +26,11 @@ void applyLineFormat(termios &attributes, const LineFormat &format);
 // canonical `devicePath`; only /dev/ttyUSB<n> has one.
 std::optional<std::string> latencyTimerPath(const std::string &devicePath);
 
+// Writes `ms` to the latency timer `attribute`, best effort: a missing
+// attribute and one this user may not write leave the timer as it is and
+// give FT_OK; a value the device refuses gives FT_IO_ERROR.
+FT_STATUS setLatencyTimerAt(const std::string &attribute, uint8_t ms);
+
 } // namespace d2xx
 
 #endif

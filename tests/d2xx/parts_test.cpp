@@ -1,6 +1,9 @@
 // The pieces of the D2XX stand-in that the entry points only reach
 // through hardware or the kernel.
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,6 +30,56 @@ TEST(LatencyTimerPath, OnlyCanonicalTtyUsbNamesHaveOne)
           "/dev/pts/3", "/tmp/dev/ttyUSB0", "/dev//ttyUSB0", ""}) {
         EXPECT_EQ(latencyTimerPath(path), std::nullopt) << path;
     }
+}
+
+class LatencyTimerAttribute : public ::testing::Test {
+protected:
+    void TearDown() override { std::remove(path.c_str()); }
+
+    void holding(const std::string &value) { std::ofstream(path) << value; }
+    std::string held() const
+    {
+        std::ifstream file(path);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+    const std::string path = ::testing::TempDir() + "tq735_latency_timer_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+};
+
+TEST_F(LatencyTimerAttribute, IsWrittenWhenItHoldsAnotherValue)
+{
+    holding("16\n");
+    EXPECT_EQ(setLatencyTimerAt(path, 2), FT_OK);
+    EXPECT_EQ(held(), "2\n");
+}
+
+TEST_F(LatencyTimerAttribute, IsLeftAloneWhenItHoldsTheValue)
+{
+    holding("2"); // as a udev rule leaves it, and without a newline
+    EXPECT_EQ(setLatencyTimerAt(path, 2), FT_OK);
+    EXPECT_EQ(held(), "2");
+}
+
+TEST_F(LatencyTimerAttribute, MissingIsNoFailureAndStaysMissing)
+{
+    EXPECT_EQ(setLatencyTimerAt(path, 2), FT_OK);
+    EXPECT_FALSE(std::ifstream(path).is_open());
+}
+
+// sysfs refuses writes to a read-only attribute even to root, as it refuses
+// latency_timer to a user without the udev rule.
+TEST_F(LatencyTimerAttribute, OneThisUserMayNotWriteIsNoFailure)
+{
+    const std::string readOnly = "/sys/devices/system/cpu/possible";
+    ASSERT_TRUE(std::ifstream(readOnly).is_open()) << "no read-only sysfs attribute to try";
+    ASSERT_FALSE(std::ofstream(readOnly).is_open()) << "this user may write " << readOnly;
+    EXPECT_EQ(setLatencyTimerAt(readOnly, 2), FT_OK);
+}
+
+TEST_F(LatencyTimerAttribute, OneThatCannotBeWrittenForOtherReasonsFails)
+{
+    EXPECT_EQ(setLatencyTimerAt(::testing::TempDir(), 2), FT_IO_ERROR) << "a directory";
 }
 
 TEST(PortList, SplitsAtColonsAndSkipsEmptyEntries)

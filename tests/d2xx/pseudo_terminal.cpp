@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ftd2xx.h"
@@ -73,6 +75,18 @@ termios PseudoTerminal::slaveAttributes() const
     termios attributes{};
     require(::tcgetattr(observer_, &attributes) == 0, "tcgetattr");
     return attributes;
+}
+
+bool PseudoTerminal::exclusive() const
+{
+    int set = 0;
+    require(::ioctl(observer_, TIOCGEXCL, &set) == 0, "TIOCGEXCL");
+    return set != 0;
+}
+
+void PseudoTerminal::admitEveryone()
+{
+    require(::fchmod(observer_, 0666) == 0, "fchmod slave");
 }
 
 void PseudoTerminal::closeMaster()

@@ -25,6 +25,11 @@ public:
     // The slave's line settings, through a slave descriptor opened before
     // the library took the port for itself.
     termios slaveAttributes() const;
+    // Whether the tty refuses opens by anyone but root (TIOCEXCL).
+    bool exclusive() const;
+    // Lets every user open the slave, as a test running as root needs
+    // before it tries the port as someone else.
+    void admitEveryone();
     // The device vanishes: the slave side hangs up.
     void closeMaster();
 

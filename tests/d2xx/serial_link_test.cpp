@@ -2,7 +2,11 @@
 // device.
 #include <chrono>
 #include <ctime>
+#include <csignal>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <optional>
+#include <pwd.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -15,6 +19,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// Not a D2XX status: the test itself could not go on.
+constexpr FT_STATUS kTestCouldNotGoOn = 100;
 using std::chrono::milliseconds;
 
 milliseconds since(Clock::time_point start)
@@ -49,6 +55,35 @@ protected:
         EXPECT_EQ(FT_Write(handle, bytes.data(), static_cast<uint32_t>(bytes.size()), &written),
                   expected);
         return written;
+    }
+
+    // The status FT_Open gives in a child process. Neither TIOCEXCL nor
+    // the tty's file mode holds root back, so a child of root first becomes
+    // nobody and meets the port as an ordinary user does.
+    FT_STATUS openInChild()
+    {
+        std::optional<std::pair<uid_t, gid_t>> nobody;
+        if (::geteuid() == 0) {
+            const passwd *entry = ::getpwnam("nobody");
+            if (!entry) {
+                ADD_FAILURE() << "no user nobody to open the port as";
+                return kTestCouldNotGoOn;
+            }
+            nobody = {entry->pw_uid, entry->pw_gid};
+            pty.admitEveryone();
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (nobody && (::setgroups(0, nullptr) != 0 || ::setgid(nobody->second) != 0 ||
+                           ::setuid(nobody->first) != 0))
+                ::_exit(kTestCouldNotGoOn);
+            FT_HANDLE handle = nullptr;
+            ::_exit(static_cast<int>(FT_Open(index, &handle)));
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status));
+        return static_cast<FT_STATUS>(WEXITSTATUS(status));
     }
 
     PseudoTerminal pty;
@@ -226,27 +261,72 @@ TEST_F(SerialLink, SecondOpenInTheSameProcessIsRefused)
     EXPECT_EQ(FT_Open(index, &handle), FT_OK); // the port was released
 }
 
-// The status FT_Open gives in a child process.
-FT_STATUS openInChild(int index)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        FT_HANDLE handle = nullptr;
-        ::_exit(static_cast<int>(FT_Open(index, &handle)));
+// Another process that holds the port open until it is killed outright.
+class Holder {
+public:
+    explicit Holder(int index)
+    {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            FT_HANDLE handle = nullptr;
+            const auto status = static_cast<char>(FT_Open(index, &handle));
+            if (::write(pipeEnds[1], &status, 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(pipeEnds[1]);
+        char status = 0;
+        if (pid_ > 0 && ::read(pipeEnds[0], &status, 1) == 1)
+            status_ = static_cast<FT_STATUS>(status);
+        ::close(pipeEnds[0]);
     }
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status));
-    return static_cast<FT_STATUS>(WEXITSTATUS(status));
+    ~Holder() { kill(); }
+    Holder(const Holder &) = delete;
+    Holder &operator=(const Holder &) = delete;
+
+    // What its FT_Open gave; none when it never reported.
+    std::optional<FT_STATUS> openStatus() const { return status_; }
+
+    // SIGKILL: no destructor, no FT_Close, only what the kernel cleans up.
+    void kill()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<FT_STATUS> status_;
+};
+
+TEST_F(SerialLink, AHolderKilledOutrightLeavesThePortToTheNextUser)
+{
+    ASSERT_EQ(FT_Close(handle), FT_OK);
+    handle = nullptr;
+    Holder holder(index);
+    ASSERT_EQ(holder.openStatus(), std::optional<FT_STATUS>(FT_OK));
+    EXPECT_EQ(openInChild(), FT_DEVICE_NOT_OPENED) << "two live holders are kept apart";
+
+    holder.kill();
+    EXPECT_FALSE(pty.exclusive()) << "the tty would refuse every user but root";
+    EXPECT_EQ(openInChild(), FT_OK);
+    EXPECT_EQ(FT_Open(index, &handle), FT_OK);
 }
 
 TEST_F(SerialLink, OpenFromAnotherProcessIsRefused)
 {
-    EXPECT_EQ(openInChild(index), FT_DEVICE_NOT_OPENED);
+    EXPECT_EQ(openInChild(), FT_DEVICE_NOT_OPENED);
 
     ASSERT_EQ(FT_Close(handle), FT_OK);
     handle = nullptr;
-    EXPECT_EQ(openInChild(index), FT_OK);
+    EXPECT_EQ(openInChild(), FT_OK);
 }
 
 TEST_F(SerialLink, VanishedDeviceFailsReadsAtOnce)
