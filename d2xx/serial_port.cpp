@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "receive_queue.h"
+
 namespace d2xx {
 
 std::optional<speed_t> termiosSpeed(uint32_t baud)
@@ -107,6 +109,7 @@ private:
 
     std::string path_;
     int fd_ = -1;
+    ReceiveQueue received_;
 };
 
 bool SerialPort::open()
@@ -161,9 +164,11 @@ Wait SerialPort::waitFor(short events, const Deadline &deadline) const
     }
 }
 
+// Served from the queue; the line is waited for and read only once the
+// queue is empty, and then one read takes all that is waiting.
 Transfer SerialPort::read(uint8_t *buffer, size_t size, const Deadline &deadline)
 {
-    size_t done = 0;
+    size_t done = received_.take(buffer, size);
     while (done < size) {
         switch (waitFor(POLLIN, deadline)) {
         case Wait::Ready:
@@ -173,9 +178,10 @@ Transfer SerialPort::read(uint8_t *buffer, size_t size, const Deadline &deadline
         case Wait::Failed:
             return {FT_IO_ERROR, done};
         }
-        const ssize_t got = ::read(fd_, buffer + done, size - done);
+        const ssize_t got = ::read(fd_, received_.refillSpace(), ReceiveQueue::kCapacity);
         if (got > 0) {
-            done += static_cast<size_t>(got);
+            received_.refilled(static_cast<size_t>(got));
+            done += received_.take(buffer + done, size - done);
         } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
             // Nothing to read although poll() said so: end of file on a
             // hung-up line.
@@ -233,6 +239,8 @@ FT_STATUS SerialPort::setLineFormat(const LineFormat &format)
 
 FT_STATUS SerialPort::purge(bool receive, bool transmit)
 {
+    if (receive)
+        received_.clear();
     if (!receive && !transmit)
         return FT_OK;
     const int queues = receive && transmit ? TCIOFLUSH : receive ? TCIFLUSH : TCOFLUSH;

@@ -1,5 +1,6 @@
 // The pieces of the D2XX stand-in that the entry points only reach
 // through hardware or the kernel.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "deadline.h"
 #include "device_list.h"
 #include "line_format.h"
+#include "receive_queue.h"
 #include "serial_port.h"
 #include "usb_port.h"
 
@@ -168,6 +170,50 @@ TEST(Deadline, CountsDownInMilliseconds)
     EXPECT_TRUE(soon.expired());
     EXPECT_EQ(soon.remainingMs(), std::optional<uint64_t>(0));
     EXPECT_EQ(soon.pollTimeout(), 0);
+}
+
+TEST(ReceiveQueue, HandsOutRefilledBytesInOrderAcrossTakes)
+{
+    ReceiveQueue queue;
+    uint8_t out[8] = {};
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(queue.take(out, sizeof out), 0u);
+
+    const uint8_t arrived[] = {1, 2, 3, 4, 5};
+    std::copy(std::begin(arrived), std::end(arrived), queue.refillSpace());
+    queue.refilled(sizeof arrived);
+    EXPECT_EQ(queue.take(out, 2), 2u);
+    EXPECT_EQ(queue.take(out + 2, 1), 1u);
+    EXPECT_FALSE(queue.empty());
+    EXPECT_EQ(queue.take(out + 3, 5), 2u) << "only what is queued";
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 5), std::vector<uint8_t>(arrived, arrived + 5));
+
+    queue.refillSpace()[0] = 9;
+    queue.refilled(1);
+    EXPECT_EQ(queue.take(out, 8), 1u);
+    EXPECT_EQ(out[0], 9);
+}
+
+TEST(ReceiveQueue, ClearDropsWhatWasQueued)
+{
+    ReceiveQueue queue;
+    queue.refillSpace();
+    queue.refilled(100);
+    uint8_t out[1];
+    ASSERT_EQ(queue.take(out, 1), 1u);
+    queue.clear();
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(queue.take(out, 1), 0u);
+}
+
+TEST(ReceiveQueue, NeverHoldsMoreThanItsCapacity)
+{
+    ReceiveQueue queue;
+    queue.refillSpace();
+    queue.refilled(ReceiveQueue::kCapacity + 10);
+    std::vector<uint8_t> out(ReceiveQueue::kCapacity + 10);
+    EXPECT_EQ(queue.take(out.data(), out.size()), ReceiveQueue::kCapacity);
 }
 
 TEST(UsbConverters, IndexPastTheLastOneOpensNothing)

@@ -89,6 +89,13 @@ void PseudoTerminal::admitEveryone()
     require(::fchmod(observer_, 0666) == 0, "fchmod slave");
 }
 
+size_t PseudoTerminal::waitingOnSlave() const
+{
+    int count = 0;
+    require(::ioctl(observer_, FIONREAD, &count) == 0, "FIONREAD");
+    return static_cast<size_t>(count);
+}
+
 void PseudoTerminal::closeMaster()
 {
     if (master_ >= 0)

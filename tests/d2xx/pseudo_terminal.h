@@ -30,6 +30,8 @@ public:
     // Lets every user open the slave, as a test running as root needs
     // before it tries the port as someone else.
     void admitEveryone();
+    // The bytes waiting in the slave's input queue, not yet read by anyone.
+    size_t waitingOnSlave() const;
     // The device vanishes: the slave side hangs up.
     void closeMaster();
 

@@ -241,6 +241,37 @@ TEST_F(SerialLink, PurgeOfTheReceiveQueueDropsWhatCame)
     EXPECT_EQ(read(3), "new");
 }
 
+// The driver's receive queue: bytes that came together cost one read from
+// the line, whatever the reader asks for at a time.
+TEST_F(SerialLink, OneReadTakesEverythingWaiting)
+{
+    ASSERT_EQ(FT_SetTimeouts(handle, 1000, 200), FT_OK);
+    const std::string reply("\xC0\x0C\x06\x00\x19\x1A\x1B\x1C\x00\x5A", 10);
+    pty.send(reply);
+    const auto arrival = Clock::now() + milliseconds(1000);
+    while (pty.waitingOnSlave() < reply.size() && Clock::now() < arrival)
+        std::this_thread::sleep_for(milliseconds(1));
+    ASSERT_EQ(pty.waitingOnSlave(), reply.size());
+
+    std::string served = read(1);
+    EXPECT_EQ(pty.waitingOnSlave(), 0u) << "the first byte fetched the whole reply";
+    for (size_t i = 1; i < reply.size(); ++i)
+        served += read(1);
+    EXPECT_EQ(served, reply);
+}
+
+TEST_F(SerialLink, ReadLongerThanTheQueueGetsEveryByte)
+{
+    ASSERT_EQ(FT_SetTimeouts(handle, 2000, 200), FT_OK);
+    std::string flood(10000, '\0');
+    for (size_t i = 0; i < flood.size(); ++i)
+        flood[i] = static_cast<char>(i * 7 + i / 256);
+    std::thread device([&] { pty.send(flood); });
+    EXPECT_EQ(read(3), flood.substr(0, 3));
+    EXPECT_EQ(read(static_cast<uint32_t>(flood.size()) - 3), flood.substr(3));
+    device.join();
+}
+
 TEST_F(SerialLink, PurgeOfTheTransmitQueueKeepsWhatCame)
 {
     ASSERT_EQ(FT_SetTimeouts(handle, 1000, 200), FT_OK);
@@ -333,6 +364,19 @@ TEST_F(SerialLink, VanishedDeviceFailsReadsAtOnce)
 {
     ASSERT_EQ(FT_SetTimeouts(handle, 5000, 5000), FT_OK);
     pty.closeMaster();
+    const auto start = Clock::now();
+    EXPECT_EQ(read(1, FT_IO_ERROR), "");
+    EXPECT_LT(since(start), milliseconds(1000));
+}
+
+// What the driver had taken in before the device went is still handed out.
+TEST_F(SerialLink, BytesQueuedBeforeTheDeviceVanishedAreServedThenReadsFail)
+{
+    ASSERT_EQ(FT_SetTimeouts(handle, 5000, 5000), FT_OK);
+    pty.send("ab");
+    ASSERT_EQ(read(1), "a");
+    pty.closeMaster();
+    EXPECT_EQ(read(1), "b");
     const auto start = Clock::now();
     EXPECT_EQ(read(1, FT_IO_ERROR), "");
     EXPECT_LT(since(start), milliseconds(1000));

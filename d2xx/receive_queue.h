@@ -1,0 +1,40 @@
+// The bytes a handle has taken from its line but not yet handed to the
+// reader, as the D2XX driver keeps them: one read from the line fetches
+// everything that is waiting, and single-byte reads are served from here.
+#ifndef D2XX_RECEIVE_QUEUE_H
+#define D2XX_RECEIVE_QUEUE_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace d2xx {
+
+class ReceiveQueue {
+public:
+    // Several replies' worth; a bigger backlog stays in the kernel until
+    // this much has been handed out.
+    static constexpr size_t kCapacity = 4096;
+
+    bool empty() const { return next_ == end_; }
+
+    // Moves up to `size` queued bytes, oldest first, to `buffer`; the count
+    // moved.
+    size_t take(uint8_t *buffer, size_t size);
+
+    // Where a read from the line puts its bytes, kCapacity of them at most.
+    // Only an empty queue is refilled, so the whole of it is free.
+    uint8_t *refillSpace();
+    // `count` bytes have arrived in the refill space.
+    void refilled(size_t count);
+
+    void clear();
+
+private:
+    uint8_t bytes_[kCapacity] = {};
+    size_t next_ = 0; // oldest byte not yet taken
+    size_t end_ = 0;  // one past the newest byte
+};
+
+} // namespace d2xx
+
+#endif
