@@ -18,8 +18,6 @@ namespace tq735sim {
 
 namespace {
 
-// A start bit, eight data bits and a stop bit at 38400 baud.
-constexpr std::chrono::nanoseconds kByteTime{10 * 1000000000LL / 38400};
 // A host that takes no byte for this long is not reading any more.
 constexpr int kWriteStallMs = 1000;
 
@@ -169,16 +167,16 @@ bool Line::WriteAll(const uint8_t *bytes, size_t count)
     return true;
 }
 
-bool Line::Write(const std::vector<uint8_t> &bytes, bool paced)
+bool Line::Write(const std::vector<uint8_t> &bytes, const LineTiming &timing)
 {
-    if (!paced)
-        return WriteAll(bytes.data(), bytes.size());
-    // Paced against one start time so that sleeping late does not add up.
+    // Timed against one start so that sleeping late does not add up.
     const auto start = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        std::this_thread::sleep_until(start + kByteTime * static_cast<int64_t>(i));
-        if (!WriteAll(&bytes[i], 1))
+    size_t sent = 0;
+    for (const Delivery &delivery : DeliverySchedule(bytes.size(), timing)) {
+        std::this_thread::sleep_until(start + delivery.at);
+        if (!WriteAll(bytes.data() + sent, delivery.end - sent))
             return false;
+        sent = delivery.end;
     }
     return true;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "line_timing.h"
+
 namespace tq735sim {
 
 class Line {
@@ -33,9 +35,10 @@ public:
     // Reads what has arrived: the byte count, 0 when nothing is there, -1
     // when the line is gone.
     ssize_t Read(uint8_t *buffer, size_t size);
-    // Writes all bytes, each in its own 38400 baud 8N1 byte time when paced.
-    // False when the line is gone or the far end has stopped taking bytes.
-    bool Write(const std::vector<uint8_t> &bytes, bool paced);
+    // Writes all bytes, each part when the host would get it over the line
+    // and its converter. False when the line is gone or the far end has
+    // stopped taking bytes.
+    bool Write(const std::vector<uint8_t> &bytes, const LineTiming &timing);
 
 private:
     Line(int fd, std::string path);

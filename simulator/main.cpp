@@ -1,6 +1,7 @@
 // tq735-sim: a TQ-735 board emulated behind a pseudo-terminal.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,6 +75,9 @@ bool WriteStats(const std::string &path, const nlohmann::json &stats)
 int Simulate(const Options &options)
 {
     const int stop_fd = InstallStopSignals();
+    // A byte takes 260 us on the line; the default 50 us of timer slack
+    // would make each paced byte that much later than its time.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     Line line = options.port.empty() ? Line::OpenPty(options.link) : Line::OpenSerial(options.port);
     std::cout << line.path() << std::endl;
 

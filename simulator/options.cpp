@@ -66,7 +66,13 @@ ParsedOptions ParseOptions(int argc, char **argv)
                    "on exit")
         ->type_name("FILE");
     app.add_flag("--baud-pace", options.server.baud_pace,
-                 "send each byte in the time a 38400 baud 8N1 line takes (about 260 us)");
+                 "take each byte in and send it out in the time a 38400 baud 8N1 line takes "
+                 "(about 260 us): a request is answered once its last byte is in");
+    app.add_option("--converter-latency", options.server.converter_latency_ms,
+                   "hold replies as the host's USB converter does: a packet shorter than 62 "
+                   "bytes reaches the host when this latency timer runs out (default: none)")
+        ->type_name("MS")
+        ->check(CLI::Range(1u, 255u));
     app.add_option("--seed", options.faults.seed, "seed of the fault generator")
         ->type_name("N")
         ->capture_default_str();

@@ -9,7 +9,9 @@ namespace tq735sim {
 
 Server::Server(Line &line, Board &board, FaultInjector &faults, const ServerSettings &settings,
                int stop_fd)
-    : line_(line), board_(board), faults_(faults), settings_(settings), stop_fd_(stop_fd),
+    : line_(line), board_(board), faults_(faults), settings_(settings),
+      timing_{settings.baud_pace, std::chrono::milliseconds(settings.converter_latency_ms)},
+      stop_fd_(stop_fd),
       last_advance_(std::chrono::steady_clock::now())
 {
 }
@@ -36,17 +38,25 @@ bool Server::Run()
             std::perror("tq735-sim: read");
             return false;
         }
-        for (ssize_t i = 0; i < count; ++i) {
-            switch (reader_.Feed(buffer[i])) {
-            case RequestReader::Event::kRequest:
-                Serve(reader_.request());
-                break;
-            case RequestReader::Event::kCorrupt:
-                ++stats_.corrupt;
-                break;
-            case RequestReader::Event::kNone:
-                break;
-            }
+        Receive(buffer, static_cast<size_t>(count), std::chrono::steady_clock::now());
+    }
+}
+
+void Server::Receive(const uint8_t *bytes, size_t count, SteadyTime handed)
+{
+    for (size_t i = 0; i < count; ++i) {
+        // Every byte takes its time on a paced line, noise and all.
+        const SteadyTime in = settings_.baud_pace ? receive_clock_.ByteIn(handed) : handed;
+        switch (reader_.Feed(bytes[i])) {
+        case RequestReader::Event::kRequest:
+            WaitUntil(in);
+            Serve(reader_.request());
+            break;
+        case RequestReader::Event::kCorrupt:
+            ++stats_.corrupt;
+            break;
+        case RequestReader::Event::kNone:
+            break;
         }
     }
 }
@@ -82,22 +92,25 @@ void Server::AdvanceTime()
 
 bool Server::Send(const Transmission &transmission)
 {
-    if (!line_.Write(transmission.head, settings_.baud_pace))
+    if (!line_.Write(transmission.head, timing_))
         return false;
     if (transmission.pause_ms > 0)
-        Pause(transmission.pause_ms);
-    return line_.Write(transmission.tail, settings_.baud_pace);
+        WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(transmission.pause_ms));
+    return line_.Write(transmission.tail, timing_);
 }
 
-void Server::Pause(unsigned ms)
+void Server::WaitUntil(SteadyTime until)
 {
     pollfd stop{stop_fd_, POLLIN, 0};
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        // Rounded up: a stall is never shorter than asked.
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            until - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || poll(&stop, 1, static_cast<int>(left.count())) > 0)
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::nanoseconds::zero())
+            return;
+        const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
+        const timespec timeout{static_cast<time_t>(seconds.count()),
+                               static_cast<long>((left - seconds).count())};
+        // ppoll() never wakes before its time-out, save for a signal.
+        if (ppoll(&stop, 1, &timeout, nullptr) > 0)
             return;
     }
 }

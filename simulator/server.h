@@ -9,6 +9,7 @@
 #include "board.h"
 #include "faults.h"
 #include "line.h"
+#include "line_timing.h"
 #include "request_reader.h"
 
 namespace tq735sim {
@@ -23,6 +24,7 @@ struct ServerStats {
 struct ServerSettings {
     double time_scale = 1.0; // simulated seconds per second of wall-clock time
     bool baud_pace = false;
+    unsigned converter_latency_ms = 0; // 0: the host reads the line without a converter
 };
 
 class Server {
@@ -37,17 +39,22 @@ public:
     const ServerStats &stats() const { return stats_; }
 
 private:
+    // Takes the bytes the line handed over at `handed`, serving each request
+    // once its last byte is in.
+    void Receive(const uint8_t *bytes, size_t count, SteadyTime handed);
     void Serve(const Frame &request);
     void AdvanceTime();
     bool Send(const Transmission &transmission);
     // Waits, but returns early when the simulator is to stop.
-    void Pause(unsigned ms);
+    void WaitUntil(SteadyTime until);
 
     Line &line_;
     Board &board_;
     FaultInjector &faults_;
     ServerSettings settings_;
+    LineTiming timing_;
     int stop_fd_;
+    ReceiveClock receive_clock_;
     RequestReader reader_;
     ServerStats stats_;
     std::chrono::steady_clock::time_point last_advance_;

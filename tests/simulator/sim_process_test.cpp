@@ -14,6 +14,7 @@
 
 #include "board.h"
 #include "host_port.h"
+#include "line_timing.h"
 #include "simulator_process.h"
 #include "wire_frames.h"
 
@@ -307,6 +308,77 @@ TEST_F(SimTest, BaudPaceTakesTheLinesByteTime)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
 }
 
+// How long the host waits from writing a request until the reply's frame
+// has ended, and how many bytes the two frames took on the wire.
+struct RoundTrip {
+    std::chrono::nanoseconds took;
+    size_t wire_bytes;
+};
+
+class PacedTest : public SimTest {
+protected:
+    RoundTrip Time(uint8_t command, const Bytes &data = {})
+    {
+        const Bytes request = EncodeRequest(command, data);
+        const auto start = std::chrono::steady_clock::now();
+        host_->Send(request);
+        const Bytes reply = host_->ReadFrames(1, kReplyTimeoutMs);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(DecodeFrames(reply).size(), 1u) << "command " << int(command);
+        return {took, request.size() + reply.size()};
+    }
+};
+
+struct PacedCase {
+    const char *name;
+    uint8_t command;
+    Bytes data;
+};
+
+class PacedRoundTrip : public PacedTest, public testing::WithParamInterface<PacedCase> {};
+
+// A request is in only when its last byte is, and a reply's bytes follow one
+// another: no round trip is shorter than the wire time of both frames.
+TEST_P(PacedRoundTrip, NeverBeatsTheWire)
+{
+    Start({"--baud-pace"});
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        const RoundTrip trip = Time(GetParam().command, GetParam().data);
+        EXPECT_GE(trip.took, kByteTime * static_cast<int64_t>(trip.wire_bytes))
+            << trip.wire_bytes << " bytes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PacedRoundTrip,
+    testing::Values(PacedCase{"get_temp", CmdGetTemp, {}}, PacedCase{"get_info", CmdGetInfo, {}},
+                    PacedCase{"set_fan", CmdSetFan, {50, 45}},
+                    PacedCase{"long_echo", CmdGetEcho, Bytes(200, 0x55)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PacedTest, RequestIsAnsweredOnlyOnceItsLastByteIsIn)
+{
+    Start({"--baud-pace"});
+    // The long request alone takes 53 ms on the line; its reply is short.
+    const RoundTrip trip = Time(CmdSetFan, Bytes(200, 50));
+    EXPECT_GE(trip.took, kByteTime * 204);
+}
+
+// The converter sends a reply shorter than its packet when its latency
+// timer, started by the reply's first byte, runs out.
+TEST_F(PacedTest, ConverterHoldsAShortReplyForItsLatency)
+{
+    Start({"--baud-pace", "--converter-latency", "16"});
+    const RoundTrip trip = Time(CmdGetTemp);
+    EXPECT_GE(trip.took, kByteTime * 5 + std::chrono::milliseconds(16));
+}
+
+TEST_F(PacedTest, ConverterLatencyAloneHoldsAnInstantReply)
+{
+    Start({"--converter-latency", "20"});
+    EXPECT_GE(Time(CmdGetOuts).took, std::chrono::milliseconds(20));
+}
+
 } // namespace
 
 namespace {
@@ -334,6 +406,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"unknown_option", {"--no-such-option"}, 2},
                     UsageCase{"rate_above_one", {"--silent", "2"}, 2},
                     UsageCase{"negative_fault_limit", {"--fault-limit", "-1"}, 2},
+                    UsageCase{"converter_latency_zero", {"--converter-latency", "0"}, 2},
+                    UsageCase{"converter_latency_above_255", {"--converter-latency", "256"}, 2},
                     UsageCase{"negative_faults_after", {"--faults-after", "-3"}, 2},
                     UsageCase{"port_with_link", {"--port", "/dev/null", "--link", "/tmp/x"}, 2}),
     [](const auto &info) { return std::string(info.param.name); });
