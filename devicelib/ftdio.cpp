@@ -1,13 +1,20 @@
 #include "ftdio.h"
 
+#include "monotonic_clock.h"
+
 namespace {
 
 constexpr uint8_t LATENCY_MS = 2;
 constexpr uint32_t LINE_TIMEOUT_MS = 200;
 
 FT_HANDLE FtHandle = nullptr;
-// Status of the most recent driver call, kept for a debugger's eyes.
+// Status of the most recent driver call.
 FT_STATUS FtStatus = FT_OK;
+// The read time-out the driver holds (0: none, as after an open), and the
+// time by which reads end.
+uint32_t ReadTimeoutMs = 0;
+bool ReadsLimited = false;
+uint64_t ReadsEndAt = 0;
 
 bool Ok(FT_STATUS status)
 {
@@ -18,6 +25,28 @@ bool Ok(FT_STATUS status)
 bool IsOpen()
 {
     return FtHandle != nullptr;
+}
+
+bool SetTimeouts(uint32_t read_ms)
+{
+    if (!Ok(FT_SetTimeouts(FtHandle, read_ms, LINE_TIMEOUT_MS)))
+        return false;
+    ReadTimeoutMs = read_ms;
+    return true;
+}
+
+// False once the limit has passed; near it, the read time-out shrinks to
+// what is left, so that no read outlasts the limit.
+bool WithinReadLimit()
+{
+    if (!ReadsLimited)
+        return true;
+    const uint64_t now = MonotonicMs();
+    if (now >= ReadsEndAt)
+        return false;
+    const uint64_t left = ReadsEndAt - now;
+    return (ReadTimeoutMs != 0 && left >= ReadTimeoutMs) ||
+           SetTimeouts(static_cast<uint32_t>(left));
 }
 
 } // namespace
@@ -33,6 +62,8 @@ bool FtdiOpen(int32_t index, FT_HANDLE *handle_copy)
         FT_HANDLE stale = nullptr;
         FtdiClose(&stale);
     }
+    ReadTimeoutMs = 0;
+    ReadsLimited = false;
     FT_HANDLE opened = nullptr;
     const bool ok = Ok(FT_Open(index, &opened));
     if (ok)
@@ -46,7 +77,7 @@ bool FtdiSetup(uint32_t baud)
     return IsOpen() && Ok(FT_SetLatencyTimer(FtHandle, LATENCY_MS)) &&
            Ok(FT_SetBaudRate(FtHandle, baud)) &&
            Ok(FT_SetDataCharacteristics(FtHandle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE)) &&
-           Ok(FT_SetTimeouts(FtHandle, LINE_TIMEOUT_MS, LINE_TIMEOUT_MS)) &&
+           SetTimeouts(LINE_TIMEOUT_MS) &&
            Ok(FT_Purge(FtHandle, FT_PURGE_RX | FT_PURGE_TX));
 }
 
@@ -74,7 +105,7 @@ bool FtdiWrite(int32_t count, const void *bytes)
 
 bool FtdiReadByte(uint8_t *byte)
 {
-    if (!IsOpen())
+    if (!IsOpen() || !WithinReadLimit())
         return false;
     uint32_t received = 0;
     const bool ok = Ok(FT_Read(FtHandle, byte, 1, &received));
@@ -83,10 +114,28 @@ bool FtdiReadByte(uint8_t *byte)
 
 bool FtdiSetReadTimeout(uint32_t ms)
 {
-    return IsOpen() && Ok(FT_SetTimeouts(FtHandle, ms, LINE_TIMEOUT_MS));
+    return IsOpen() && SetTimeouts(ms);
+}
+
+void FtdiLimitReads(uint32_t ms)
+{
+    ReadsLimited = true;
+    ReadsEndAt = MonotonicMs() + ms;
 }
 
 bool FtdiPurgeReceive()
 {
     return IsOpen() && Ok(FT_Purge(FtHandle, FT_PURGE_RX));
+}
+
+bool FtdiDrainReceive(uint32_t quiet_ms, uint32_t limit_ms)
+{
+    if (!FtdiSetReadTimeout(quiet_ms))
+        return false;
+    FtdiLimitReads(limit_ms);
+    uint8_t byte = 0;
+    while (FtdiReadByte(&byte)) {
+    }
+    // A quiet line and the limit leave the last driver call's FT_OK behind.
+    return FtStatus == FT_OK;
 }

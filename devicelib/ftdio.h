@@ -14,9 +14,17 @@ bool FtdiOpen(int32_t index, FT_HANDLE *handle_copy);
 bool FtdiSetup(uint32_t baud);
 bool FtdiClose(FT_HANDLE *handle_copy);
 bool FtdiWrite(int32_t count, const void *bytes);
+// One byte within the read time-out, and never past the read limit.
 bool FtdiReadByte(uint8_t *byte);
+// The wait for each byte that follows.
 bool FtdiSetReadTimeout(uint32_t ms);
+// Reads end at the latest this many milliseconds from now, however often
+// a byte comes in time; an open lifts the limit.
+void FtdiLimitReads(uint32_t ms);
 // Drops whatever the converter has received and not yet been read.
 bool FtdiPurgeReceive();
+// Reads and drops bytes until none has come for quiet_ms, or limit_ms have
+// passed; false only when the driver fails.
+bool FtdiDrainReceive(uint32_t quiet_ms, uint32_t limit_ms);
 
 #endif

@@ -45,7 +45,14 @@ constexpr size_t IDENTITY_LENGTH = sizeof IdentityPrefix - 1;
 
 constexpr size_t DATA_SIZE = 200;
 constexpr uint32_t BAUD_RATE = 38400;
+// The wait for each byte of a reply.
 constexpr uint32_t REPLY_TIMEOUT_MS = 200;
+// A reply ends this long after its request at the latest, however slowly
+// bytes trickle in: the longest frame and a full hunt take 267 ms.
+constexpr uint32_t REPLY_LIMIT_MS = 1000;
+// Longer than two latency periods of a converter, which hands bytes over
+// in bursts: a line this quiet has nothing more on its way.
+constexpr uint32_t QUIET_LINE_MS = 5;
 
 FT_HANDLE DeviceHandle = nullptr;
 uint8_t TxData[DATA_SIZE];
@@ -53,6 +60,9 @@ uint8_t TxData[DATA_SIZE];
 // text that fills the whole buffer still ends.
 uint8_t RxData[DATA_SIZE + 1];
 char LastErrorText[65];
+// Set after an exchange that did not end in a well-formed frame: the rest
+// of its reply, or a copy of it, may still be on its way.
+bool LineUnsettled = false;
 
 bool SetErrorText(unsigned operation, unsigned status)
 {
@@ -69,24 +79,56 @@ bool SetErrorText(unsigned operation, unsigned status)
     return status == StatusOk;
 }
 
-bool DoCommand(uint8_t command, uint8_t count)
+// Codes 0, 1 and from 13 on are error replies to any request; a reply
+// under another command's code answers another request.
+bool AnswersAnotherCommand(uint8_t reply_command, uint8_t command)
+{
+    return reply_command >= CmdGetEcho && reply_command <= CmdGetTemp &&
+           reply_command != command;
+}
+
+// Hunts for the reply to this command, within the time-outs; replies to
+// other requests, late or doubled, are passed over.
+bool ReceiveReplyTo(uint8_t command, uint8_t *reply_command, uint8_t *reply_count)
+{
+    FtdiLimitReads(REPLY_LIMIT_MS);
+    uint8_t address = 0;
+    while (WakeReceiveFrame(REPLY_TIMEOUT_MS, &address, reply_command, reply_count, RxData,
+                            DATA_SIZE)) {
+        if (!AnswersAnotherCommand(*reply_command, command))
+            return true;
+        memset(RxData, 0, sizeof RxData);
+    }
+    return false;
+}
+
+// A late reply or a frame the board sent unasked must not answer this
+// request: stale input is drained or dropped before it goes out.
+bool Exchange(uint8_t command, uint8_t count, uint8_t *reply_command, uint8_t *reply_count)
+{
+    return (!LineUnsettled || FtdiDrainReceive(QUIET_LINE_MS, REPLY_TIMEOUT_MS)) &&
+           FtdiPurgeReceive() && WakeSendFrame(0, command, count, TxData) &&
+           ReceiveReplyTo(command, reply_command, reply_count);
+}
+
+// Sends the first count bytes of TxData; a successful reply carries at
+// least reply_length data bytes, its status first.
+bool DoCommand(uint8_t command, uint8_t count, uint8_t reply_length)
 {
     memset(RxData, 0, sizeof RxData);
     if (DeviceHandle == nullptr)
         return SetErrorText(OpIoError, StatusNotReady);
 
-    uint8_t address = 0;
     uint8_t reply_command = command;
     uint8_t reply_count = 0;
-    // A reply that came too late, or a frame the board sent unasked, must not
-    // be taken for the answer to this request: every later reply would then
-    // belong to the request before it.
-    if (!FtdiPurgeReceive() || !WakeSendFrame(0, command, count, TxData) ||
-        !WakeReceiveFrame(REPLY_TIMEOUT_MS, &address, &reply_command, &reply_count, RxData,
-                          DATA_SIZE))
+    LineUnsettled = !Exchange(command, count, &reply_command, &reply_count);
+    if (LineUnsettled)
         return SetErrorText(OpIoError, StatusNoResponse);
     // The reply's own code decides its operation text and whether byte 0 is a status.
-    return SetErrorText(reply_command, RxData[0]);
+    uint8_t status = RxData[0];
+    if (status == StatusOk && reply_count < reply_length)
+        status = StatusInvalidPacket;
+    return SetErrorText(reply_command, status);
 }
 
 // A setting command: the low byte of each value, in order, under the lock.
@@ -96,7 +138,7 @@ bool Send(uint8_t command, std::initializer_list<int32_t> values)
     uint8_t count = 0;
     for (int32_t value : values)
         TxData[count++] = static_cast<uint8_t>(value);
-    return DoCommand(command, count);
+    return DoCommand(command, count, 1);
 }
 
 // A reading command: reply bytes 1, 2, ... go zero-extended to the caller's
@@ -104,7 +146,7 @@ bool Send(uint8_t command, std::initializer_list<int32_t> values)
 bool Query(uint8_t command, std::initializer_list<int32_t *> outputs)
 {
     DeviceLockGuard hold;
-    const bool ok = DoCommand(command, 0);
+    const bool ok = DoCommand(command, 0, static_cast<uint8_t>(1 + outputs.size()));
     size_t index = 1;
     for (int32_t *output : outputs) {
         if (output != nullptr)
@@ -121,9 +163,12 @@ bool IsBoard(const char *info)
 
 bool TryBoardAt(uint32_t index)
 {
+    if (!FtdiOpen(static_cast<int32_t>(index), &DeviceHandle) || !FtdiSetup(BAUD_RATE))
+        return false;
+    // The set-up emptied both queues of a converter that has had no request.
+    LineUnsettled = false;
     const char *info = nullptr;
-    return FtdiOpen(static_cast<int32_t>(index), &DeviceHandle) && FtdiSetup(BAUD_RATE) &&
-           TQ735_GetInfo(&info) && IsBoard(info);
+    return TQ735_GetInfo(&info) && IsBoard(info);
 }
 
 } // namespace
@@ -160,7 +205,7 @@ void TQ735_CALL TQ735_GetLastError(const char **text)
 TQ735_BOOL TQ735_CALL TQ735_GetInfo(const char **text)
 {
     DeviceLockGuard hold;
-    const bool ok = DoCommand(CmdGetInfo, 0);
+    const bool ok = DoCommand(CmdGetInfo, 0, 0);
     if (text != nullptr)
         *text = reinterpret_cast<const char *>(RxData);
     return ok;

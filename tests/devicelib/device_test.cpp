@@ -51,6 +51,7 @@ struct CommandCase {
     const char *name;
     std::function<bool(int32_t *out)> call;
     uint8_t code;
+    const char *operation;
     Bytes request;
     Bytes reply;
     std::vector<int32_t> delivered;
@@ -65,15 +66,15 @@ void PrintTo(const CommandCase &c, std::ostream *os)
 std::vector<CommandCase> CommandCases()
 {
     return {
-        {"SetOuts", [](int32_t *) { return TQ735_SetOuts(0x41); }, 6, {0x41}, {0}, {}},
-        {"SetOutsKeepsTheLowByte", [](int32_t *) { return TQ735_SetOuts(261); }, 6, {5}, {0}, {}},
-        {"GetOuts", [](int32_t *o) { return TQ735_GetOuts(&o[0]); }, 7, {}, {0, 0xFF}, {255}},
-        {"SetFan", [](int32_t *) { return TQ735_SetFan(50, 45); }, 8, {50, 45}, {0}, {}},
-        {"SetFanDropsHighBits", [](int32_t *) { return TQ735_SetFan(0x1C0, -1); }, 8, {0xC0, 0xFF}, {0}, {}},
-        {"GetFan", [](int32_t *o) { return TQ735_GetFan(&o[0], &o[1]); }, 9, {}, {0, 50, 45}, {50, 45}},
-        {"SetAlarm", [](int32_t *) { return TQ735_SetAlarm(55, 50); }, 10, {55, 50}, {0}, {}},
-        {"GetAlarm", [](int32_t *o) { return TQ735_GetAlarm(&o[0], &o[1]); }, 11, {}, {0, 55, 50}, {55, 50}},
-        {"GetTemp", [](int32_t *o) { return TQ735_GetTemp(&o[0], &o[1], &o[2], &o[3], &o[4]); }, 12, {}, {0, 21, 22, 200, 255, 0x83}, {21, 22, 200, 255, 0x83}},
+        {"SetOuts", [](int32_t *) { return TQ735_SetOuts(0x41); }, 6, "Set outs error: ", {0x41}, {0}, {}},
+        {"SetOutsKeepsTheLowByte", [](int32_t *) { return TQ735_SetOuts(261); }, 6, "Set outs error: ", {5}, {0}, {}},
+        {"GetOuts", [](int32_t *o) { return TQ735_GetOuts(&o[0]); }, 7, "Get outs error: ", {}, {0, 0xFF}, {255}},
+        {"SetFan", [](int32_t *) { return TQ735_SetFan(50, 45); }, 8, "Set fan error: ", {50, 45}, {0}, {}},
+        {"SetFanDropsHighBits", [](int32_t *) { return TQ735_SetFan(0x1C0, -1); }, 8, "Set fan error: ", {0xC0, 0xFF}, {0}, {}},
+        {"GetFan", [](int32_t *o) { return TQ735_GetFan(&o[0], &o[1]); }, 9, "Get fan error: ", {}, {0, 50, 45}, {50, 45}},
+        {"SetAlarm", [](int32_t *) { return TQ735_SetAlarm(55, 50); }, 10, "Set alarm error: ", {55, 50}, {0}, {}},
+        {"GetAlarm", [](int32_t *o) { return TQ735_GetAlarm(&o[0], &o[1]); }, 11, "Get alarm error: ", {}, {0, 55, 50}, {55, 50}},
+        {"GetTemp", [](int32_t *o) { return TQ735_GetTemp(&o[0], &o[1], &o[2], &o[3], &o[4]); }, 12, "Get temp. error: ", {}, {0, 21, 22, 200, 255, 0x83}, {21, 22, 200, 255, 0x83}},
     };
 }
 
@@ -117,6 +118,32 @@ TEST_P(DeviceCommand, SilentBoardIsATransportFailureAndTheBoardStaysOpen)
     };
     EXPECT_TRUE(c.call(out.v));
     EXPECT_EQ(LastError(), "");
+}
+
+TEST_P(DeviceCommand, ShortReplyFailsAndDeliversWhatCame)
+{
+    const auto &c = GetParam();
+    const Bytes cut(c.reply.begin(), c.reply.end() - 1);
+    OpenBoard({{c.code, cut}});
+    Outputs out;
+    EXPECT_FALSE(c.call(out.v));
+    EXPECT_EQ(LastError(), std::string(c.operation) + "invalid packet.");
+    std::vector<int32_t> delivered = c.delivered;
+    if (!delivered.empty())
+        delivered.back() = 0;
+    EXPECT_EQ(std::vector<int32_t>(out.v, out.v + delivered.size()), delivered);
+}
+
+TEST_P(DeviceCommand, LongerReplySucceeds)
+{
+    const auto &c = GetParam();
+    Bytes longer = c.reply;
+    longer.push_back(0x99);
+    OpenBoard({{c.code, longer}});
+    Outputs out;
+    EXPECT_TRUE(c.call(out.v));
+    EXPECT_EQ(LastError(), "");
+    EXPECT_EQ(std::vector<int32_t>(out.v, out.v + c.delivered.size()), c.delivered);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, DeviceCommand, ::testing::ValuesIn(CommandCases()),
@@ -200,31 +227,61 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"no_response", Frame(9, {5}), false, "Get fan error: device not responding."},
         ReplyCase{"status_6", Frame(9, {6}), false, "Get fan error: unknown."},
         ReplyCase{"status_200", Frame(9, {200}), false, "Get fan error: unknown."},
-        ReplyCase{"other_codes_text", Frame(12, {1}), false, "Get temp. error: invalid packet."},
         ReplyCase{"code_1", Frame(1, {2}), false, "IO error: device busy."},
-        ReplyCase{"longest_text", Frame(4, {5}), false, "Set address error: device not responding."},
-        ReplyCase{"echo_has_no_status", Frame(2, {7}), true, ""},
-        ReplyCase{"info_has_no_status", Frame(3, {7, 0}), true, ""},
         ReplyCase{"code_0", Frame(0, {2}), false, "device busy."},
         ReplyCase{"code_0_unknown", Frame(0, {9}), false, "unknown."},
         ReplyCase{"code_40", Frame(40, {1}), false, "System error: invalid packet."},
         ReplyCase{"code_127", Frame(127, {250}), false, "System error: unknown."},
-        ReplyCase{"empty_reply_is_ok", Frame(9, {}), true, ""},
+        ReplyCase{"code_0_with_the_values", Frame(0, {0, 1, 2}), true, ""},
+        ReplyCase{"empty_reply_is_short", Frame(9, {}), false, "Get fan error: invalid packet."},
+        ReplyCase{"code_0_short", Frame(0, {0}), false, "invalid packet."},
+        ReplyCase{"code_40_short", Frame(40, {0, 1}), false, "System error: invalid packet."},
         ReplyCase{"bad_crc", {0xC0, 0x09, 0x01, 0x00, 0x00}, false, kNoResponse}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(DeviceTest, ReplyWithAnotherCodeStillDeliversItsBytes)
+// A frame under another command's code answers another request: it came
+// late, or twice, and is passed over.
+class ReplyToAnotherCommand : public DeviceTest, public ::testing::WithParamInterface<uint8_t> {
+protected:
+    // After the purge, ahead of the board's own reply, the stale frame arrives.
+    void AnswerGetFanWith(const Bytes &bytes)
+    {
+        OpenBoard();
+        driver().converters[0].on_write = [bytes](ScriptedConverter &self, const Bytes &) {
+            self.rx.insert(self.rx.end(), bytes.begin(), bytes.end());
+        };
+    }
+
+    Bytes Stale() const { return Frame(GetParam(), {0, 1, 2, 0}); }
+};
+
+TEST_P(ReplyToAnotherCommand, IsPassedOverForTheRequestsOwn)
 {
-    OpenBoard();
-    driver().converters[0].on_write = [](ScriptedConverter &self, const Bytes &) {
-        const Bytes reply = Frame(3, {0x55, 0x21});
-        self.rx.insert(self.rx.end(), reply.begin(), reply.end());
-    };
-    int32_t outs = 0;
-    EXPECT_TRUE(TQ735_GetOuts(&outs));
+    Bytes bytes = Stale();
+    const Bytes own = Frame(9, {0, 50, 45});
+    bytes.insert(bytes.end(), own.begin(), own.end());
+    AnswerGetFanWith(bytes);
+    int32_t on = 0, off = 0;
+    EXPECT_TRUE(TQ735_GetFan(&on, &off));
     EXPECT_EQ(LastError(), "");
-    EXPECT_EQ(outs, 0x21);
+    EXPECT_EQ(on, 50);
+    EXPECT_EQ(off, 45);
 }
+
+TEST_P(ReplyToAnotherCommand, AloneIsNoAnswerAndItsValuesAreNotDelivered)
+{
+    AnswerGetFanWith(Stale());
+    int32_t on = -1, off = -1;
+    EXPECT_FALSE(TQ735_GetFan(&on, &off));
+    EXPECT_EQ(LastError(), kNoResponse);
+    EXPECT_EQ(on, 0);
+    EXPECT_EQ(off, 0);
+}
+
+// Every command code but GetFan's own.
+INSTANTIATE_TEST_SUITE_P(Codes, ReplyToAnotherCommand,
+                         ::testing::Values(2, 3, 4, 5, 6, 7, 8, 10, 11, 12),
+                         [](const auto &info) { return "code_" + std::to_string(info.param); });
 
 TEST_F(DeviceTest, RefusedReplyStillDeliversWhatWasDecoded)
 {
@@ -269,6 +326,176 @@ TEST_F(DeviceTest, FailedPurgeIsATransportFailure)
     OpenBoard({{9, {0, 50, 45}}});
     driver().converters[0].failing["FT_Purge"] = FT_IO_ERROR;
     int32_t on = 0, off = 0;
+    EXPECT_FALSE(TQ735_GetFan(&on, &off));
+    EXPECT_EQ(LastError(), kNoResponse);
+    EXPECT_TRUE(driver().Writes(0).empty());
+}
+
+// What is still on its way after a failed GetFan: a reply of the same code
+// with values the board no longer holds.
+struct LateReplyCase {
+    const char *name;
+    std::function<void(ScriptedConverter &)> answer_first;
+};
+
+void PrintTo(const LateReplyCase &c, std::ostream *os)
+{
+    *os << '"' << c.name << '"';
+}
+
+const Bytes kStaleFan = Frame(9, {0, 1, 2});
+
+std::vector<LateReplyCase> LateReplyCases()
+{
+    return {
+        // The board sends its reply twice, one byte a millisecond; the
+        // first copy fails its CRC.
+        {"copy_of_a_bad_reply",
+         [](ScriptedConverter &self) {
+             Bytes bad = kStaleFan;
+             bad.back() ^= 0x01;
+             Arrive(self, 0, bad, 1);
+             Arrive(self, bad.size(), kStaleFan, 1);
+         }},
+        // Half the reply, then a pause just past the byte time-out, then
+        // the rest with a copy behind it.
+        {"stall_past_the_byte_timeout",
+         [](ScriptedConverter &self) {
+             const size_t half = kStaleFan.size() / 2;
+             Arrive(self, 0, Bytes(kStaleFan.begin(), kStaleFan.begin() + half));
+             Bytes rest(kStaleFan.begin() + half, kStaleFan.end());
+             rest.insert(rest.end(), kStaleFan.begin(), kStaleFan.end());
+             Arrive(self, 201, rest);
+         }},
+    };
+}
+
+class LateReply : public DeviceTest, public ::testing::WithParamInterface<LateReplyCase> {};
+
+TEST_P(LateReply, IsDrainedBeforeTheNextRequest)
+{
+    OpenBoard({{9, {0, 50, 45}}});
+    auto &converter = driver().converters[0];
+    // The board takes a moment to answer, so what was on its way comes first.
+    converter.reply_delay_ms = 10;
+    auto answer = converter.on_write;
+    converter.on_write = [&](ScriptedConverter &self, const Bytes &) {
+        GetParam().answer_first(self);
+    };
+    int32_t on = -1, off = -1;
+    EXPECT_FALSE(TQ735_GetFan(&on, &off));
+    EXPECT_EQ(LastError(), kNoResponse);
+
+    converter.on_write = answer;
+    EXPECT_TRUE(TQ735_GetFan(&on, &off)) << LastError();
+    EXPECT_EQ(on, 50);
+    EXPECT_EQ(off, 45);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LateReply, ::testing::ValuesIn(LateReplyCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DeviceTest, GoodExchangeLeavesNothingToDrain)
+{
+    OpenBoard({{9, {0, 50, 45}}});
+    int32_t on = -1, off = -1;
+    ASSERT_TRUE(TQ735_GetFan(&on, &off));
+    driver().calls.clear();
+    ASSERT_TRUE(TQ735_GetFan(&on, &off));
+    ASSERT_FALSE(driver().calls.empty());
+    EXPECT_EQ(driver().calls[0].name, "FT_Purge");
+    EXPECT_EQ(driver().CallsNamed("FT_SetTimeouts").size(), 1u) << "only the reply's own";
+}
+
+TEST_F(DeviceTest, DrainOfABabblingLineEndsWithinTheByteTimeout)
+{
+    OpenBoard({{9, {0, 50, 45}}});
+    auto &converter = driver().converters[0];
+    const auto answer = converter.on_write;
+    converter.on_write = [](ScriptedConverter &self, const Bytes &) {
+        Arrive(self, 1, Bytes(1000, 0x55), 1);
+    };
+    int32_t on = -1, off = -1;
+    EXPECT_FALSE(TQ735_GetFan(&on, &off));
+
+    const uint64_t start = driver().now_ms;
+    uint64_t written_at = 0;
+    converter.on_write = [&](ScriptedConverter &self, const Bytes &request) {
+        written_at = driver().now_ms;
+        answer(self, request);
+    };
+    EXPECT_TRUE(TQ735_GetFan(&on, &off)) << LastError();
+    EXPECT_EQ(on, 50);
+    EXPECT_LE(written_at - start, 200u);
+    EXPECT_GE(written_at - start, 195u) << "the line never went quiet";
+}
+
+// A converter that keeps sending, slower than the byte time-out but never
+// a reply to the request.
+struct TrickleCase {
+    const char *name;
+    std::function<void(ScriptedConverter &)> send;
+};
+
+void PrintTo(const TrickleCase &c, std::ostream *os)
+{
+    *os << '"' << c.name << '"';
+}
+
+std::vector<TrickleCase> TrickleCases()
+{
+    return {
+        {"a_byte_every_150ms", [](ScriptedConverter &self) { Arrive(self, 150, Bytes(100, 0x55), 150); }},
+        {"frames_of_another_command_every_100ms",
+         [](ScriptedConverter &self) {
+             for (uint64_t at = 100; at < 5000; at += 100)
+                 Arrive(self, at, Frame(7, {0, 0x41}));
+         }},
+    };
+}
+
+class Trickle : public DeviceTest, public ::testing::WithParamInterface<TrickleCase> {};
+
+TEST_P(Trickle, EndsTheReceiveOneSecondAfterTheRequest)
+{
+    OpenBoard();
+    uint64_t written_at = 0;
+    driver().converters[0].on_write = [&](ScriptedConverter &self, const Bytes &) {
+        written_at = driver().now_ms;
+        GetParam().send(self);
+    };
+    int32_t on = -1, off = -1;
+    EXPECT_FALSE(TQ735_GetFan(&on, &off));
+    EXPECT_EQ(LastError(), kNoResponse);
+    EXPECT_LE(driver().now_ms - written_at, 1000u);
+    EXPECT_GE(driver().now_ms - written_at, 900u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Trickle, ::testing::ValuesIn(TrickleCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DeviceTest, SlowReplyWithinTheLimitIsTaken)
+{
+    OpenBoard();
+    driver().converters[0].on_write = [](ScriptedConverter &self, const Bytes &) {
+        // Each byte just within the byte time-out, the last at 950 ms.
+        Arrive(self, 190, Frame(6, {0}), 190);
+    };
+    EXPECT_TRUE(TQ735_SetOuts(1)) << LastError();
+    for (const auto &call : driver().CallsNamed("FT_SetTimeouts"))
+        EXPECT_EQ(call.args, (std::vector<uint64_t>{200, 200}));
+}
+
+TEST_F(DeviceTest, FailedDrainIsATransportFailure)
+{
+    OpenBoard({{9, {0, 50, 45}}});
+    auto &converter = driver().converters[0];
+    int32_t on = 0, off = 0;
+    converter.failing["FT_Write"] = FT_IO_ERROR;
+    EXPECT_FALSE(TQ735_GetFan(&on, &off));
+    converter.failing.clear();
+    converter.failing["FT_Read"] = FT_IO_ERROR;
+    driver().calls.clear();
     EXPECT_FALSE(TQ735_GetFan(&on, &off));
     EXPECT_EQ(LastError(), kNoResponse);
     EXPECT_TRUE(driver().Writes(0).empty());
@@ -364,6 +591,20 @@ TEST_F(DeviceTest, SecondConverterIsFoundAfterAForeignFirst)
     EXPECT_EQ(outs, 0x40);
     EXPECT_TRUE(driver().Writes(0).empty());
     EXPECT_EQ(driver().Writes(1).size(), 1u);
+}
+
+TEST_F(DeviceTest, DrippingForeignConverterDelaysTheOpenByOneSecond)
+{
+    auto &foreign = driver().AddConverter();
+    foreign.on_write = [](ScriptedConverter &self, const Bytes &) {
+        Arrive(self, 150, Bytes(1000, 0x55), 150);
+    };
+    auto &board = AddBoardWithInfo("TQ-735");
+    const uint64_t start = driver().now_ms;
+    EXPECT_TRUE(TQ735_OpenDevice());
+    EXPECT_TRUE(board.is_open);
+    EXPECT_FALSE(foreign.is_open);
+    EXPECT_LE(driver().now_ms - start, 1000u);
 }
 
 TEST_F(DeviceTest, ConvertersThatFailToOpenOrSetUpAreSkipped)

@@ -163,6 +163,61 @@ TEST_F(FtdioTest, SettingTheReadTimeoutPutsTheWriteTimeoutBack)
     EXPECT_EQ(converter.write_timeout, 200u);
 }
 
+TEST_F(FtdioTest, ReadLimitShortensTheLastWaitAndThenEndsReading)
+{
+    OpenOne();
+    ASSERT_TRUE(FtdiSetReadTimeout(200));
+    FtdiLimitReads(300);
+    driver().calls.clear();
+    uint8_t byte = 0;
+    const uint64_t start = driver().now_ms;
+    EXPECT_FALSE(FtdiReadByte(&byte));
+    EXPECT_FALSE(FtdiReadByte(&byte));
+    EXPECT_FALSE(FtdiReadByte(&byte));
+    EXPECT_EQ(driver().now_ms - start, 300u);
+    const std::vector<DriverCall> expected{
+        {"FT_Read", 0, {1}, {}},
+        {"FT_SetTimeouts", 0, {100, 200}, {}},
+        {"FT_Read", 0, {1}, {}},
+    };
+    EXPECT_EQ(driver().calls, expected);
+}
+
+TEST_F(FtdioTest, OpenLiftsTheReadLimit)
+{
+    auto &converter = OpenOne();
+    FtdiLimitReads(0);
+    FT_HANDLE copy = nullptr;
+    ASSERT_TRUE(FtdiClose(&copy));
+    ASSERT_TRUE(FtdiOpen(0, &copy));
+    converter.rx.push_back(0x5A);
+    uint8_t byte = 0;
+    EXPECT_TRUE(FtdiReadByte(&byte));
+}
+
+TEST_F(FtdioTest, DrainDropsWhatArrivesUntilTheLineIsQuiet)
+{
+    auto &converter = OpenOne();
+    Arrive(converter, 0, {1, 2, 3}, 4);
+    Arrive(converter, 20, {4});
+    const uint64_t start = driver().now_ms;
+    EXPECT_TRUE(FtdiDrainReceive(5, 200));
+    EXPECT_EQ(driver().now_ms - start, 8u + 5u);
+    ASSERT_EQ(converter.incoming.size(), 1u) << "the byte after the quiet spell stays";
+    EXPECT_TRUE(converter.rx.empty());
+}
+
+TEST_F(FtdioTest, DrainFailsOnlyWhenTheDriverDoes)
+{
+    auto &converter = OpenOne();
+    EXPECT_TRUE(FtdiDrainReceive(5, 200));
+    converter.failing["FT_Read"] = FT_IO_ERROR;
+    EXPECT_FALSE(FtdiDrainReceive(5, 200));
+    converter.failing.clear();
+    converter.failing["FT_SetTimeouts"] = FT_IO_ERROR;
+    EXPECT_FALSE(FtdiDrainReceive(5, 200));
+}
+
 TEST_F(FtdioTest, NothingReachesTheDriverWithoutAnOpenConverter)
 {
     uint8_t byte = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "monotonic_clock.h"
 #include "wake_codec.h"
 
 thread_local int driver_depth = 0;
@@ -35,6 +36,16 @@ void Record(const std::string &name, int device, std::vector<uint64_t> args, Byt
     ScriptedD2xx::Get().calls.push_back({name, device, std::move(args), std::move(bytes)});
 }
 
+// Moves the bytes whose time has come into the receive queue.
+void TakeArrived(ScriptedConverter &converter)
+{
+    const uint64_t now = ScriptedD2xx::Get().now_ms;
+    while (!converter.incoming.empty() && converter.incoming.front().first <= now) {
+        converter.rx.push_back(converter.incoming.front().second);
+        converter.incoming.pop_front();
+    }
+}
+
 // The converter behind an open handle, or null when the call must fail.
 ScriptedConverter *Converter(FT_HANDLE handle, const std::string &name, FT_STATUS *status)
 {
@@ -44,6 +55,7 @@ ScriptedConverter *Converter(FT_HANDLE handle, const std::string &name, FT_STATU
         return nullptr;
     }
     auto &converter = ScriptedD2xx::Get().converters[index];
+    TakeArrived(converter);
     const auto failing = converter.failing.find(name);
     if (failing != converter.failing.end()) {
         *status = failing->second;
@@ -92,6 +104,20 @@ std::vector<Bytes> ScriptedD2xx::Writes(int device) const
     return writes;
 }
 
+void Arrive(ScriptedConverter &converter, uint64_t after_ms, const Bytes &bytes,
+            uint64_t spacing_ms)
+{
+    auto &incoming = converter.incoming;
+    uint64_t at = ScriptedD2xx::Get().now_ms + after_ms;
+    for (uint8_t byte : bytes) {
+        // After every byte that arrives at the same time or earlier.
+        const auto earlier = std::find_if(incoming.rbegin(), incoming.rend(),
+                                        [at](const auto &queued) { return queued.first <= at; });
+        incoming.emplace(earlier.base(), at, byte);
+        at += spacing_ms;
+    }
+}
+
 Bytes Frame(uint8_t command, const Bytes &data, uint8_t address)
 {
     uint8_t out[WAKE_MAX_FRAME];
@@ -119,8 +145,8 @@ ScriptedConverter &AddBoard(BoardAnswer answer)
         WakeDecoderStart(&decoder, data, sizeof data);
         for (size_t i = 1; i < frame.size(); ++i)
             if (WakeDecodeByte(&decoder, frame[i]) == WAKE_FRAME_DONE) {
-                const Bytes reply = answer(decoder.command, Bytes(data, data + decoder.count));
-                self.rx.insert(self.rx.end(), reply.begin(), reply.end());
+                Arrive(self, self.reply_delay_ms,
+                       answer(decoder.command, Bytes(data, data + decoder.count)));
             }
     };
     return converter;
@@ -131,6 +157,11 @@ ScriptedConverter &AddBoardWithInfo(const std::string &info)
     return AddBoard([info](uint8_t command, const Bytes &) {
         return command == 3 ? Frame(3, InfoData(info)) : Frame(command, {0});
     });
+}
+
+uint64_t MonotonicMs()
+{
+    return ScriptedD2xx::Get().now_ms;
 }
 
 extern "C" {
@@ -184,8 +215,19 @@ FT_STATUS FT_Read(FT_HANDLE handle, void *buffer, uint32_t to_read, uint32_t *re
     *returned = 0;
     if (converter == nullptr)
         return status;
+    // The read waits for what arrives within its time-out.
+    auto &now = ScriptedD2xx::Get().now_ms;
+    const uint64_t gives_up = now + converter->read_timeout;
     auto *out = static_cast<uint8_t *>(buffer);
-    while (*returned < to_read && !converter->rx.empty()) {
+    while (*returned < to_read) {
+        if (converter->rx.empty()) {
+            if (converter->incoming.empty() || converter->incoming.front().first > gives_up) {
+                now = gives_up;
+                break;
+            }
+            now = std::max(now, converter->incoming.front().first);
+            TakeArrived(*converter);
+        }
         out[(*returned)++] = converter->rx.front();
         converter->rx.pop_front();
     }

@@ -1,5 +1,8 @@
 // A D2XX driver double for the device library's tests: it records every
-// driver call with its arguments and plays back scripted converters.
+// driver call with its arguments and plays back scripted converters. Time
+// is its own: it stands still but for a read that waits, which moves it on
+// to the next byte's arrival or by the read time-out; the library's clock
+// reads it.
 #ifndef TQ735_TESTS_SCRIPTED_D2XX_H
 #define TQ735_TESTS_SCRIPTED_D2XX_H
 
@@ -34,6 +37,11 @@ struct ScriptedConverter {
     int short_write = -1;
     // Bytes that FT_Read serves, one queue for the whole session.
     std::deque<uint8_t> rx;
+    // Bytes on their way, each with the time it arrives, in that order. A
+    // purge drops only those that have arrived.
+    std::deque<std::pair<uint64_t, uint8_t>> incoming;
+    // How long a board behind the converter takes to answer (AddBoard).
+    uint64_t reply_delay_ms = 0;
     // Called with each written block; typically queues a reply.
     std::function<void(ScriptedConverter &, const Bytes &)> on_write;
     bool is_open = false;
@@ -50,6 +58,8 @@ public:
     std::vector<DriverCall> CallsNamed(const std::string &name) const;
     std::vector<Bytes> Writes(int device) const;
 
+    // Milliseconds since the double was made; never set back.
+    uint64_t now_ms = 0;
     FT_STATUS list_status = FT_OK;
     std::vector<ScriptedConverter> converters;
     std::vector<DriverCall> calls;
@@ -61,6 +71,10 @@ using BoardAnswer = std::function<Bytes(uint8_t command, const Bytes &data)>;
 ScriptedConverter &AddBoard(BoardAnswer answer);
 // A board that answers info requests with `info` and everything else with status 0.
 ScriptedConverter &AddBoardWithInfo(const std::string &info);
+
+// Lets bytes arrive after_ms from now, one every spacing_ms.
+void Arrive(ScriptedConverter &converter, uint64_t after_ms, const Bytes &bytes,
+            uint64_t spacing_ms = 0);
 
 // Reply frames as a board sends them.
 Bytes Frame(uint8_t command, const Bytes &data, uint8_t address = 0);

@@ -11,8 +11,9 @@
 //   header bit 7:    the bytes are a reply code and up to 255 data bytes,
 //                    which the converter sends as one well-formed frame
 // Bytes that a receive leaves behind stay queued, as on a real line; the
-// library drops them before its next request, so that each reply is the
-// exchange's own bytes. At the end a clean reply must succeed.
+// library drains or drops them before its next request, so that each reply
+// is the exchange's own bytes. A frame under another command's code is
+// passed over. At the end a clean reply must succeed.
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -179,21 +180,40 @@ void ClearFaults(ScriptedConverter &converter)
     converter.short_write = -1;
 }
 
-// A well-formed reply with this code and data: exactly what the caller gets.
-void CheckFramedReply(const Outcome &out, uint8_t code, const Bytes &data)
+// The request code of each command function and the data bytes a
+// successful reply to it carries at least.
+struct Request {
+    uint8_t code;
+    size_t reply_length;
+};
+const Request kRequests[kOpen] = {{3, 0}, {6, 1}, {7, 2}, {8, 1}, {9, 3}, {10, 1}, {11, 3}, {12, 6}};
+
+// A well-formed reply with this code and data: exactly what the caller
+// gets, unless it answers another command, when it is none at all.
+void CheckFramedReply(const Outcome &out, unsigned function, uint8_t code, const Bytes &data)
 {
     const std::string text = LastError();
-    if (data.size() > kReplyCapacity) {
+    const Request request = kRequests[function];
+    code &= 0x7F;
+    const bool oversized = data.size() > kReplyCapacity;
+    // An oversized frame is refused before its code is looked at.
+    const bool passed_over = !oversized && code >= 2 && code <= 12 && code != request.code;
+    if (oversized || passed_over) {
         FUZZ_CHECK(text == kNoResponse);
     } else {
-        FUZZ_CHECK(text == ExpectedText(code & 0x7F, data.empty() ? 0 : data[0]));
+        uint8_t status = data.empty() ? 0 : data[0];
+        if (status == 0 && data.size() < request.reply_length)
+            status = 1; // too short to carry its values
+        FUZZ_CHECK(text == ExpectedText(code, status));
         if (out.info != nullptr) {
             const std::string info(data.begin(), std::find(data.begin(), data.end(), 0));
             FUZZ_CHECK(out.info == info);
         }
     }
-    for (int i = 0; i < out.delivered; ++i)
-        FUZZ_CHECK(out.values[i] == (i + 1u < data.size() ? data[i + 1] : 0));
+    for (int i = 0; i < out.delivered; ++i) {
+        const int32_t expected = !passed_over && i + 1u < data.size() ? data[i + 1] : 0;
+        FUZZ_CHECK(out.values[i] == expected);
+    }
 }
 
 // One exchange; returns whether a board is open afterwards.
@@ -241,7 +261,7 @@ bool Exchange(uint8_t header, const uint8_t *bytes, size_t length, bool open)
     if (fault >= kFirstFault)
         FUZZ_CHECK(text == kNoResponse);
     else if (framed)
-        CheckFramedReply(out, bytes[0], data);
+        CheckFramedReply(out, function, bytes[0], data);
     else if (std::memchr(bytes, 0xC0, length) == nullptr)
         FUZZ_CHECK(text == kNoResponse);
     return true;
