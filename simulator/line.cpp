@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -75,6 +76,16 @@ bool WaitWritable(int fd)
         ready = poll(&pfd, 1, kWriteStallMs);
     while (ready < 0 && errno == EINTR);
     return ready > 0 && (pfd.revents & POLLOUT);
+}
+
+// Sleeps until shortly before the time, then watches the clock: waking from
+// a sleep can take longer than a byte's time on a busy machine.
+void WaitPrecisely(SteadyTime due)
+{
+    constexpr std::chrono::microseconds kWatchedStretch{100};
+    std::this_thread::sleep_until(due - kWatchedStretch);
+    while (std::chrono::steady_clock::now() < due) {
+    }
 }
 
 } // namespace
@@ -167,16 +178,22 @@ bool Line::WriteAll(const uint8_t *bytes, size_t count)
     return true;
 }
 
-bool Line::Write(const std::vector<uint8_t> &bytes, const LineTiming &timing)
+bool Line::Write(const std::vector<uint8_t> &bytes, const LineTiming &timing, SteadyTime start)
 {
-    // Timed against one start so that sleeping late does not add up.
-    const auto start = std::chrono::steady_clock::now();
+    start = std::max(start, sent_until_);
+    const auto deliveries = DeliverySchedule(bytes.size(), timing);
     size_t sent = 0;
-    for (const Delivery &delivery : DeliverySchedule(bytes.size(), timing)) {
-        std::this_thread::sleep_until(start + delivery.at);
+    for (const Delivery &delivery : deliveries) {
+        const SteadyTime due = start + delivery.at;
+        // The host waits for the last part: it alone is timed closely.
+        if (&delivery == &deliveries.back())
+            WaitPrecisely(due);
+        else
+            std::this_thread::sleep_until(due);
         if (!WriteAll(bytes.data() + sent, delivery.end - sent))
             return false;
         sent = delivery.end;
+        sent_until_ = due;
     }
     return true;
 }

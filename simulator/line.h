@@ -36,9 +36,10 @@ public:
     // when the line is gone.
     ssize_t Read(uint8_t *buffer, size_t size);
     // Writes all bytes, each part when the host would get it over the line
-    // and its converter. False when the line is gone or the far end has
-    // stopped taking bytes.
-    bool Write(const std::vector<uint8_t> &bytes, const LineTiming &timing);
+    // and its converter, the first going on the line at `start` or once the
+    // bytes before it are out. False when the line is gone or the far end
+    // has stopped taking bytes.
+    bool Write(const std::vector<uint8_t> &bytes, const LineTiming &timing, SteadyTime start);
 
 private:
     Line(int fd, std::string path);
@@ -46,6 +47,8 @@ private:
     bool WriteAll(const uint8_t *bytes, size_t count);
 
     int fd_ = -1;
+    // When the last byte written so far is on the host's side.
+    SteadyTime sent_until_{};
     // Held open so that the master does not see a hang-up whenever a host
     // closes the slave.
     int own_slave_fd_ = -1;

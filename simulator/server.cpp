@@ -50,7 +50,7 @@ void Server::Receive(const uint8_t *bytes, size_t count, SteadyTime handed)
         switch (reader_.Feed(bytes[i])) {
         case RequestReader::Event::kRequest:
             WaitUntil(in);
-            Serve(reader_.request());
+            Serve(reader_.request(), in);
             break;
         case RequestReader::Event::kCorrupt:
             ++stats_.corrupt;
@@ -61,7 +61,7 @@ void Server::Receive(const uint8_t *bytes, size_t count, SteadyTime handed)
     }
 }
 
-void Server::Serve(const Frame &request)
+void Server::Serve(const Frame &request, SteadyTime in)
 {
     ++stats_.requests;
     if (!IsForBoard(board_, request)) {
@@ -74,7 +74,7 @@ void Server::Serve(const Frame &request)
     const Transmission transmission = faults_.Shape(reply, faults);
     if (transmission.head.empty() && transmission.tail.empty())
         return;
-    if (Send(transmission))
+    if (Send(transmission, in))
         ++stats_.replies;
     else
         std::fprintf(stderr, "tq735-sim: the host took no reply, dropped\n");
@@ -90,13 +90,15 @@ void Server::AdvanceTime()
     board_.thermal.Advance(elapsed.count() * settings_.time_scale, board_.Inputs());
 }
 
-bool Server::Send(const Transmission &transmission)
+// The reply starts on the line as soon as the request is in, as a board's
+// UART would send it, however late this process woke up for it.
+bool Server::Send(const Transmission &transmission, SteadyTime start)
 {
-    if (!line_.Write(transmission.head, timing_))
+    if (!line_.Write(transmission.head, timing_, start))
         return false;
     if (transmission.pause_ms > 0)
         WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(transmission.pause_ms));
-    return line_.Write(transmission.tail, timing_);
+    return line_.Write(transmission.tail, timing_, std::chrono::steady_clock::now());
 }
 
 void Server::WaitUntil(SteadyTime until)

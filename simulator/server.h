@@ -42,9 +42,10 @@ private:
     // Takes the bytes the line handed over at `handed`, serving each request
     // once its last byte is in.
     void Receive(const uint8_t *bytes, size_t count, SteadyTime handed);
-    void Serve(const Frame &request);
+    // Answers the request that was in at `in`.
+    void Serve(const Frame &request, SteadyTime in);
     void AdvanceTime();
-    bool Send(const Transmission &transmission);
+    bool Send(const Transmission &transmission, SteadyTime start);
     // Waits, but returns early when the simulator is to stop.
     void WaitUntil(SteadyTime until);
 

@@ -364,6 +364,23 @@ TEST_F(PacedTest, RequestIsAnsweredOnlyOnceItsLastByteIsIn)
     EXPECT_GE(trip.took, kByteTime * 204);
 }
 
+// Two requests in one write: the second reply follows the first on the
+// line instead of catching up with it.
+TEST_F(PacedTest, BackToBackRepliesShareTheLine)
+{
+    Start({"--baud-pace"});
+    Bytes requests = EncodeRequest(CmdGetTemp, {});
+    const Bytes second = requests;
+    requests.insert(requests.end(), second.begin(), second.end());
+    const auto start = std::chrono::steady_clock::now();
+    host_->Send(requests);
+    const Bytes replies = host_->ReadFrames(2, kReplyTimeoutMs);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(DecodeFrames(replies).size(), 2u);
+    // The first request, then both replies one after the other.
+    EXPECT_GE(took, kByteTime * static_cast<int64_t>(second.size() + replies.size()));
+}
+
 // The converter sends a reply shorter than its packet when its latency
 // timer, started by the reply's first byte, runs out.
 TEST_F(PacedTest, ConverterHoldsAShortReplyForItsLatency)
