@@ -28,6 +28,7 @@ void BM_Encode(benchmark::State &state)
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations())); // frames
 }
 BENCHMARK(BM_Encode)->Arg(0)->Arg(6)->Arg(200)->Arg(255);
 
@@ -48,6 +49,7 @@ void BM_Decode(benchmark::State &state)
         benchmark::DoNotOptimize(decoded);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations())); // frames
 }
 BENCHMARK(BM_Decode)->Arg(0)->Arg(6)->Arg(200)->Arg(255);
 
