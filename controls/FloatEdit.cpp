@@ -44,6 +44,15 @@ public:
     const std::exception_ptr Error;
 };
 
+// A popup (a context menu, a completer) takes the focus only for a moment and
+// gives it back; so does another window that becomes active, such as a message
+// box. Within its own window the box keeps the focus all the while: that is
+// not the user entering or leaving it.
+bool FocusStaysInWindow(const QFocusEvent* event)
+{
+    return event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason;
+}
+
 }  // namespace
 
 TFloatEdit::TFloatEdit(QWidget* Owner)
@@ -235,12 +244,10 @@ void TFloatEdit::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
-// A popup (a context menu, a completer) takes the focus only for a moment and
-// gives it back; that is not the user entering or leaving the box.
 void TFloatEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    if (event->reason() == Qt::PopupFocusReason)
+    if (FocusStaysInWindow(event))
         return;
     FSelectAllOnRelease = event->reason() == Qt::MouseFocusReason;
     RunPassingErrorsOn([this] { MyOnEnter(this); });
@@ -249,7 +256,7 @@ void TFloatEdit::focusInEvent(QFocusEvent* event)
 void TFloatEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason)
+    if (FocusStaysInWindow(event))
         return;
     FSelectAllOnRelease = false;
     RunPassingErrorsOn([this] { MyOnExit(this); });

@@ -380,6 +380,27 @@ TEST_F(FloatEditTest, LeavingTheBoxAppliesTheTypedNumber)
     EXPECT_EQ(Log, Events({"Changed", "Exit"}));
 }
 
+// A message box or another program may take the activation while text is
+// typed; the box keeps it, and applies it only when the operator leaves it.
+TEST_F(FloatEditTest, AnotherWindowTakingTheActivationLeavesTheBoxAlone)
+{
+    LogErrors();
+    TypeIntoBox("abc");
+    QWidget Box;
+    Box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Box));
+    EXPECT_EQ(Edit->text(), "abc");
+    EXPECT_TRUE(Log.empty());
+
+    Box.hide();
+    Form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    ASSERT_TRUE(Edit->hasFocus());
+    EXPECT_TRUE(Log.empty()) << "coming back is no entering";
+    TabOutOfBox();
+    EXPECT_EQ(Log, Events({"Error", "Changed", "Exit"}));
+}
+
 TEST_F(FloatEditTest, EveryExitAppliesAndSignalsAChange)
 {
     for (int i = 0; i < 3; ++i) {
