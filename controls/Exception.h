@@ -16,3 +16,9 @@ public:
 private:
     std::string FMessage;
 };
+
+// Leaves an operation quietly: the application object drops it unshown.
+class EAbort : public Exception {
+public:
+    using Exception::Exception;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+
+#include "ui_Main.h"
+
+class QCloseEvent;
+class QLabel;
+
+// The test window: the board's outputs, thermometers, fan and alarm, and the
+// buttons that open, close, read and write the board. The controls and the
+// bindings of the buttons come from the stored description, Main.ui.
+//
+// The window keeps nothing of the board's state between presses: each
+// handler calls the device library and shows or sends what it needs.
+class TForm1 : public QMainWindow, public Ui::TForm1 {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* Owner = nullptr);
+
+public slots:
+    void Button1Click();  // Open Device
+    void Button2Click();  // Close Device
+    void Button3Click();  // Read
+    void Button4Click();  // Write
+    void Button5Click();  // Exit
+
+protected:
+    // Runs however the window is closed: by Exit, by the close box or by the
+    // window menu.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormClose();
+    // OUT1 to OUT6, then ENABLE: the boxes of bits 0 to 6 of the outputs value.
+    std::array<QCheckBox*, 7> OutputBoxes() const;
+    // Labels fit their text, as the state labels must between "ON" and "OFF".
+    static void SetCaption(QLabel* Label, const QString& Caption);
+    // The status bar's one text across its whole width.
+    void SetSimpleText(const QString& Text);
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <memory>
+
+#include "Main.h"
+#include "RecordingDevice.h"
+
+class QAbstractButton;
+class TFloatEdit;
+
+// The test window shown and active, with Button1 focused as at start, in
+// front of a fresh recording device.
+class WindowFixture : public testing::Test {
+public:
+    // A left click in the middle of the control, as the operator makes it.
+    static void Click(QWidget* Control);
+    // Clicks into the edit, types over its whole text and presses nothing
+    // else: the text is applied when the focus leaves it.
+    static void Type(QLineEdit* Edit, const QString& Text);
+    // A number written with the edit's decimal separator.
+    static QString Typed(const TFloatEdit* Edit, const QString& Number);
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    RecordingDevice* Device = nullptr;
+    std::unique_ptr<TForm1> Form;
+};
