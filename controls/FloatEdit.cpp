@@ -50,7 +50,8 @@ public:
 // not the user entering or leaving it.
 bool FocusStaysInWindow(const QFocusEvent* event)
 {
-    return event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason;
+    return event->reason() == Qt::PopupFocusReason ||
+           event->reason() == Qt::ActiveWindowFocusReason;
 }
 
 }  // namespace

@@ -137,7 +137,9 @@ TEST_F(LayoutTest, EveryControlHasItsKindParentTextAndPlace)
             // control to their right.
             EXPECT_EQ(W->pos(), C.Place.topLeft());
             EXPECT_EQ(W->size(), W->sizeHint());
-            for (QWidget* Sibling : W->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            const auto Siblings =
+                W->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+            for (QWidget* Sibling : Siblings)
                 if (Sibling != W && Sibling->x() > W->x()) {
                     EXPECT_LT(W->geometry().right(), Sibling->x())
                         << Sibling->objectName().toStdString();

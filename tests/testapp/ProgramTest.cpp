@@ -93,7 +93,8 @@ TEST_P(ProgramTest, OperatorReadsChangesAndWritesTheSimulatedBoard)
                             "click Button3\n"
                             "show Edit2 Edit3 Edit4 Edit5 Label9 Label12\n"
                             "show FloatEdit2 FloatEdit3 FloatEdit1 FloatEdit4\n"
-                            "show CheckBox1 CheckBox2 CheckBox3 CheckBox4 CheckBox5 CheckBox6 CheckBox7\n"
+                            "show CheckBox1 CheckBox2 CheckBox3 CheckBox4\n"
+                            "show CheckBox5 CheckBox6 CheckBox7\n"
                             "type FloatEdit1 66\n"
                             "click CheckBox7\n"
                             "click CheckBox1\n"
@@ -142,6 +143,8 @@ TEST_P(ProgramTest, OperatorReadsChangesAndWritesTheSimulatedBoard)
 INSTANTIATE_TEST_SUITE_P(Window, ProgramTest,
                          testing::Values(std::vector<std::string>{},
                                          std::vector<std::string>{"--baud-pace"}),
-                         [](const auto& Info) { return Info.param.empty() ? "Instant" : "BaudPaced"; });
+                         [](const auto& Info) {
+                             return Info.param.empty() ? "Instant" : "BaudPaced";
+                         });
 
 }  // namespace

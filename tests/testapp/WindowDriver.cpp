@@ -137,9 +137,9 @@ class WindowDriverPlugin : public QGenericPlugin {
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "windowdriver.json")
 
 public:
-    QObject* create(const QString&, const QString& Specification) override
+    QObject* create(const QString&, const QString& ScriptPath) override
     {
-        return new WindowDriver(Specification);
+        return new WindowDriver(ScriptPath);
     }
 };
 

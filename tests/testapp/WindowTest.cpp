@@ -257,7 +257,8 @@ TEST_P(CloseTest, ClosesTheBoardOnceAndTheWindow)
 
 INSTANTIATE_TEST_SUITE_P(
     Window, CloseTest,
-    testing::Values(CloseCase{"ExitButton", [](TForm1& Form) { WindowFixture::Click(Form.Button5); }},
+    testing::Values(CloseCase{"ExitButton",
+                              [](TForm1& Form) { WindowFixture::Click(Form.Button5); }},
                     // The window system's close request, as the title bar's close box sends it.
                     CloseCase{"CloseBox", [](TForm1& Form) { Form.windowHandle()->close(); }}),
     [](const auto& Info) { return Info.param.Name; });
