@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Builds the project, starts a simulated TQ-735 board and shows its state.
-# Extra arguments go to the client instead of "read", e.g. ./run.sh watch --count 5
+# Builds the project, starts a simulated TQ-735 board and opens the test
+# window TQ735Test on it; the simulated board stops when the window closes.
+# Without a display (no DISPLAY) the window runs on a virtual X server: Open
+# Device and Read are clicked as an operator would, a screenshot is saved, and
+# its path is printed on the last line.
+# With arguments the client runs instead of the window, e.g. ./run.sh read
+# or ./run.sh watch --count 5.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,12 +17,59 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTQ735_BUILD_TESTS=OFF -DTQ735_BUILD_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" --target tq735-sim tq735 >/dev/null
+if [ $# -gt 0 ]; then
+  cmake --build "$build" --target tq735-sim tq735 >/dev/null
+else
+  cmake --build "$build" --target tq735-sim TQ735Test >/dev/null
+fi
 
+pids=()
+scratch=""
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  [ -z "$scratch" ] || rm -rf "$scratch"
+}
+trap cleanup EXIT
 coproc SIM { exec "$build/bin/tq735-sim"; }
-trap 'kill "$SIM_PID" 2>/dev/null || true' EXIT
+pids+=("$SIM_PID")
 read -r port <&"${SIM[0]}"
 echo "Simulated TQ-735 board on $port"
+export D2XX_PORTS="$port"
 
-[ $# -gt 0 ] || set -- read
-D2XX_PORTS="$port" "$build/bin/tq735" "$@"
+if [ $# -gt 0 ]; then
+  "$build/bin/tq735" "$@"
+  exit
+fi
+
+if [ -n "${DISPLAY:-}" ]; then
+  "$build/bin/TQ735Test"
+  exit
+fi
+
+# The buttons' places in the window, as its description gives them:
+# the middle of an 81 x 25 button at 504, top.
+button_centre() { echo 544 $(($1 + 12)); }
+
+scratch=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+pids+=("$!")
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+[ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$scratch/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$scratch"
+
+"$build/bin/TQ735Test" &
+pids+=("$!")
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^TQ-735 Test$' | head -n 1)
+[ -n "$window" ] || { echo "the window did not open" >&2; exit 1; }
+
+sleep 1
+for top in 24 112; do  # Open Device, then Read
+  xdotool mousemove --window "$window" $(button_centre $top) click 1
+  sleep 1
+done
+mkdir -p "$build/screenshots"
+shot="$PWD/$build/screenshots/window.png"
+import -window "$window" "$shot"
+xdotool mousemove --window "$window" $(button_centre 224) click 1  # Exit
+for _ in $(seq 100); do kill -0 "${pids[-1]}" 2>/dev/null || break; sleep 0.1; done
+echo "$shot"
