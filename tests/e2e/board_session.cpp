@@ -35,14 +35,12 @@ std::string Info()
     return text;
 }
 
-void BoardTest::OpenBoard(const std::vector<std::string> &options)
+void BoardTest::StartBoard(const std::vector<std::string> &options)
 {
     std::vector<std::string> all{"--info", kBoardInfo};
     all.insert(all.end(), options.begin(), options.end());
     board_.emplace(all);
     ASSERT_FALSE(board_->pty().empty()) << "tq735-sim did not start: " << board_->StandardError();
-    UsePorts({board_->pty()});
-    ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
 }
 
 } // namespace e2e

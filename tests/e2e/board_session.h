@@ -48,14 +48,18 @@ template <class Call> milliseconds TimeOf(Call call)
     return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
 }
 
-// One simulated board, opened through the library as the only port and
-// closed again at the end of the test.
+// One simulated board, opened through the library as the only device and
+// closed again at the end of the test. How the library reaches it is the
+// suite's own: a pseudo-terminal in D2XX_PORTS, or an emulated USB converter.
 class BoardTest : public testing::Test {
 protected:
     // Starts the board's simulator with these options (besides kBoardInfo)
     // and opens it.
     void OpenBoard(const std::vector<std::string> &options = {});
     void TearDown() override { TQ735_CloseDevice(); }
+
+    // Starts the board's simulator for OpenBoard.
+    void StartBoard(const std::vector<std::string> &options);
 
     std::optional<SimulatorProcess> board_;
 };

@@ -1,0 +1,90 @@
+// Finding the board among the converters on the USB bus, with no serial
+// port named: a converter that is not the board is asked, closed and given
+// back to its kernel driver; the board is opened behind it.
+#include <algorithm>
+
+#include "board_session.h"
+#include "usb_session.h"
+
+namespace e2e {
+namespace {
+
+using usbtest::Only;
+using usbtest::TestBus;
+
+constexpr const char *kForeignSerial = "FT0THER1";
+
+// Longer than one packet's 62 data bytes, so that the reply crosses a packet
+// boundary and its frame breaks wherever status bytes were left in.
+const std::string kLongBoardInfo =
+    "TQ-735 controller, outputs OUT1-OUT6 and ENABLE, thermometers TH1-TH4, fan and alarm";
+
+// The driver events of a converter's whole log.
+std::vector<std::string> DriverEvents(const std::string &serial)
+{
+    return Only(TestBus().Events(serial), {"detach-kernel-driver", "attach-kernel-driver"});
+}
+
+class UsbDiscovery : public testing::Test {
+protected:
+    void SetUp() override { UseNoPorts(); }
+};
+
+TEST_F(UsbDiscovery, PassesAForeignConverterAndOpensTheBoardBehindIt)
+{
+    static_assert(sizeof "TQ-735" < 62);
+    ASSERT_GT(kLongBoardInfo.size(), 62u);
+    SimulatorProcess board({"--info", kLongBoardInfo});
+    ASSERT_FALSE(board.pty().empty()) << board.StandardError();
+    TestBus().Plug(kForeignSerial, "USB <-> Serial");
+    TestBus().Plug(usbtest::kBoardSerial, usbtest::kConverterDescription, board.pty());
+
+    ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
+    EXPECT_EQ(Info(), kLongBoardInfo);
+    // The foreign converter is back with its driver while the board is open.
+    EXPECT_EQ(DriverEvents(kForeignSerial),
+              (std::vector<std::string>{"detach-kernel-driver", "attach-kernel-driver"}));
+    EXPECT_EQ(DriverEvents(usbtest::kBoardSerial),
+              std::vector<std::string>{"detach-kernel-driver"});
+
+    EXPECT_TRUE(TQ735_CloseDevice());
+    EXPECT_EQ(DriverEvents(usbtest::kBoardSerial),
+              (std::vector<std::string>{"detach-kernel-driver", "attach-kernel-driver"}));
+    ASSERT_EQ(board.Stop(), 0);
+    EXPECT_EQ(board.Stats()["requests"], 2) << "the identity query and our own";
+    EXPECT_EQ(board.Stats()["corrupt"], 0);
+}
+
+TEST_F(UsbDiscovery, AForeignConverterIsAskedOnceAndThenLeftToItsDriver)
+{
+    TestBus().Plug(kForeignSerial, "USB <-> Serial");
+
+    EXPECT_FALSE(TQ735_OpenDevice());
+    const auto events = TestBus().Events(kForeignSerial);
+    EXPECT_EQ(Only(events, {"write"}).size(), 1u) << "one identity query";
+    EXPECT_EQ(DriverEvents(kForeignSerial),
+              (std::vector<std::string>{"detach-kernel-driver", "attach-kernel-driver"}));
+    EXPECT_EQ(events.back(), "close");
+}
+
+TEST_F(UsbDiscovery, ABoardWithAnotherIdentityIsNoBoard)
+{
+    SimulatorProcess other({"--info", "OTHER DEVICE"});
+    ASSERT_FALSE(other.pty().empty()) << other.StandardError();
+    TestBus().Plug(kForeignSerial, "USB <-> Serial", other.pty());
+
+    EXPECT_FALSE(TQ735_OpenDevice());
+    EXPECT_EQ(LastError(), "") << "the identity query itself went well";
+    EXPECT_EQ(DriverEvents(kForeignSerial),
+              (std::vector<std::string>{"detach-kernel-driver", "attach-kernel-driver"}));
+    ASSERT_EQ(other.Stop(), 0);
+    EXPECT_EQ(other.Stats()["requests"], 1);
+}
+
+TEST_F(UsbDiscovery, NoConverterOnTheBusIsNoBoard)
+{
+    EXPECT_FALSE(TQ735_OpenDevice());
+}
+
+} // namespace
+} // namespace e2e
