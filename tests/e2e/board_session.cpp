@@ -35,6 +35,18 @@ std::string Info()
     return text;
 }
 
+void ExpectTwoCommandsFailWithin(milliseconds bound)
+{
+    for (int command = 0; command < 2; ++command) {
+        Temperatures now;
+        bool ok = true;
+        const milliseconds took = TimeOf([&] { ok = now.Read(); });
+        EXPECT_FALSE(ok) << "command " << command;
+        EXPECT_EQ(LastError(), kNoResponse) << "command " << command;
+        EXPECT_LT(took, bound) << "command " << command;
+    }
+}
+
 void BoardTest::StartBoard(const std::vector<std::string> &options)
 {
     std::vector<std::string> all{"--info", kBoardInfo};

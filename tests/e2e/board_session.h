@@ -48,6 +48,10 @@ template <class Call> milliseconds TimeOf(Call call)
     return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
 }
 
+// Two GetTemp calls on a board that has gone: each fails with no response,
+// and sooner than `bound`, so that a lost board never hangs its caller.
+void ExpectTwoCommandsFailWithin(milliseconds bound);
+
 // One simulated board, opened through the library as the only device and
 // closed again at the end of the test. How the library reaches it is the
 // suite's own: a pseudo-terminal in D2XX_PORTS, or an emulated USB converter.

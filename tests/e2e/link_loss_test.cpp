@@ -17,14 +17,7 @@ TEST_F(LinkLoss, CommandsFailAtOnceAndANewBoardOpensAgain)
     OpenBoard();
     ASSERT_EQ(board_->Stop(SIGKILL), 128 + SIGKILL);
 
-    for (int command = 0; command < 2; ++command) {
-        Temperatures now;
-        bool ok = true;
-        const milliseconds took = TimeOf([&] { ok = now.Read(); });
-        EXPECT_FALSE(ok) << "command " << command;
-        EXPECT_EQ(LastError(), kNoResponse) << "command " << command;
-        EXPECT_LT(took, kWellWithin) << "command " << command;
-    }
+    ExpectTwoCommandsFailWithin(kWellWithin);
     EXPECT_TRUE(TQ735_CloseDevice());
 
     OpenBoard();

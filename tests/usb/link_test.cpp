@@ -1,7 +1,6 @@
 // The line to the board over an emulated converter: how the library sets it
 // up, the purge before each request, and a converter pulled out under it.
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
 #include "board_session.h"
 #include "child_process.h"
@@ -66,14 +65,7 @@ TEST_F(UsbBoard, PulledOutCommandsFailAtOnceAndAReplugOpensAgain)
 {
     OpenBoard();
     TestBus().Unplug(kBoardSerial);
-    for (int command = 0; command < 2; ++command) {
-        Temperatures now;
-        bool ok = true;
-        const milliseconds took = TimeOf([&] { ok = now.Read(); });
-        EXPECT_FALSE(ok) << "command " << command;
-        EXPECT_EQ(LastError(), kNoResponse) << "command " << command;
-        EXPECT_LT(took, kWellWithin) << "command " << command;
-    }
+    ExpectTwoCommandsFailWithin(kWellWithin);
     EXPECT_TRUE(TQ735_CloseDevice());
     EXPECT_FALSE(TQ735_OpenDevice()) << "nothing on the bus";
 
