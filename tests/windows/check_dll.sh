@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Usage: check_dll.sh OBJDUMP TQ735usb.dll EXPORTS_TABLE
+# Reads the DLL without running it and fails unless
+#  - it exports exactly the names of the table, undecorated;
+#  - it imports FTD2XX.DLL by ordinal alone, exactly the driver's ten
+#    operations, and nothing else but system DLLs;
+#  - as a 32-bit DLL, every exported function returns with `ret $N`, N being
+#    the argument bytes of the table (plain `ret` for none).
+set -euo pipefail
+objdump=$1
+dll=$2
+table=$3
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+headers=$("$objdump" -p "$dll")
+section() { # the lines after the line matching $1, up to the next blank one
+  awk -v start="$1" 'index($0, start) { inside = 1; next } inside && /^[[:space:]]*$/ { exit } inside' \
+    <<<"$headers"
+}
+
+expected_names=$(awk '!/^#/ && NF { print $1 }' "$table" | sort)
+exported_names=$(section '[Ordinal/Name Pointer] Table' | awk '{ print $NF }' | sort)
+[ "$exported_names" = "$expected_names" ] ||
+  fail "exports differ from $table:"$'\n'"$(diff <(echo "$expected_names") <(echo "$exported_names") || true)"
+
+dlls=$(grep -o 'DLL Name: .*' <<<"$headers" | cut -d' ' -f3 | tr '[:upper:]' '[:lower:]' | sort)
+for name in $dlls; do
+  case "$name" in
+    ftd2xx.dll | kernel32.dll | msvcrt.dll | api-ms-win-*.dll) ;;
+    *) fail "imports $name, which is no system DLL" ;;
+  esac
+done
+grep -qx ftd2xx.dll <<<"$dlls" || fail "does not import FTD2XX.DLL"
+
+ftd2xx_imports=$(section 'DLL Name: FTD2XX.DLL' | tail -n +2)
+by_name=$(awk '$3 != "<none>"' <<<"$ftd2xx_imports")
+[ -z "$by_name" ] || fail "imports from FTD2XX.DLL by name:"$'\n'"$by_name"
+# The first column is the import entry, its top bit the ordinal flag and its
+# low 16 bits the ordinal.
+ordinals=$(while read -r entry _; do echo $((16#$entry & 0xffff)); done <<<"$ftd2xx_imports" |
+           sort -n | xargs)
+[ "$ordinals" = "1 2 3 4 7 8 16 17 28 29" ] || fail "imports FTD2XX.DLL ordinals '$ordinals'"
+
+if grep -q 'file format pei-i386' <<<"$headers"; then
+  image_base=$(awk '$1 == "ImageBase" { print $2 }' <<<"$headers")
+  declare -A rva_of_index
+  while read -r index rva; do rva_of_index[$index]=$rva; done < <(
+    section 'Export Address Table --' | sed 's/\[ *\([0-9]*\)\]/\1/g' | awk '{ print $1, $3 }')
+  declare -A index_of_name
+  while read -r index name; do index_of_name[$name]=$index; done < <(
+    section '[Ordinal/Name Pointer] Table' | sed 's/\[ *\([0-9]*\)\]/\1/')
+  disassembly=$("$objdump" -d --no-show-raw-insn "$dll")
+  while read -r name bytes; do
+    [ -n "${index_of_name[$name]:-}" ] || continue
+    start=$(printf '%x' $((0x$image_base + 0x${rva_of_index[${index_of_name[$name]}]})))
+    # The function's instructions: from its address to the next label.
+    returns=$(awk -v start="$start" '
+      $0 ~ "^0*" start " <" { inside = 1; next }
+      inside && / <.*>:$/ { exit }
+      inside && $2 == "ret" { print $2, $3 }' <<<"$disassembly")
+    want="ret"
+    [ "$bytes" -eq 0 ] || want="ret \$0x$(printf '%x' "$bytes")"
+    [ -n "$returns" ] || fail "$name: no ret found at 0x$start"
+    while read -r found; do
+      [ "$found" = "$want" ] || fail "$name returns with '$found', not '$want'"
+    done <<<"$returns"
+  done < <(awk '!/^#/ && NF' "$table")
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "$dll: exports, imports and returns ok"
