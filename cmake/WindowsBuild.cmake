@@ -1,6 +1,10 @@
 # What a Windows build needs beyond the Linux one. A cross build from Debian
 # takes GoogleTest from its sources and the header-only libraries from the
 # build machine, and leaves out the window: Debian has no Qt for mingw.
+if(MSVC AND NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+  # cl would decorate the __stdcall exports (_TQ735_GetTemp@20).
+  message(FATAL_ERROR "32-bit TQ735usb.dll is built with mingw-w64 (cmake/mingw-w64-i686.cmake)")
+endif()
 if(NOT CMAKE_CROSSCOMPILING)
   return()
 endif()

@@ -37,6 +37,10 @@ int NotOpened(std::ostream &err, const CallResult &opened)
     const std::string found = "no TQ-735 board found";
     if (!opened.error.empty())
         return Failed(err, found + ": " + opened.error);
+#ifdef _WIN32
+    // FTDI's own driver counts its USB converters and nothing else.
+    return Failed(err, found + " among the USB converters");
+#else
     // No converter answered at all: perhaps none was counted.
     const char *ports = std::getenv("D2XX_PORTS");
     if (ports == nullptr || *ports == '\0')
@@ -44,6 +48,7 @@ int NotOpened(std::ostream &err, const CallResult &opened)
                                    "tq735: to try serial ports or a tq735-sim pty as well, set "
                                    "D2XX_PORTS=PATH[:PATH...]");
     return Failed(err, found + " among the USB converters and D2XX_PORTS");
+#endif
 }
 
 int Info(OpenBoard &board, bool json, std::ostream &out, std::ostream &err)

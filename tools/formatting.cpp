@@ -1,7 +1,6 @@
 #include "formatting.h"
 
 #include <cstdio>
-#include <ctime>
 
 namespace tq735 {
 
@@ -12,6 +11,31 @@ std::string Hex(uint8_t byte)
     char text[5];
     std::snprintf(text, sizeof text, "0x%02X", byte);
     return text;
+}
+
+using Days = std::chrono::duration<int64_t, std::ratio<86400>>;
+
+struct CivilDate {
+    long long year;
+    unsigned month;
+    unsigned day;
+};
+
+// The proleptic Gregorian date of a day counted from 1970-01-01, computed
+// here so that no calendar call of the C library (gmtime_r, gmtime_s) is
+// needed: eras of 400 years, years that start on 1 March.
+CivilDate CivilDateOf(int64_t day)
+{
+    const int64_t shifted = day + 719468; // from 0000-03-01
+    const int64_t era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+    const int64_t day_of_era = shifted - era * 146097;
+    const int64_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const int64_t month_from_march = (5 * day_of_year + 2) / 153;
+    const auto month = unsigned(month_from_march < 10 ? month_from_march + 3 : month_from_march - 9);
+    return {static_cast<long long>(year_of_era + era * 400 + (month <= 2 ? 1 : 0)), month,
+            unsigned(day_of_year - (153 * month_from_march + 2) / 5 + 1)};
 }
 
 std::string Degrees(uint8_t celsius)
@@ -95,16 +119,15 @@ std::string Timestamp(std::chrono::system_clock::time_point when)
 {
     using namespace std::chrono;
     const auto since_epoch = duration_cast<milliseconds>(when.time_since_epoch());
-    const auto whole_seconds = floor<seconds>(since_epoch);
-    const std::time_t seconds_count = whole_seconds.count();
-    std::tm utc{};
-    gmtime_r(&seconds_count, &utc);
-    char date_time[32];
-    std::strftime(date_time, sizeof date_time, "%Y-%m-%dT%H:%M:%S", &utc);
-    char milliseconds_text[8];
-    std::snprintf(milliseconds_text, sizeof milliseconds_text, ".%03dZ",
-                  int((since_epoch - whole_seconds).count()));
-    return std::string(date_time) + milliseconds_text;
+    const auto day = floor<Days>(since_epoch);
+    const auto in_day = since_epoch - day;
+    const CivilDate date = CivilDateOf(day.count());
+    char text[48];
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02d:%02d:%02d.%03dZ", date.year,
+                  date.month, date.day, int(duration_cast<hours>(in_day).count()),
+                  int(duration_cast<minutes>(in_day).count() % 60),
+                  int(duration_cast<seconds>(in_day).count() % 60), int(in_day.count() % 1000));
+    return text;
 }
 
 std::string InfoText(const std::string &info)

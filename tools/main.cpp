@@ -7,9 +7,12 @@
 
 int main(int argc, char **argv)
 {
+#ifdef SIGPIPE
     // A reader that goes away (watch | head) is a write error like any
-    // other, so that the board is still closed on the way out.
+    // other, so that the board is still closed on the way out. Windows has
+    // no such signal: there it is a write error already.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     const tq735::CommandLine command_line =
         tq735::ParseCommandLine(argc, argv, std::cout, std::cerr);
     if (!command_line.invocation)

@@ -4,16 +4,24 @@
 #include <cerrno>
 
 #include <pthread.h>
+#include <signal.h>
 #include <time.h>
 
 namespace tq735 {
 
+namespace {
+
+sigset_t stop_set;
+sigset_t previous_mask;
+
+} // namespace
+
 StopSignals::StopSignals()
 {
-    sigemptyset(&stop_set_);
-    sigaddset(&stop_set_, SIGINT);
-    sigaddset(&stop_set_, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_set_, &previous_mask_);
+    sigemptyset(&stop_set);
+    sigaddset(&stop_set, SIGINT);
+    sigaddset(&stop_set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_set, &previous_mask);
 }
 
 StopSignals::~StopSignals()
@@ -22,9 +30,9 @@ StopSignals::~StopSignals()
     // SIGTERM together), so that letting them through does not kill a
     // program that has already stopped cleanly.
     const timespec no_wait{0, 0};
-    while (sigtimedwait(&stop_set_, nullptr, &no_wait) >= 0) {
+    while (sigtimedwait(&stop_set, nullptr, &no_wait) >= 0) {
     }
-    pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
 }
 
 bool StopSignals::WaitUntil(std::chrono::steady_clock::time_point deadline)
@@ -36,7 +44,7 @@ bool StopSignals::WaitUntil(std::chrono::steady_clock::time_point deadline)
         const timespec timeout{
             static_cast<time_t>(left_s.count()),
             static_cast<long>(duration_cast<nanoseconds>(left - left_s).count())};
-        if (sigtimedwait(&stop_set_, nullptr, &timeout) >= 0)
+        if (sigtimedwait(&stop_set, nullptr, &timeout) >= 0)
             return true;
         if (errno != EINTR)
             return false; // EAGAIN: the deadline passed

@@ -79,7 +79,11 @@ TEST_P(TimestampOf, IsIso8601InUtc)
 INSTANTIATE_TEST_SUITE_P(Instants, TimestampOf,
                          testing::Values(TimestampCase{0, "1970-01-01T00:00:00.000Z"},
                                          TimestampCase{951782400999, "2000-02-29T00:00:00.999Z"},
-                                         TimestampCase{1714564800250, "2024-05-01T12:00:00.250Z"}));
+                                         TimestampCase{1714564800250, "2024-05-01T12:00:00.250Z"},
+                                         TimestampCase{946684799999, "1999-12-31T23:59:59.999Z"},
+                                         TimestampCase{4107542400000, "2100-03-01T00:00:00.000Z"},
+                                         TimestampCase{-1, "1969-12-31T23:59:59.999Z"},
+                                         TimestampCase{-2203977600000, "1900-02-28T00:00:00.000Z"}));
 
 BoardState SampleState()
 {

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Usage: check_dll.sh OBJDUMP TQ735usb.dll EXPORTS_TABLE
+# Usage: check_dll.sh OBJDUMP TQ735usb.dll TQ735usb.def
 # Reads the DLL without running it and fails unless
-#  - it exports exactly the names of the table, undecorated;
+#  - it exports exactly the names of the .def file, undecorated;
 #  - it imports FTD2XX.DLL by ordinal alone, exactly the driver's ten
 #    operations, and nothing else but system DLLs;
 #  - as a 32-bit DLL, every exported function returns with `ret $N`, N being
-#    the argument bytes of the table (plain `ret` for none).
+#    the argument bytes after the name's @ in the .def (plain `ret` for 0).
 set -euo pipefail
 objdump=$1
 dll=$2
-table=$3
+# NAME BYTES for each export of the .def file
+table=$(awk '/^EXPORTS/ { inside = 1; next } inside && NF && $1 !~ /^;/ { split($1, f, "@"); print f[1], f[2] }' "$3")
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -19,10 +20,10 @@ section() { # the lines after the line matching $1, up to the next blank one
     <<<"$headers"
 }
 
-expected_names=$(awk '!/^#/ && NF { print $1 }' "$table" | sort)
+expected_names=$(awk '{ print $1 }' <<<"$table" | sort)
 exported_names=$(section '[Ordinal/Name Pointer] Table' | awk '{ print $NF }' | sort)
 [ "$exported_names" = "$expected_names" ] ||
-  fail "exports differ from $table:"$'\n'"$(diff <(echo "$expected_names") <(echo "$exported_names") || true)"
+  fail "exports differ from $3:"$'\n'"$(diff <(echo "$expected_names") <(echo "$exported_names") || true)"
 
 dlls=$(grep -o 'DLL Name: .*' <<<"$headers" | cut -d' ' -f3 | tr '[:upper:]' '[:lower:]' | sort)
 for name in $dlls; do
@@ -65,7 +66,7 @@ if grep -q 'file format pei-i386' <<<"$headers"; then
     while read -r found; do
       [ "$found" = "$want" ] || fail "$name returns with '$found', not '$want'"
     done <<<"$returns"
-  done < <(awk '!/^#/ && NF' "$table")
+  done <<<"$table"
 fi
 
 [ "$failures" -eq 0 ] || exit 1
