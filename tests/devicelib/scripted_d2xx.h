@@ -15,18 +15,6 @@
 
 #include "ftd2xx.h"
 
-// On Windows the double is a DLL of its own, FTD2XX.DLL, and the tests
-// script it through these exports.
-#if defined(_WIN32) && defined(SCRIPTED_D2XX_DLL)
-#if defined(SCRIPTED_D2XX_BUILDING)
-#define SCRIPTED_D2XX_API __declspec(dllexport)
-#else
-#define SCRIPTED_D2XX_API __declspec(dllimport)
-#endif
-#else
-#define SCRIPTED_D2XX_API
-#endif
-
 using Bytes = std::vector<uint8_t>;
 
 struct DriverCall {
@@ -61,7 +49,7 @@ struct ScriptedConverter {
     uint32_t write_timeout = 0;
 };
 
-class SCRIPTED_D2XX_API ScriptedD2xx {
+class ScriptedD2xx {
 public:
     static ScriptedD2xx &Get();
 
@@ -80,17 +68,17 @@ public:
 // A converter behind which a board answers every request with the frame
 // that `answer` gives for the request's command code and data.
 using BoardAnswer = std::function<Bytes(uint8_t command, const Bytes &data)>;
-SCRIPTED_D2XX_API ScriptedConverter &AddBoard(BoardAnswer answer);
+ScriptedConverter &AddBoard(BoardAnswer answer);
 // A board that answers info requests with `info` and everything else with status 0.
-SCRIPTED_D2XX_API ScriptedConverter &AddBoardWithInfo(const std::string &info);
+ScriptedConverter &AddBoardWithInfo(const std::string &info);
 
 // Lets bytes arrive after_ms from now, one every spacing_ms.
 void Arrive(ScriptedConverter &converter, uint64_t after_ms, const Bytes &bytes,
             uint64_t spacing_ms = 0);
 
 // Reply frames as a board sends them.
-SCRIPTED_D2XX_API Bytes Frame(uint8_t command, const Bytes &data, uint8_t address = 0);
-SCRIPTED_D2XX_API Bytes InfoData(const std::string &info);
+Bytes Frame(uint8_t command, const Bytes &data, uint8_t address = 0);
+Bytes InfoData(const std::string &info);
 
 // Lets the heap test count only what the library itself allocates.
 extern thread_local int driver_depth;
