@@ -44,7 +44,9 @@ void GetTempOverUsb(benchmark::State &state)
     int32_t th1 = 0, th2 = 0, th3 = 0, th4 = 0, bits = 0;
     for (auto _ : state) {
         if (!TQ735_GetTemp(&th1, &th2, &th3, &th4, &bits)) {
-            state.SkipWithError("GetTemp failed");
+            const char *error = nullptr;
+            TQ735_GetLastError(&error);
+            state.SkipWithError(("GetTemp failed: " + std::string(error)).c_str());
             break;
         }
         benchmark::DoNotOptimize(th1);
