@@ -38,13 +38,17 @@ const Options kFrozen = {"--time-scale", "0"};
 // allocates nothing while they are taken.
 constexpr size_t kMaxIterations = 1 << 20;
 
-// A simulator with the options, its temperatures frozen.
-std::unique_ptr<SimulatorProcess> StartBoard(const Options &options)
+// A simulator with the options, its temperatures frozen; null, with the
+// benchmark marked as failed, when it did not start.
+std::unique_ptr<SimulatorProcess> StartBoard(benchmark::State &state, const Options &options)
 {
     Options all = kFrozen;
     all.insert(all.end(), options.begin(), options.end());
     auto board = std::make_unique<SimulatorProcess>(all);
-    return board->pty().empty() ? nullptr : std::move(board);
+    if (!board->pty().empty())
+        return board;
+    state.SkipWithError("tq735-sim did not start");
+    return nullptr;
 }
 
 // The library opens the boards at these paths, in this order, while it lives.
@@ -91,19 +95,41 @@ void TimeEach(benchmark::State &state, const std::function<bool()> &step,
     state.counters["min_ms"] = times.empty() ? 0 : *std::min_element(times.begin(), times.end());
 }
 
+// Runs `body` with a simulated board that the library has open.
+void WithLibrary(benchmark::State &state, const Options &options, const std::function<void()> &body)
+{
+    const auto board = StartBoard(state, options);
+    if (!board)
+        return;
+    LibraryBoard library(board->pty());
+    if (!library.Open())
+        return state.SkipWithError("the library did not open the board");
+    body();
+}
+
+// Runs `body` with the floor client on a simulated board's line.
+void WithFloor(benchmark::State &state, const Options &options,
+               const std::function<void(FloorClient &)> &body)
+{
+    const auto board = StartBoard(state, options);
+    if (!board)
+        return;
+    FloorClient client(board->pty());
+    if (!client.ok())
+        return state.SkipWithError("the floor client did not open the line");
+    body(client);
+}
+
 // One exchange after another through the library.
 void Library(benchmark::State &state, const std::vector<const BoardCommand *> &commands,
              const Options &options)
 {
-    const auto board = StartBoard(options);
-    if (!board)
-        return state.SkipWithError("tq735-sim did not start");
-    LibraryBoard library(board->pty());
-    if (!library.Open())
-        return state.SkipWithError("the library did not open the board");
-    TimeEach(state, [&] {
-        return std::all_of(commands.begin(), commands.end(),
-                           [](const BoardCommand *command) { return command->through_library(); });
+    WithLibrary(state, options, [&] {
+        TimeEach(state, [&] {
+            return std::all_of(commands.begin(), commands.end(), [](const BoardCommand *command) {
+                return command->through_library();
+            });
+        });
     });
 }
 
@@ -112,34 +138,30 @@ void Library(benchmark::State &state, const std::vector<const BoardCommand *> &c
 void Floor(benchmark::State &state, const std::vector<const BoardCommand *> &commands,
            const Options &options)
 {
-    const auto board = StartBoard(options);
-    if (!board)
-        return state.SkipWithError("tq735-sim did not start");
-    FloorClient client(board->pty());
-    if (!client.ok())
-        return state.SkipWithError("the floor client did not open the line");
     std::vector<std::vector<uint8_t>> requests;
     for (const BoardCommand *command : commands)
         requests.push_back(RequestFrame(*command));
-    size_t wire_bytes = 0;
-    TimeEach(state, [&] {
-        wire_bytes = 0;
-        for (const auto &request : requests) {
-            const size_t reply = client.Exchange(request.data(), request.size());
-            if (reply == 0)
-                return false;
-            wire_bytes += request.size() + reply;
-        }
-        return true;
+    WithFloor(state, options, [&](FloorClient &client) {
+        size_t wire_bytes = 0;
+        TimeEach(state, [&] {
+            wire_bytes = 0;
+            for (const auto &request : requests) {
+                const size_t reply = client.Exchange(request.data(), request.size());
+                if (reply == 0)
+                    return false;
+                wire_bytes += request.size() + reply;
+            }
+            return true;
+        });
+        state.counters["wire_bytes"] = static_cast<double>(wire_bytes);
     });
-    state.counters["wire_bytes"] = static_cast<double>(wire_bytes);
 }
 
 void OpenByLibrary(benchmark::State &state, const Options &options)
 {
-    const auto board = StartBoard(options);
+    const auto board = StartBoard(state, options);
     if (!board)
-        return state.SkipWithError("tq735-sim did not start");
+        return;
     LibraryBoard library(board->pty());
     TimeEach(state, [&] { return library.Open(); }, [] { TQ735_CloseDevice(); });
 }
@@ -148,9 +170,9 @@ void OpenByLibrary(benchmark::State &state, const Options &options)
 // is queued and ask for the information text.
 void OpenByFloor(benchmark::State &state, const Options &options)
 {
-    const auto board = StartBoard(options);
+    const auto board = StartBoard(state, options);
     if (!board)
-        return state.SkipWithError("tq735-sim did not start");
+        return;
     const auto request = RequestFrame(FindCommand("GetInfo"));
     std::optional<FloorClient> client;
     size_t reply = 0;
@@ -174,9 +196,9 @@ void OpenPastSilentDevices(benchmark::State &state, int foreign)
         Options options = kPaced;
         if (i < foreign)
             options.insert(options.end(), {"--silent", "1", "--info", "foreign device"});
-        boards.push_back(StartBoard(options));
+        boards.push_back(StartBoard(state, options));
         if (!boards.back())
-            return state.SkipWithError("tq735-sim did not start");
+            return;
         ports += (ports.empty() ? "" : ":") + boards.back()->pty();
     }
     LibraryBoard library(ports);
@@ -192,44 +214,50 @@ double ProcessorSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Processor time (user and system) and heap allocations per exchange on a
-// line that costs no time of its own.
-void CostPerExchange(benchmark::State &state, const std::function<bool()> &exchange)
+// Processor time (user and system) per exchange on lines that cost no time
+// of their own, through the library and by the floor client in turns, so
+// that both meet the same load of the machine; and the library's heap
+// allocations per exchange.
+void InstantCosts(benchmark::State &state, const BoardCommand *command)
 {
-    const double processor_before = ProcessorSeconds();
-    StartCountingAllocations();
-    for (auto _ : state) {
-        if (!exchange()) {
-            StopCountingAllocations();
-            return state.SkipWithError("the exchange failed");
-        }
-    }
-    const uint64_t allocations = StopCountingAllocations();
-    const double processor = ProcessorSeconds() - processor_before;
-    const auto per = [&](double total) { return total / static_cast<double>(state.iterations()); };
-    state.counters["cpu_us"] = per(processor * 1e6);
-    state.counters["allocations"] = per(static_cast<double>(allocations));
-}
-
-void InstantLibrary(benchmark::State &state, const BoardCommand *command)
-{
-    const auto board = StartBoard(kInstant);
-    if (!board)
-        return state.SkipWithError("tq735-sim did not start");
-    LibraryBoard library(board->pty());
-    if (!library.Open())
-        return state.SkipWithError("the library did not open the board");
-    CostPerExchange(state, command->through_library);
-}
-
-void InstantFloor(benchmark::State &state, const BoardCommand *command)
-{
-    const auto board = StartBoard(kInstant);
-    if (!board)
-        return state.SkipWithError("tq735-sim did not start");
-    FloorClient client(board->pty());
+    constexpr int kTurn = 32; // exchanges of each side in a row
     const auto request = RequestFrame(*command);
-    CostPerExchange(state, [&] { return client.Exchange(request.data(), request.size()) > 0; });
+    WithFloor(state, kInstant, [&](FloorClient &client) {
+        WithLibrary(state, kInstant, [&] {
+            double library = 0, floor = 0;
+            uint64_t allocations = 0;
+            bool ok = true;
+            for (auto _ : state) {
+                const double start = ProcessorSeconds();
+                StartCountingAllocations();
+                for (int i = 0; i < kTurn; ++i)
+                    ok = command->through_library() && ok;
+                allocations += StopCountingAllocations();
+                const double middle = ProcessorSeconds();
+                for (int i = 0; i < kTurn; ++i)
+                    ok = client.Exchange(request.data(), request.size()) > 0 && ok;
+                library += middle - start;
+                floor += ProcessorSeconds() - middle;
+            }
+            if (!ok)
+                return state.SkipWithError("an exchange failed");
+            const double exchanges = static_cast<double>(state.iterations()) * kTurn;
+            state.counters["library_cpu_us"] = library * 1e6 / exchanges;
+            state.counters["floor_cpu_us"] = floor * 1e6 / exchanges;
+            state.counters["allocations"] = static_cast<double>(allocations) / exchanges;
+        });
+    });
+}
+
+// Exchanges through the library and nothing else, for strace to count.
+void ExchangesOnly(benchmark::State &state, const BoardCommand *command)
+{
+    WithLibrary(state, kInstant, [&] {
+        for (auto _ : state) {
+            if (!command->through_library())
+                return state.SkipWithError("an exchange failed");
+        }
+    });
 }
 
 void RegisterManual(const std::string &name, const std::function<void(benchmark::State &)> &run,
@@ -277,13 +305,8 @@ void RegisterAll()
     }
 
     for (const BoardCommand &command : BoardCommands()) {
-        const std::string row = std::string("instant/") + command.name;
-        benchmark::RegisterBenchmark((row + "/library").c_str(),
-                                     [&command](auto &state) { InstantLibrary(state, &command); })
-            ->UseRealTime()
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((row + "/floor").c_str(),
-                                     [&command](auto &state) { InstantFloor(state, &command); })
+        benchmark::RegisterBenchmark((std::string("instant/") + command.name).c_str(),
+                                     [&command](auto &state) { InstantCosts(state, &command); })
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
         // Fixed counts for bench/run, which counts the system calls of two
@@ -291,7 +314,7 @@ void RegisterAll()
         for (int count : {200, 1200}) {
             benchmark::RegisterBenchmark(
                 ("strace/" + std::string(command.name) + "/" + std::to_string(count)).c_str(),
-                [&command](auto &state) { InstantLibrary(state, &command); })
+                [&command](auto &state) { ExchangesOnly(state, &command); })
                 ->Iterations(count);
         }
     }

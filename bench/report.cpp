@@ -150,18 +150,20 @@ std::map<std::string, double> ReadSyscalls(const std::string &path)
 void InstantTable(const Results &results, const std::map<std::string, double> &syscalls)
 {
     std::cout << "### Instant line: costs per command (tq735-sim without pacing)\n\n"
-                 "| Command | Library CPU us (goal <= 15) | Floor CPU us | System calls "
-                 "(goal <= 6) | Heap allocations (goal 0) |\n|---|---:|---:|---:|---:|\n";
+                 "| Command | Library CPU us (goal <= 15) | Floor CPU us | Library beyond the "
+                 "floor, us | System calls (goal <= 6) | Heap allocations (goal 0) |\n"
+                 "|---|---:|---:|---:|---:|---:|\n";
     for (const char *command : {"GetEcho", "GetInfo", "SetOuts", "GetOuts", "SetFan", "GetFan",
                                 "SetAlarm", "GetAlarm", "GetTemp"}) {
         const std::string key = std::string("instant/") + command;
         const auto found = syscalls.find(command);
         const double calls = found == syscalls.end() ? kMissing : found->second;
-        std::cout << "| " << command << " | "
-                  << AtMost(results.Counter(key + "/library", "cpu_us"), 15.0, 1) << " | "
-                  << Fixed(results.Counter(key + "/floor", "cpu_us"), 1) << " | "
+        const double library = results.Counter(key, "library_cpu_us");
+        const double floor = results.Counter(key, "floor_cpu_us");
+        std::cout << "| " << command << " | " << AtMost(library, 15.0, 1) << " | "
+                  << Fixed(floor, 1) << " | " << Fixed(library - floor, 1) << " | "
                   << AtMost(calls, 6.0, 2) << " | "
-                  << AtMost(results.Counter(key + "/library", "allocations"), 0.0, 0) << " |\n";
+                  << AtMost(results.Counter(key, "allocations"), 0.0, 0) << " |\n";
     }
     std::cout << '\n';
 }

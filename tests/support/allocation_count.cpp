@@ -11,10 +11,14 @@ namespace {
 
 std::atomic<bool> g_counting{false};
 std::atomic<uint64_t> g_allocations{0};
+std::atomic<bool (*)()> g_ignored{nullptr};
 
 void Count()
 {
-    if (g_counting.load(std::memory_order_relaxed))
+    if (!g_counting.load(std::memory_order_relaxed))
+        return;
+    const auto ignored = g_ignored.load(std::memory_order_relaxed);
+    if (!ignored || !ignored())
         g_allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -48,4 +52,9 @@ uint64_t StopCountingAllocations()
 {
     g_counting = false;
     return g_allocations;
+}
+
+void IgnoreAllocationsWhile(bool (*ignored)())
+{
+    g_ignored = ignored;
 }
