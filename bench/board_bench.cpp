@@ -1,9 +1,11 @@
 // The board's exchanges through the device library and libftd2xx against
-// tq735-sim, each beside the floor client's on a simulator of its own in
-// the same run: on a paced 38400 baud line (round trips), on an instant
-// line (processor time and heap use per command), through a converter
-// with a latency timer, and opening past silent foreign devices.
-// bench/run turns the counters into the table of bench/README.md.
+// tq735-sim, each beside the floor client's in the same run: on a paced
+// 38400 baud line (round trips), through a converter with a latency timer,
+// on an instant line (processor time and heap use per command), and
+// opening past silent foreign devices. The library and the floor client
+// take turns, each on a simulator of its own, so that both meet the same
+// load of the machine. bench/run turns the counters into the table of
+// bench/README.md.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -27,6 +29,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Options = std::vector<std::string>;
+using Commands = std::vector<const BoardCommand *>;
 using tq735test::SimulatorProcess;
 
 const Options kPaced = {"--baud-pace"};
@@ -62,88 +65,97 @@ public:
     bool Open() { return TQ735_OpenDevice(); }
 };
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+// Wall-clock times in milliseconds, kept without allocating.
+class Times {
+public:
+    Times() { ms_.reserve(kMaxIterations); }
 
-// Times each iteration's `step` by the wall clock; `after` runs untimed.
-// Median and minimum go beside Google Benchmark's mean, in milliseconds.
-void TimeEach(benchmark::State &state, const std::function<bool()> &step,
-              const std::function<void()> &after = [] {})
-{
-    std::vector<double> times;
-    times.reserve(kMaxIterations);
-    for (auto _ : state) {
+    // Runs `step` and keeps how long it took; its result.
+    bool Take(const std::function<bool()> &step)
+    {
         const auto start = Clock::now();
         const bool ok = step();
-        const std::chrono::duration<double> took = Clock::now() - start;
-        state.SetIterationTime(took.count());
-        if (times.size() < kMaxIterations)
-            times.push_back(took.count() * 1e3);
-        after();
-        if (!ok) {
-            state.SkipWithError("the exchange failed");
-            return;
-        }
+        const std::chrono::duration<double, std::milli> took = Clock::now() - start;
+        last_ = took.count();
+        if (ms_.size() < kMaxIterations)
+            ms_.push_back(last_);
+        return ok;
     }
-    state.counters["median_ms"] = Median(times);
-    state.counters["min_ms"] = times.empty() ? 0 : *std::min_element(times.begin(), times.end());
+
+    double last() const { return last_; }
+
+    // Median and minimum, under the name's counters.
+    void Report(benchmark::State &state, const std::string &name)
+    {
+        if (ms_.empty())
+            return;
+        std::sort(ms_.begin(), ms_.end());
+        const size_t middle = ms_.size() / 2;
+        state.counters[name + "median_ms"] =
+            ms_.size() % 2 ? ms_[middle] : (ms_[middle - 1] + ms_[middle]) / 2;
+        state.counters[name + "min_ms"] = ms_.front();
+    }
+
+private:
+    std::vector<double> ms_;
+    double last_ = 0;
+};
+
+// One side of a benchmark: a timed step and untimed work after it.
+struct Side {
+    std::function<bool()> step;
+    std::function<void()> after = [] {};
+};
+
+// Times the library's step and the floor client's in turns.
+void InTurns(benchmark::State &state, const Side &library, const Side &floor)
+{
+    Times library_times, floor_times;
+    for (auto _ : state) {
+        const bool ok = library_times.Take(library.step);
+        library.after();
+        const bool floor_ok = floor_times.Take(floor.step);
+        floor.after();
+        state.SetIterationTime((library_times.last() + floor_times.last()) / 1e3);
+        if (!ok || !floor_ok)
+            return state.SkipWithError(ok ? "a floor exchange failed" : "a library exchange failed");
+    }
+    library_times.Report(state, "library_");
+    floor_times.Report(state, "floor_");
 }
 
-// Runs `body` with a simulated board that the library has open.
-void WithLibrary(benchmark::State &state, const Options &options, const std::function<void()> &body)
+// Runs `body` with a simulated board that the library has open and the
+// floor client on another.
+void WithBothOpen(benchmark::State &state, const Options &options,
+                  const std::function<void(FloorClient &)> &body)
 {
-    const auto board = StartBoard(state, options);
-    if (!board)
+    const auto library_board = StartBoard(state, options);
+    const auto floor_board = library_board ? StartBoard(state, options) : nullptr;
+    if (!floor_board)
         return;
-    LibraryBoard library(board->pty());
+    LibraryBoard library(library_board->pty());
     if (!library.Open())
         return state.SkipWithError("the library did not open the board");
-    body();
-}
-
-// Runs `body` with the floor client on a simulated board's line.
-void WithFloor(benchmark::State &state, const Options &options,
-               const std::function<void(FloorClient &)> &body)
-{
-    const auto board = StartBoard(state, options);
-    if (!board)
-        return;
-    FloorClient client(board->pty());
+    FloorClient client(floor_board->pty());
     if (!client.ok())
         return state.SkipWithError("the floor client did not open the line");
     body(client);
 }
 
-// One exchange after another through the library.
-void Library(benchmark::State &state, const std::vector<const BoardCommand *> &commands,
-             const Options &options)
-{
-    WithLibrary(state, options, [&] {
-        TimeEach(state, [&] {
-            return std::all_of(commands.begin(), commands.end(), [](const BoardCommand *command) {
-                return command->through_library();
-            });
-        });
-    });
-}
-
-// The same exchanges by the floor client; wire_bytes counts both frames of
-// each, as they went over the line.
-void Floor(benchmark::State &state, const std::vector<const BoardCommand *> &commands,
-           const Options &options)
+// The commands one after another; wire_bytes counts both frames of each as
+// they went over the line.
+void Exchanges(benchmark::State &state, const Commands &commands, const Options &options)
 {
     std::vector<std::vector<uint8_t>> requests;
     for (const BoardCommand *command : commands)
         requests.push_back(RequestFrame(*command));
-    WithFloor(state, options, [&](FloorClient &client) {
+    WithBothOpen(state, options, [&](FloorClient &client) {
         size_t wire_bytes = 0;
-        TimeEach(state, [&] {
+        const Side library{[&] {
+            return std::all_of(commands.begin(), commands.end(),
+                               [](const BoardCommand *command) { return command->through_library(); });
+        }};
+        const Side floor{[&] {
             wire_bytes = 0;
             for (const auto &request : requests) {
                 const size_t reply = client.Exchange(request.data(), request.size());
@@ -152,38 +164,33 @@ void Floor(benchmark::State &state, const std::vector<const BoardCommand *> &com
                 wire_bytes += request.size() + reply;
             }
             return true;
-        });
+        }};
+        InTurns(state, library, floor);
         state.counters["wire_bytes"] = static_cast<double>(wire_bytes);
     });
 }
 
-void OpenByLibrary(benchmark::State &state, const Options &options)
+// TQ735_OpenDevice, and the least an open must do: open the tty, set the
+// line and ask for the information text.
+void Open(benchmark::State &state, const Options &options)
 {
-    const auto board = StartBoard(state, options);
-    if (!board)
+    const auto library_board = StartBoard(state, options);
+    const auto floor_board = library_board ? StartBoard(state, options) : nullptr;
+    if (!floor_board)
         return;
-    LibraryBoard library(board->pty());
-    TimeEach(state, [&] { return library.Open(); }, [] { TQ735_CloseDevice(); });
-}
-
-// What an open must do at the least: open the tty, set the line, drop what
-// is queued and ask for the information text.
-void OpenByFloor(benchmark::State &state, const Options &options)
-{
-    const auto board = StartBoard(state, options);
-    if (!board)
-        return;
+    LibraryBoard library(library_board->pty());
     const auto request = RequestFrame(FindCommand("GetInfo"));
     std::optional<FloorClient> client;
     size_t reply = 0;
-    TimeEach(
-        state,
-        [&] {
-            client.emplace(board->pty());
-            reply = client->ok() ? client->Exchange(request.data(), request.size()) : 0;
-            return reply > 0;
-        },
-        [&] { client.reset(); });
+    const Side library_side{[&] { return library.Open(); }, [] { TQ735_CloseDevice(); }};
+    const Side floor_side{[&] {
+                              client.emplace(floor_board->pty());
+                              reply = client->ok() ? client->Exchange(request.data(), request.size())
+                                                   : 0;
+                              return reply > 0;
+                          },
+                          [&] { client.reset(); }};
+    InTurns(state, library_side, floor_side);
     state.counters["wire_bytes"] = static_cast<double>(request.size() + reply);
 }
 
@@ -202,7 +209,15 @@ void OpenPastSilentDevices(benchmark::State &state, int foreign)
         ports += (ports.empty() ? "" : ":") + boards.back()->pty();
     }
     LibraryBoard library(ports);
-    TimeEach(state, [&] { return library.Open(); }, [] { TQ735_CloseDevice(); });
+    Times times;
+    for (auto _ : state) {
+        const bool ok = times.Take([&] { return library.Open(); });
+        TQ735_CloseDevice();
+        state.SetIterationTime(times.last() / 1e3);
+        if (!ok)
+            return state.SkipWithError("the library did not open the board");
+    }
+    times.Report(state, "");
     state.counters["budget_ms"] = 200.0 * foreign;
 }
 
@@ -215,85 +230,79 @@ double ProcessorSeconds()
 }
 
 // Processor time (user and system) per exchange on lines that cost no time
-// of their own, through the library and by the floor client in turns, so
-// that both meet the same load of the machine; and the library's heap
-// allocations per exchange.
+// of their own, through the library and by the floor client in turns of a
+// few exchanges; and the library's heap allocations per exchange.
 void InstantCosts(benchmark::State &state, const BoardCommand *command)
 {
-    constexpr int kTurn = 32; // exchanges of each side in a row
+    constexpr int kTurn = 32;
     const auto request = RequestFrame(*command);
-    WithFloor(state, kInstant, [&](FloorClient &client) {
-        WithLibrary(state, kInstant, [&] {
-            double library = 0, floor = 0;
-            uint64_t allocations = 0;
-            bool ok = true;
-            for (auto _ : state) {
-                const double start = ProcessorSeconds();
-                StartCountingAllocations();
-                for (int i = 0; i < kTurn; ++i)
-                    ok = command->through_library() && ok;
-                allocations += StopCountingAllocations();
-                const double middle = ProcessorSeconds();
-                for (int i = 0; i < kTurn; ++i)
-                    ok = client.Exchange(request.data(), request.size()) > 0 && ok;
-                library += middle - start;
-                floor += ProcessorSeconds() - middle;
-            }
-            if (!ok)
-                return state.SkipWithError("an exchange failed");
-            const double exchanges = static_cast<double>(state.iterations()) * kTurn;
-            state.counters["library_cpu_us"] = library * 1e6 / exchanges;
-            state.counters["floor_cpu_us"] = floor * 1e6 / exchanges;
-            state.counters["allocations"] = static_cast<double>(allocations) / exchanges;
-        });
+    WithBothOpen(state, kInstant, [&](FloorClient &client) {
+        double library = 0, floor = 0;
+        uint64_t allocations = 0;
+        bool ok = true;
+        for (auto _ : state) {
+            const double start = ProcessorSeconds();
+            StartCountingAllocations();
+            for (int i = 0; i < kTurn; ++i)
+                ok = command->through_library() && ok;
+            allocations += StopCountingAllocations();
+            const double middle = ProcessorSeconds();
+            for (int i = 0; i < kTurn; ++i)
+                ok = client.Exchange(request.data(), request.size()) > 0 && ok;
+            library += middle - start;
+            floor += ProcessorSeconds() - middle;
+        }
+        if (!ok)
+            return state.SkipWithError("an exchange failed");
+        const double exchanges = static_cast<double>(state.iterations()) * kTurn;
+        state.counters["library_cpu_us"] = library * 1e6 / exchanges;
+        state.counters["floor_cpu_us"] = floor * 1e6 / exchanges;
+        state.counters["allocations"] = static_cast<double>(allocations) / exchanges;
     });
 }
 
 // Exchanges through the library and nothing else, for strace to count.
 void ExchangesOnly(benchmark::State &state, const BoardCommand *command)
 {
-    WithLibrary(state, kInstant, [&] {
-        for (auto _ : state) {
-            if (!command->through_library())
-                return state.SkipWithError("an exchange failed");
-        }
-    });
+    const auto board = StartBoard(state, kInstant);
+    if (!board)
+        return;
+    LibraryBoard library(board->pty());
+    if (!library.Open())
+        return state.SkipWithError("the library did not open the board");
+    for (auto _ : state) {
+        if (!command->through_library())
+            return state.SkipWithError("an exchange failed");
+    }
 }
 
-void RegisterManual(const std::string &name, const std::function<void(benchmark::State &)> &run,
-                    double min_seconds = 1.0)
+void RegisterTimed(const std::string &name, const std::function<void(benchmark::State &)> &run)
 {
     benchmark::RegisterBenchmark(name.c_str(), run)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(min_seconds);
+        ->MinTime(2.0);
 }
 
 void RegisterAll()
 {
-    std::vector<const BoardCommand *> window;
+    Commands window;
     for (const char *name : {"GetTemp", "GetFan", "GetAlarm", "GetOuts"})
         window.push_back(&FindCommand(name));
+    const Commands get_temp{&FindCommand("GetTemp")};
 
     for (const BoardCommand &command : BoardCommands()) {
-        const std::vector<const BoardCommand *> one{&command};
-        const std::string row = std::string("paced/") + command.name;
-        RegisterManual(row + "/library", [one](auto &state) { Library(state, one, kPaced); });
-        RegisterManual(row + "/floor", [one](auto &state) { Floor(state, one, kPaced); });
+        const Commands one{&command};
+        RegisterTimed(std::string("paced/") + command.name,
+                      [one](auto &state) { Exchanges(state, one, kPaced); });
     }
-    RegisterManual("paced/OpenDevice/library", [](auto &state) { OpenByLibrary(state, kPaced); });
-    RegisterManual("paced/OpenDevice/floor", [](auto &state) { OpenByFloor(state, kPaced); });
-    RegisterManual("paced/WindowRead/library",
-                   [window](auto &state) { Library(state, window, kPaced); });
-    RegisterManual("paced/WindowRead/floor", [window](auto &state) { Floor(state, window, kPaced); });
+    RegisterTimed("paced/OpenDevice", [](auto &state) { Open(state, kPaced); });
+    RegisterTimed("paced/WindowRead", [window](auto &state) { Exchanges(state, window, kPaced); });
 
     for (const char *latency : {"2", "16"}) {
         const Options options = {"--baud-pace", "--converter-latency", latency};
-        const std::vector<const BoardCommand *> get_temp{&FindCommand("GetTemp")};
-        const std::string row = std::string("converter_latency/") + latency;
-        RegisterManual(row + "/library",
-                       [=](auto &state) { Library(state, get_temp, options); });
-        RegisterManual(row + "/floor", [=](auto &state) { Floor(state, get_temp, options); });
+        RegisterTimed(std::string("converter_latency/") + latency,
+                      [=](auto &state) { Exchanges(state, get_temp, options); });
     }
 
     for (int foreign : {0, 1, 3}) {

@@ -13,16 +13,19 @@ namespace {
 
 const std::vector<uint8_t> kEchoData = {'T', 'Q', '7', '3', '5'};
 
-// The library exports no echo; this is its transaction with the link and
-// the codec, as every command function does it.
+// The library exports no echo; this is its exchange over the link and the
+// codec as the command functions make it on a settled line: purge, send,
+// and receive within 200 ms a byte and one second in all.
 bool Echo()
 {
     uint8_t address = 0, command = 0, count = 0;
     uint8_t reply[200];
-    return FtdiPurgeReceive() &&
-           WakeSendFrame(0, CmdGetEcho, static_cast<uint8_t>(kEchoData.size()), kEchoData.data()) &&
-           WakeReceiveFrame(200, &address, &command, &count, reply, sizeof reply) &&
-           count == kEchoData.size();
+    if (!FtdiPurgeReceive() ||
+        !WakeSendFrame(0, CmdGetEcho, static_cast<uint8_t>(kEchoData.size()), kEchoData.data()))
+        return false;
+    FtdiLimitReads(1000);
+    return WakeReceiveFrame(200, &address, &command, &count, reply, sizeof reply) &&
+           command == CmdGetEcho && count == kEchoData.size();
 }
 
 int32_t g_values[5];

@@ -1,6 +1,6 @@
-// Prints the table of bench/README.md from one run's results: the board
-// benchmarks' JSON, the codec benchmarks' JSON and the system calls per
-// exchange that bench/run counted. Each goal is a ratio from that run.
+// Prints the table of bench/README.md from one run's results: the codec
+// benchmarks' JSON, the system calls per exchange that bench/run counted and
+// the board benchmarks' JSON. Each goal is a ratio from that run.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -25,7 +25,7 @@ bool Missing(double value)
 
 class Results {
 public:
-    explicit Results(const json &run)
+    void Add(const json &run)
     {
         for (const json &entry : run.at("benchmarks"))
             entries_.push_back(entry);
@@ -86,8 +86,8 @@ struct PacedRow {
 void PacedTable(const Results &results)
 {
     std::cout << "### Paced line: 38400 baud 8N1 in both directions (tq735-sim --baud-pace)\n\n"
-                 "Round trips are medians in ms. Wire: the bytes of request and reply "
-                 "at 260.4 us each.\n\n"
+                 "Round trips are medians in ms, the library's and the floor client's "
+                 "taken in turns. Wire: the bytes of request and reply at 260.4 us each.\n\n"
                  "| Exchange | Wire bytes | Wire ms | Library ms | Floor ms | Library / wire "
                  "(goal <= 1.03) | Library / floor (goal <= 1.01) |\n"
                  "|---|---:|---:|---:|---:|---:|---:|\n";
@@ -98,14 +98,13 @@ void PacedTable(const Results &results)
     rows.push_back({"TQ735_OpenDevice", "paced/OpenDevice", 1.03});
     rows.push_back({"Window Read (GetTemp, GetFan, GetAlarm, GetOuts)", "paced/WindowRead", 1.03});
     for (const PacedRow &row : rows) {
-        const auto bytes = results.Counter(row.key + "/floor", "wire_bytes");
+        const auto bytes = results.Counter(row.key, "wire_bytes");
         const double wire = bytes * kByteMs;
-        const auto library = results.Counter(row.key + "/library", "median_ms");
-        const auto floor = results.Counter(row.key + "/floor", "median_ms");
+        const auto library = results.Counter(row.key, "library_median_ms");
+        const auto floor = results.Counter(row.key, "floor_median_ms");
         std::string warning;
-        for (const char *side : {"/library", "/floor"}) {
-            const auto fastest = results.Counter(row.key + side, "min_ms");
-            if (fastest < wire)
+        for (const char *side : {"library_min_ms", "floor_min_ms"}) {
+            if (results.Counter(row.key, side) < wire)
                 warning = " BEATS THE WIRE: broken model";
         }
         std::cout << "| " << row.label << " | " << Fixed(bytes, 0) << " | " << Fixed(wire, 3)
@@ -124,10 +123,10 @@ void ConverterTable(const Results &results)
                  "Library / floor |\n|---|---:|---:|---:|---:|---:|\n";
     for (const char *latency : {"2", "16"}) {
         const std::string key = std::string("converter_latency/") + latency;
-        const auto bytes = results.Counter(key + "/floor", "wire_bytes");
+        const auto bytes = results.Counter(key, "wire_bytes");
         const double wire = bytes * kByteMs;
-        const auto library = results.Counter(key + "/library", "median_ms");
-        const auto floor = results.Counter(key + "/floor", "median_ms");
+        const auto library = results.Counter(key, "library_median_ms");
+        const auto floor = results.Counter(key, "floor_median_ms");
         const auto ratio = [](double a, double b) { return Fixed(b > 0 ? a / b : kMissing, 3); };
         std::cout << "| " << latency << " ms | " << Fixed(library, 3) << " | " << Fixed(floor, 3)
                   << " | " << Fixed(wire, 3) << " | " << ratio(library, wire) << " | "
@@ -205,16 +204,19 @@ json Load(const char *path)
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        std::cerr << "usage: bench_report BOARD.json CODEC.json SYSCALLS.txt\n";
+    if (argc < 4) {
+        std::cerr << "usage: bench_report CODEC.json SYSCALLS.txt BOARD.json...\n";
         return 2;
     }
     try {
-        const Results board(Load(argv[1]));
-        const Results codec(Load(argv[2]));
+        Results codec;
+        codec.Add(Load(argv[1]));
+        Results board;
+        for (int i = 3; i < argc; ++i)
+            board.Add(Load(argv[i]));
         PacedTable(board);
         ConverterTable(board);
-        InstantTable(board, ReadSyscalls(argv[3]));
+        InstantTable(board, ReadSyscalls(argv[2]));
         OpenTable(board);
         CodecTable(codec);
     } catch (const std::exception &error) {
