@@ -1,6 +1,8 @@
 // What FTD2XX.DLL's double shows a program that does not script it, such as
 // tq735.exe: one converter, and behind it a board with fixed values that
-// takes every setting.
+// takes every setting. A program that ends with it still open hears so on
+// stderr.
+#include <cstdio>
 #include <map>
 
 #include "scripted_d2xx.h"
@@ -22,5 +24,15 @@ const bool added = [] {
     });
     return true;
 }();
+
+// Made after the board, so gone before it at unload.
+struct ToldIfLeftOpen {
+    ~ToldIfLeftOpen()
+    {
+        for (const ScriptedConverter &converter : ScriptedD2xx::Get().converters)
+            if (converter.is_open)
+                std::fputs("FTD2XX double: a converter was left open\n", stderr);
+    }
+} told_if_left_open;
 
 } // namespace
