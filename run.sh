@@ -11,12 +11,11 @@ cd "$(dirname "$0")"
 
 scripts/install-deps.sh run
 
-# Its own build, without tests, so that it needs no test packages.
+# Its own build, without tests, so that it needs no test packages. Configured
+# every time, so that a build made before a part was added picks it up.
 build=build/run
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTQ735_BUILD_TESTS=OFF -DTQ735_BUILD_BENCH=OFF >/dev/null
-fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTQ735_BUILD_TESTS=OFF -DTQ735_BUILD_BENCH=OFF >/dev/null
 if [ $# -gt 0 ]; then
   cmake --build "$build" --target tq735-sim tq735 >/dev/null
 else
