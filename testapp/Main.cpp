@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
@@ -35,6 +36,11 @@ TForm1::TForm1(QWidget* Owner) : QMainWindow(Owner)
     Icon.addFile(QStringLiteral(":/TQ735Test/icon32.png"));
     Icon.addFile(QStringLiteral(":/TQ735Test/icon16.png"));
     setWindowIcon(Icon);
+    // Every control takes the window's 8-point face but the status bar, which
+    // keeps the system's own.
+    QFont StatusFont = QApplication::font(StatusBar1);
+    StatusFont.setPointSizeF(StatusFont.pointSizeF());  // set, so not inherited
+    StatusBar1->setFont(StatusFont);
     for (QLabel* Label : findChildren<QLabel*>())
         Label->adjustSize();
     // The edits show a conversion error only to a handler; the operator sees

@@ -173,6 +173,8 @@ TEST_F(LayoutTest, WindowPlaceSizeTitleFontAndIcon)
     EXPECT_EQ(Form->windowTitle(), "TQ-735 Test");
     EXPECT_EQ(Form->font().family(), QApplication::font().family());
     EXPECT_EQ(Form->font().pointSize(), 8);
+    EXPECT_EQ(Form->Button1->font().pointSize(), 8);
+    EXPECT_EQ(Form->StatusBar1->font().pointSizeF(), QApplication::font().pointSizeF());
     EXPECT_NE(Form->minimumSize(), Form->maximumSize()) << "resizable";
     EXPECT_TRUE(Form->windowFlags() & Qt::WindowMinMaxButtonsHint);
     const QList<QSize> Sizes = Form->windowIcon().availableSizes();
