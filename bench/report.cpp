@@ -51,6 +51,18 @@ public:
         return entry->at(counter).get<double>();
     }
 
+    // Google Benchmark's mean time per iteration, in milliseconds.
+    double MeanMs(const std::string &name) const
+    {
+        const json *entry = Find(name);
+        if (!entry || !entry->contains("real_time"))
+            return kMissing;
+        static const std::map<std::string, double> kPerMs = {
+            {"ns", 1e6}, {"us", 1e3}, {"ms", 1.0}, {"s", 1e-3}};
+        const auto unit = kPerMs.find(entry->value("time_unit", "ns"));
+        return unit == kPerMs.end() ? kMissing : entry->at("real_time").get<double>() / unit->second;
+    }
+
 private:
     std::vector<json> entries_;
 };
@@ -179,6 +191,23 @@ void OpenTable(const Results &results)
     std::cout << '\n';
 }
 
+// The USB path's own benchmark (bench/usb_round_trip_bench.cpp), when it ran.
+void UsbTable(const Results &results)
+{
+    const auto round_trip = [&](const char *latency) {
+        return results.MeanMs(std::string("GetTempOverUsb/latency_ms:") + latency);
+    };
+    const double purge = results.MeanMs("ReceivePurgeOverUsb") * 1e3;
+    if (Missing(round_trip("2")) && Missing(purge))
+        return;
+    std::cout << "### GetTemp over the USB path: libftdi1 to an emulated FT232R (tests/usb), "
+                 "instant line\n\n| Latency timer | Round trip ms (mean) |\n|---|---:|\n";
+    for (const char *latency : {"2", "16"})
+        std::cout << "| " << latency << " ms | " << Fixed(round_trip(latency), 3) << " |\n";
+    std::cout << "\nThe receive purge alone (a USB control transfer): " << Fixed(purge, 2)
+              << " us.\n\n";
+}
+
 void CodecTable(const Results &codec)
 {
     std::cout << "### Frame codec\n\n| Data bytes | Encode frames/s | Decode frames/s |\n"
@@ -218,6 +247,7 @@ int main(int argc, char **argv)
         ConverterTable(board);
         InstantTable(board, ReadSyscalls(argv[2]));
         OpenTable(board);
+        UsbTable(board);
         CodecTable(codec);
     } catch (const std::exception &error) {
         std::cerr << "bench_report: " << error.what() << '\n';
