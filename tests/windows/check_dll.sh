@@ -4,6 +4,8 @@
 #  - it exports exactly the names of the .def file, undecorated;
 #  - it imports FTD2XX.DLL by ordinal alone, exactly the driver's ten
 #    operations, and nothing else but system DLLs;
+#  - the DllMain that the C runtime's start-up calls is the library's own,
+#    which creates the lock, not the runtime's empty default;
 #  - as a 32-bit DLL, every exported function returns with `ret $N`, N being
 #    the argument bytes after the name's @ in the .def (plain `ret` for 0).
 set -euo pipefail
@@ -43,6 +45,13 @@ ordinals=$(while read -r entry _; do echo $((16#$entry & 0xffff)); done <<<"$ftd
            sort -n | xargs)
 [ "$ordinals" = "1 2 3 4 7 8 16 17 28 29" ] || fail "imports FTD2XX.DLL ordinals '$ordinals'"
 
+# In the symbol table each object's symbols follow the record of its source
+# file (storage class 103).
+entry_source=$("$objdump" -t "$dll" |
+  awk '/\(scl 103\)/ { source = $NF } !found && /\(scl +2\)/ && $NF ~ /^_?DllMain(@12)?$/ { print source; found = 1 }')
+[ "$entry_source" = device_lock_win32.cpp ] ||
+  fail "DllMain comes from '${entry_source:-nowhere}', not the library's device_lock_win32.cpp"
+
 if grep -q 'file format pei-i386' <<<"$headers"; then
   image_base=$(awk '$1 == "ImageBase" { print $2 }' <<<"$headers")
   declare -A rva_of_index
@@ -70,4 +79,4 @@ if grep -q 'file format pei-i386' <<<"$headers"; then
 fi
 
 [ "$failures" -eq 0 ] || exit 1
-echo "$dll: exports, imports and returns ok"
+echo "$dll: exports, imports, entry routine and returns ok"
