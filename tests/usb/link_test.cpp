@@ -1,6 +1,7 @@
 // The line to the board over an emulated converter: how the library sets it
 // up, the purge before each request, and a converter pulled out under it.
 #include <algorithm>
+#include <csignal>
 
 #include "board_session.h"
 #include "child_process.h"
@@ -74,6 +75,14 @@ TEST_F(UsbBoard, PulledOutCommandsFailAtOnceAndAReplugOpensAgain)
     EXPECT_EQ(Info(), kBoardInfo);
     Temperatures now;
     EXPECT_TRUE(now.Read()) << LastError();
+}
+
+// The converter stays on the bus, but nothing answers on its line any more.
+TEST_F(UsbBoard, ABoardThatDiesBehindItsConverterFailsEachCommandInTime)
+{
+    OpenBoard();
+    ASSERT_EQ(board_->Stop(SIGKILL), 128 + SIGKILL);
+    ExpectTwoCommandsFailWithin(kWellWithin);
 }
 
 TEST(UsbWatch, PulledOutMidWatchEndsWithNoResponseWithinTheTimeout)
