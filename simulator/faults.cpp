@@ -60,7 +60,9 @@ Faults FaultInjector::Roll()
         faults[kind] = Strikes(dice_, settings_.rates[kind]);
     if (settings_.stall_ms == 0)
         faults[kStall] = false;
-    if (rolls_++ < settings_.clean_replies)
+    const uint64_t reply = rolls_++;
+    if (reply < settings_.clean_replies ||
+        (settings_.faults_until && reply >= *settings_.faults_until))
         faults.reset();
     if (settings_.fault_limit && struck_replies_ >= *settings_.fault_limit)
         faults.reset();

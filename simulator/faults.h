@@ -39,6 +39,7 @@ struct FaultSettings {
     unsigned noise_bytes = 0;                // 0: a random count the host still skips
     unsigned stall_ms = 0;                   // a stall strikes only when this is set
     uint64_t clean_replies = 0;              // the first replies are never struck
+    std::optional<uint64_t> faults_until;    // no reply after this many is struck
     std::optional<uint64_t> fault_limit;     // at most this many replies are struck
     uint32_t seed = 735;
 };

@@ -103,6 +103,11 @@ ParsedOptions ParseOptions(int argc, char **argv)
         ->type_name("N")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
+    app.add_option("--faults-until", options.faults.faults_until,
+                   "strike none of the replies after the first N; with --faults-after A, "
+                   "faults strike only replies A+1 to N")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--fault-limit", options.faults.fault_limit,
                    "strike at most N replies with faults, then answer cleanly (default: no "
                    "limit); with --faults-after 1 --fault-limit 1 exactly the reply after the "

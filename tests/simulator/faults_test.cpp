@@ -227,6 +227,14 @@ TEST(FaultRoll, FaultLimitCountsStruckRepliesAfterTheCleanOnes)
     EXPECT_EQ(Strikes(settings, kSilent, 3), std::vector<bool>(3, false));
 }
 
+TEST(FaultRoll, RepliesAfterTheFaultyStretchGoOutClean)
+{
+    FaultSettings settings = Always(kSilent);
+    settings.clean_replies = 1;
+    settings.faults_until = 3;
+    EXPECT_EQ(Strikes(settings, kSilent, 5), (std::vector<bool>{false, true, true, false, false}));
+}
+
 // The strikes with all but the first `count` of them taken away.
 std::vector<bool> FirstStrikes(std::vector<bool> strikes, size_t count)
 {
