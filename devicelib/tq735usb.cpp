@@ -124,7 +124,8 @@ bool DoCommand(uint8_t command, uint8_t count, uint8_t reply_length)
     LineUnsettled = !Exchange(command, count, &reply_command, &reply_count);
     if (LineUnsettled)
         return SetErrorText(OpIoError, StatusNoResponse);
-    // The reply's own code decides its operation text and whether byte 0 is a status.
+    // The reply's own code decides its operation text and whether byte 0 is
+    // a status; a reply too short for its command's values is no success.
     uint8_t status = RxData[0];
     if (status == StatusOk && reply_count < reply_length)
         status = StatusInvalidPacket;
