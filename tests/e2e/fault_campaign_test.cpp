@@ -255,16 +255,19 @@ TEST_P(FaultCampaign, NoSuccessCarriesAWrongAnswer)
         }
     }
 
-    std::cout << "campaign " << fault.name << " on the " << line.name << " line, " << commands
-              << " commands: " << under_faults.failures << " failures, " << under_faults.correct
-              << " correct, " << under_faults.false_successes << " false successes\n";
     EXPECT_EQ(under_faults.false_successes, 0);
     EXPECT_EQ(after_faults.correct, kRecoveryCommands);
 
     ASSERT_EQ(board_->Stop(), 0);
     const auto stats = board_->Stats();
-    for (const char *kind : fault.kinds)
+    std::cout << "campaign " << fault.name << " on the " << line.name << " line, " << commands
+              << " commands:";
+    for (const char *kind : fault.kinds) {
         EXPECT_GT(stats["faults"][kind], 0) << kind;
+        std::cout << " " << stats["faults"][kind] << " " << kind << ",";
+    }
+    std::cout << " " << under_faults.failures << " failures, " << under_faults.correct
+              << " correct, " << under_faults.false_successes << " false successes\n";
     EXPECT_EQ(stats["corrupt"], 0);
 }
 
