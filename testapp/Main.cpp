@@ -4,15 +4,29 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
-#include <QMetaObject>
 #include <QStatusBar>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "StrToFloat.h"
 #include "tq735usb.h"
 
 namespace {
+
+// A numeric edit's conversion error on its way to the application object.
+class ConversionErrorEvent : public QEvent {
+public:
+    explicit ConversionErrorEvent(QString Message) : QEvent(Type()), Msg(std::move(Message)) {}
+
+    static QEvent::Type Type()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    const QString Msg;
+};
 
 QString OnOff(bool On)
 {
@@ -47,9 +61,15 @@ TForm1::TForm1(QWidget* Owner) : QMainWindow(Owner)
     // it in the application's error box once the edit has put its number back.
     for (TFloatEdit* Edit : {FloatEdit1, FloatEdit2, FloatEdit3, FloatEdit4})
         Edit->SetOnError([this](QObject*, const QString& Msg, bool&) {
-            QMetaObject::invokeMethod(
-                this, [Msg] { throw EConvertError(Msg.toStdString()); }, Qt::QueuedConnection);
+            QCoreApplication::postEvent(this, new ConversionErrorEvent(Msg));
         });
+}
+
+bool TForm1::event(QEvent* event)
+{
+    if (event->type() == ConversionErrorEvent::Type())
+        throw EConvertError(static_cast<ConversionErrorEvent*>(event)->Msg.toStdString());
+    return QMainWindow::event(event);
 }
 
 void TForm1::Button1Click()

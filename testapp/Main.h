@@ -31,6 +31,9 @@ protected:
     // Runs however the window is closed: by Exit, by the close box or by the
     // window menu.
     void closeEvent(QCloseEvent* event) override;
+    // Raises a numeric edit's conversion error, posted to the window, so that
+    // it reaches the application object from the event loop.
+    bool event(QEvent* event) override;
 
 private:
     void FormClose();

@@ -1,8 +1,9 @@
 #include <QTest>
 #include <QTimer>
-#include <new>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "Application.h"
 #include "ErrorBoxes.h"
@@ -17,12 +18,35 @@ TApplication& Application()
     return *static_cast<TApplication*>(qApp);
 }
 
-// Throws from a handler that the event loop runs, as a button's would.
+// Runs a step in an event handler that the event loop calls, as the
+// window's are; whatever the step throws leaves through the handler.
+class Handler : public QObject {
+public:
+    explicit Handler(std::function<void()> Step) : FStep(std::move(Step)) {}
+
+    void PostAndWait()
+    {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        QTest::qWait(50);
+    }
+
+protected:
+    bool event(QEvent* E) override
+    {
+        if (E->type() != QEvent::User)
+            return QObject::event(E);
+        FStep();
+        return true;
+    }
+
+private:
+    std::function<void()> FStep;
+};
+
 template <typename Error>
 void ThrowFromTheLoop(Error E)
 {
-    QTimer::singleShot(0, qApp, [E] { throw E; });
-    QTest::qWait(50);
+    Handler([E] { throw E; }).PostAndWait();
 }
 
 struct ShownCase {
@@ -69,8 +93,7 @@ TEST(ApplicationTest, OtherErrorsShowAnEmptyMessage)
 {
     ErrorBoxes Boxes;
     ThrowFromTheLoop(std::runtime_error("inner detail"));
-    QTimer::singleShot(0, qApp, [] { throw 42; });
-    QTest::qWait(50);
+    ThrowFromTheLoop(42);
     ASSERT_EQ(Boxes.Seen().size(), 2u);
     EXPECT_EQ(Boxes.Seen()[0].Text, "");
     EXPECT_EQ(Boxes.Seen()[1].Text, "");
@@ -81,9 +104,10 @@ TEST(ApplicationTest, AbortIsDroppedAndTheLoopGoesOn)
 {
     ErrorBoxes Boxes;
     bool After = false;
-    QTimer::singleShot(0, qApp, [] { throw EAbort("quiet"); });
-    QTimer::singleShot(10, qApp, [&After] { After = true; });
-    QTest::qWait(50);
+    Handler Aborting([] { throw EAbort("quiet"); });
+    Handler Next([&After] { After = true; });
+    QCoreApplication::postEvent(&Aborting, new QEvent(QEvent::User));
+    Next.PostAndWait();
     EXPECT_TRUE(Boxes.Seen().empty());
     EXPECT_TRUE(After);
 }
