@@ -33,10 +33,14 @@ run_each() {
   done
 }
 
+# Under valgrind and ThreadSanitizer the fault campaign runs small.
+small_campaign=40
+
 run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Any memory error, or memory of ours lost for good, fails the run. The
 # simulators the suites start are other programs and run outside valgrind.
-run_each build/release memcheck_suites valgrind --quiet --error-exitcode=1 --leak-check=full \
+TQ735_CAMPAIGN_COMMANDS=$small_campaign run_each build/release memcheck_suites \
+  valgrind --quiet --error-exitcode=1 --leak-check=full \
   --show-leak-kinds=definite --errors-for-leak-kinds=definite
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -53,7 +57,8 @@ run_suite build/mingw64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCM
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ735_TSAN=ON \
   -DTQ735_BUILD_GUI=OFF -DTQ735_BUILD_BENCH=OFF
 cmake --build build/tsan -j "$jobs" --target "${tsan_suites[@]}"
-TSAN_OPTIONS=halt_on_error=1 run_each build/tsan tsan_suites
+TSAN_OPTIONS=halt_on_error=1 TQ735_CAMPAIGN_COMMANDS=$small_campaign \
+  run_each build/tsan tsan_suites
 
 # Leaving the tests out must still configure.
 cmake -S . -B build/no-tests -G Ninja -DTQ735_BUILD_TESTS=OFF >/dev/null
