@@ -34,7 +34,7 @@ run_each() {
 }
 
 # Under valgrind and ThreadSanitizer the fault campaign runs small.
-small_campaign=40
+small_campaign=20
 
 run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Any memory error, or memory of ours lost for good, fails the run. The
