@@ -118,7 +118,8 @@ void InTurns(benchmark::State &state, const Side &library, const Side &floor)
         floor.after();
         state.SetIterationTime((library_times.last() + floor_times.last()) / 1e3);
         if (!ok || !floor_ok)
-            return state.SkipWithError(ok ? "a floor exchange failed" : "a library exchange failed");
+            return state.SkipWithError(ok ? "a floor exchange failed"
+                                          : "a library exchange failed");
     }
     library_times.Report(state, "library_");
     floor_times.Report(state, "floor_");
@@ -152,8 +153,9 @@ void Exchanges(benchmark::State &state, const Commands &commands, const Options 
     WithBothOpen(state, options, [&](FloorClient &client) {
         size_t wire_bytes = 0;
         const Side library{[&] {
-            return std::all_of(commands.begin(), commands.end(),
-                               [](const BoardCommand *command) { return command->through_library(); });
+            return std::all_of(commands.begin(), commands.end(), [](const BoardCommand *command) {
+                return command->through_library();
+            });
         }};
         const Side floor{[&] {
             wire_bytes = 0;
@@ -183,13 +185,12 @@ void Open(benchmark::State &state, const Options &options)
     std::optional<FloorClient> client;
     size_t reply = 0;
     const Side library_side{[&] { return library.Open(); }, [] { TQ735_CloseDevice(); }};
-    const Side floor_side{[&] {
-                              client.emplace(floor_board->pty());
-                              reply = client->ok() ? client->Exchange(request.data(), request.size())
-                                                   : 0;
-                              return reply > 0;
-                          },
-                          [&] { client.reset(); }};
+    const auto open_and_ask = [&] {
+        client.emplace(floor_board->pty());
+        reply = client->ok() ? client->Exchange(request.data(), request.size()) : 0;
+        return reply > 0;
+    };
+    const Side floor_side{open_and_ask, [&] { client.reset(); }};
     InTurns(state, library_side, floor_side);
     state.counters["wire_bytes"] = static_cast<double>(request.size() + reply);
 }
@@ -306,8 +307,9 @@ void RegisterAll()
     }
 
     for (int foreign : {0, 1, 3}) {
-        benchmark::RegisterBenchmark(("open_past_silent/" + std::to_string(foreign)).c_str(),
-                                     [foreign](auto &state) { OpenPastSilentDevices(state, foreign); })
+        const std::string name = "open_past_silent/" + std::to_string(foreign);
+        benchmark::RegisterBenchmark(
+            name.c_str(), [foreign](auto &state) { OpenPastSilentDevices(state, foreign); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);

@@ -76,7 +76,7 @@ const BoardCommand &FindCommand(const char *name)
 std::vector<uint8_t> RequestFrame(const BoardCommand &command)
 {
     uint8_t frame[WAKE_MAX_FRAME];
-    const size_t length = WakeEncodeFrame(0, command.code, static_cast<uint8_t>(command.data.size()),
-                                          command.data.data(), frame);
+    const auto count = static_cast<uint8_t>(command.data.size());
+    const size_t length = WakeEncodeFrame(0, command.code, count, command.data.data(), frame);
     return {frame, frame + length};
 }

@@ -37,7 +37,8 @@ public:
     {
         for (const json &entry : entries_) {
             const std::string full = entry.value("name", "");
-            if ((full == name || full.rfind(name + "/", 0) == 0) && !entry.value("error_occurred", false))
+            const bool named = full == name || full.rfind(name + "/", 0) == 0;
+            if (named && !entry.value("error_occurred", false))
                 return &entry;
         }
         return nullptr;
@@ -60,7 +61,9 @@ public:
         static const std::map<std::string, double> kPerMs = {
             {"ns", 1e6}, {"us", 1e3}, {"ms", 1.0}, {"s", 1e-3}};
         const auto unit = kPerMs.find(entry->value("time_unit", "ns"));
-        return unit == kPerMs.end() ? kMissing : entry->at("real_time").get<double>() / unit->second;
+        if (unit == kPerMs.end())
+            return kMissing;
+        return entry->at("real_time").get<double>() / unit->second;
     }
 
 private:
@@ -184,7 +187,8 @@ void OpenTable(const Results &results)
     std::cout << "### TQ735_OpenDevice past k silent foreign devices (paced lines)\n\n"
                  "| k | Open ms (median of 3) | Goal: k x 200 + 20 ms |\n|---:|---:|---:|\n";
     for (int foreign : {0, 1, 3}) {
-        const auto open = results.Counter("open_past_silent/" + std::to_string(foreign), "median_ms");
+        const std::string key = "open_past_silent/" + std::to_string(foreign);
+        const auto open = results.Counter(key, "median_ms");
         std::cout << "| " << foreign << " | " << AtMost(open, foreign * 200.0 + 20.0, 1) << " | "
                   << foreign * 200 + 20 << " |\n";
     }

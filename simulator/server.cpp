@@ -97,7 +97,8 @@ bool Server::Send(const Transmission &transmission, SteadyTime start)
     if (!line_.Write(transmission.head, timing_, start))
         return false;
     if (transmission.pause_ms > 0)
-        WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(transmission.pause_ms));
+        WaitUntil(std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(transmission.pause_ms));
     return line_.Write(transmission.tail, timing_, std::chrono::steady_clock::now());
 }
 

@@ -46,7 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScheduleCase{"nothing", 0, kPaced, {}},
         ScheduleCase{"instant_in_one_part", 300, kInstant, {{nanoseconds(0), 300}}},
         // A byte is the host's once its stop bit is in, not when it starts.
-        ScheduleCase{"paced_byte_by_byte", 3, kPaced, {{ByteTimes(1), 1}, {ByteTimes(2), 2}, {ByteTimes(3), 3}}},
+        ScheduleCase{"paced_byte_by_byte",
+                     3,
+                     kPaced,
+                     {{ByteTimes(1), 1}, {ByteTimes(2), 2}, {ByteTimes(3), 3}}},
         // The timer runs from the first byte: 8 bytes are in by then, the last 2
         // start a second packet and its own timer.
         ScheduleCase{"latency_2_cuts_a_get_temp_reply",
