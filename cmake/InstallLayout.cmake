@@ -1,0 +1,13 @@
+# Where an installed tree keeps its parts, relative to its prefix, so that
+# the tree works wherever it is unpacked.
+
+# Our libftd2xx, kept out of the loader's search path.
+set(TQ735_PRIVATE_DIRNAME tq735)
+set(TQ735_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/${TQ735_PRIVATE_DIRNAME})
+
+# The programs find libTQ735usb from the directory they are in.
+file(RELATIVE_PATH _tq735_bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
+set(TQ735_PROGRAM_RPATH "$ORIGIN/${_tq735_bin_to_lib}")
+unset(_tq735_bin_to_lib)
+
+set(TQ735_UDEV_RULES_DIR lib/udev/rules.d)

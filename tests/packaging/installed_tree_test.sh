@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Usage: installed_tree_test.sh BUILD_DIR SOURCE_DIR
+# Installs the build into a temporary prefix, checks the tree, and builds the
+# examples against that tree alone, with CMake and with their Makefiles, then
+# runs them and the installed tq735 against the installed tq735-sim.
+# EXAMPLE_FLAGS, when set, go to the examples' compiler and linker (the
+# sanitizers of a sanitizer build).
+set -euo pipefail
+build=$1
+source=$2
+flags="-Wall -Wextra -Werror ${EXAMPLE_FLAGS:-}"
+work=$(mktemp -d)
+sim=""
+cleanup() {
+  [ -n "$sim" ] && kill "$sim" 2>/dev/null && wait "$sim" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for file in lib/libTQ735usb.so lib/libTQ735usb.so.1 include/tq735usb.h bin/tq735 bin/tq735-sim \
+            lib/tq735/libftd2xx.so.1 lib/udev/rules.d/60-tq735-ftdi.rules lib/pkgconfig/tq735usb.pc \
+            lib/cmake/TQ735usb/TQ735usbConfig.cmake lib/cmake/TQ735usb/TQ735usbConfigVersion.cmake; do
+  [ -e "$prefix/$file" ] || fail "$file is not installed"
+done
+[ ! -e "$prefix/lib/libftd2xx.so.1" ] || fail "libftd2xx is installed where every program finds it"
+runpath() { readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p'; }
+[ "$(runpath "$prefix/lib/libTQ735usb.so.1")" = '$ORIGIN/tq735' ] || fail "libTQ735usb's RUNPATH"
+[ "$(runpath "$prefix/bin/tq735")" = '$ORIGIN/../lib' ] || fail "tq735's RUNPATH"
+
+board=$work/board
+"$prefix/bin/tq735-sim" --link "$board" >/dev/null &
+sim=$!
+for _ in $(seq 50); do [ -e "$board" ] && break; sleep 0.1; done
+[ -e "$board" ] || fail "tq735-sim did not start"
+export D2XX_PORTS=$board
+
+# The installed client runs on its RUNPATH alone. (Output is taken whole
+# before grep looks at it: grep -q would break the pipe under pipefail.)
+read_board() { env -u LD_LIBRARY_PATH "$prefix/bin/tq735" read; }
+grep -q '^Board   TQ-735' <<<"$(read_board)" || fail "installed tq735 does not reach the board"
+
+# Builds EXAMPLE both ways; a linker that needs -rpath-link for the private
+# library only warns, so its warnings fail the build too.
+build_example() {
+  local example=$1 log=$work/$1.log
+  cmake -S "$source/examples/$example" -B "$work/cmake-$example" -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$log" 2>&1 ||
+    { cat "$log"; fail "$example: cmake configure"; }
+  grep -q "^TQ735usb_DIR:PATH=$prefix/lib/cmake/TQ735usb$" "$work/cmake-$example/CMakeCache.txt" ||
+    fail "$example: CMake found a TQ735usb outside the installed tree"
+  cmake --build "$work/cmake-$example" >>"$log" 2>&1 || { cat "$log"; fail "$example: cmake build"; }
+  cp -r "$source/examples/$example" "$work/make-$example"
+  PKG_CONFIG_PATH=$prefix/lib/pkgconfig make -C "$work/make-$example" \
+      CFLAGS="$flags" CXXFLAGS="$flags" LDFLAGS="$flags" >>"$log" 2>&1 ||
+    { cat "$log"; fail "$example: make"; }
+  if grep -q 'warning:' "$log"; then cat "$log"; fail "$example: the build warns"; fi
+}
+build_example c
+build_example cpp
+
+# A program built with pkg-config's flags finds libTQ735usb the usual way.
+run_made() { LD_LIBRARY_PATH=$prefix/lib "$@"; }
+for program in "$work/cmake-c/board_report" "$work/make-c/board_report"; do
+  grep -q "libTQ735usb.so.1 => $prefix/lib/libTQ735usb.so.1" <<<"$(run_made ldd "$program")" ||
+    fail "$program does not load the installed libTQ735usb"
+done
+
+expect_output() {
+  local pattern=$1; shift
+  local out
+  out=$("$@") || fail "$* failed: $out"
+  grep -q -- "$pattern" <<<"$out" || fail "$* printed no '$pattern': $out"
+}
+expect_output '^outputs set to 0x41' "$work/cmake-c/board_report" 0x41
+expect_output '^outputs: 0x41' "$work/cmake-c/board_report" 0x05
+grep -q '(0x05)' <<<"$(read_board)" || fail "the outputs that board_report set are not on the board"
+expect_output '^board: TQ-735 simulator' run_made "$work/make-c/board_report" 0x42
+grep -q '(0x42)' <<<"$(read_board)" || fail "the Makefile's board_report did not set the outputs"
+
+expect_output '^fan: on at 60 C, off at 55 C' "$work/cmake-cpp/fan_thresholds" 60 55
+grep -q 'on at 60 °C, off at 55 °C' <<<"$(read_board)" || fail "fan_thresholds did not set the fan"
+expect_output '^temperatures: [0-9]' run_made "$work/make-cpp/fan_thresholds" 52 47
+grep -q 'on at 52 °C, off at 47 °C' <<<"$(read_board)" || fail "the Makefile's fan_thresholds did not set the fan"
+
+# Without a board each says so and fails.
+for program in "$work/cmake-c/board_report" "$work/cmake-cpp/fan_thresholds"; do
+  if out=$(D2XX_PORTS=$work/none "$program" 2>&1); then fail "$program succeeded without a board"; fi
+  grep -q 'no TQ-735 board answered' <<<"$out" || fail "$program without a board printed: $out"
+done
+echo "installed tree ok"
