@@ -8,6 +8,7 @@ namespace tq735 {
 
 namespace {
 
+constexpr double kMinIntervalSeconds = 0.01;
 constexpr double kMaxIntervalSeconds = 3600.0;
 
 // The whole text as a number in the given base; nothing before or after it.
@@ -116,10 +117,20 @@ Parsed<uint8_t> ParseThreshold(std::string_view text)
 Parsed<double> ParseInterval(std::string_view text)
 {
     const auto seconds = WholeDecimal(text);
-    if (!seconds || !(*seconds > 0.0 && *seconds <= kMaxIntervalSeconds))
+    if (!seconds || !(*seconds >= kMinIntervalSeconds && *seconds <= kMaxIntervalSeconds))
         return {std::nullopt,
-                Quoted(text) + " is not a number of seconds above 0 and at most 3600"};
+                Quoted(text) + " is not a number of seconds from 0.01 to 3600"};
     return {*seconds, {}};
+}
+
+std::string ThresholdPairError(const Thresholds &thresholds)
+{
+    // A pair that switches off above where it switches on would never
+    // switch off; the board refuses it too.
+    if (thresholds.t_off > thresholds.t_on)
+        return "T_OFF (" + std::to_string(thresholds.t_off) + ") must not be above T_ON (" +
+               std::to_string(thresholds.t_on) + ")";
+    return {};
 }
 
 Parsed<uint64_t> ParseCount(std::string_view text)

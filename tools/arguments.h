@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "board_state.h"
+
 namespace tq735 {
 
 template <typename T>
@@ -23,8 +25,11 @@ Parsed<uint8_t> ParseOutputs(std::string_view text);
 // Whole degrees Celsius, decimal, 0..255.
 Parsed<uint8_t> ParseThreshold(std::string_view text);
 
-// Seconds between polls: a decimal number above 0, at most one hour.
+// Seconds between polls: a decimal number from 10 ms to one hour.
 Parsed<double> ParseInterval(std::string_view text);
+
+// Why a fan or alarm pair cannot be set; empty when it can.
+std::string ThresholdPairError(const Thresholds &thresholds);
 
 // How many polls: a decimal number 1 or more.
 Parsed<uint64_t> ParseCount(std::string_view text);

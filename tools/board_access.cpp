@@ -71,15 +71,21 @@ CallResult OpenBoard::ReadTemperatures(Temperatures &temperatures)
     return result;
 }
 
+CallResult OpenBoard::ReadReading(Reading &reading)
+{
+    CallResult result = ReadTemperatures(reading.temperatures);
+    if (result.ok)
+        result = ReadThresholds(TQ735_GetFan, reading.fan);
+    if (result.ok)
+        result = ReadThresholds(TQ735_GetAlarm, reading.alarm);
+    return result;
+}
+
 CallResult OpenBoard::ReadState(BoardState &state)
 {
     CallResult result = ReadInfo(state.info);
     if (result.ok)
-        result = ReadTemperatures(state.temperatures);
-    if (result.ok)
-        result = ReadThresholds(TQ735_GetFan, state.fan);
-    if (result.ok)
-        result = ReadThresholds(TQ735_GetAlarm, state.alarm);
+        result = ReadReading(state);
     if (result.ok) {
         int32_t bits = 0;
         result = Outcome(TQ735_GetOuts(&bits));

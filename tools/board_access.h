@@ -29,6 +29,9 @@ public:
 
     CallResult ReadInfo(std::string &info);
     CallResult ReadTemperatures(Temperatures &temperatures);
+    // The temperatures and both threshold pairs; any failing request fails
+    // the whole read, as below.
+    CallResult ReadReading(Reading &reading);
     // Every value the board has; any failing request fails the whole read.
     CallResult ReadState(BoardState &state);
 

@@ -40,11 +40,16 @@ struct Temperatures {
     bool alarm_on() const { return (state & 0x02) != 0; }
 };
 
-struct BoardState {
-    std::string info;
+// What one poll of a watch reads.
+struct Reading {
     Temperatures temperatures;
     Thresholds fan;
     Thresholds alarm;
+};
+
+// Every value the board has: a reading and the rest.
+struct BoardState : Reading {
+    std::string info;
     uint8_t outputs = 0;
 };
 

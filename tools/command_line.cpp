@@ -10,17 +10,19 @@ namespace tq735 {
 
 namespace {
 
+const char *const kHelpHint = "; try 'tq735 --help'";
+
 // An option whose text goes through one of our strict parsers; a refusal
-// is a usage error that names the option.
+// is a usage error that names the option as the user typed it.
 template <typename T, typename Target>
 CLI::Option *AddParsed(CLI::App &app, const std::string &name, const std::string &type,
                        Parsed<T> (*parse)(std::string_view), Target &target,
                        const std::string &description)
 {
-    auto store = [&target, parse, type](const std::string &text) {
+    auto store = [&target, parse, name](const std::string &text) {
         Parsed<T> parsed = parse(text);
         if (!parsed.value)
-            throw CLI::ValidationError(type, parsed.error);
+            throw CLI::ValidationError(name, parsed.error);
         target = *parsed.value;
     };
     return app.add_option_function<std::string>(name, store, description)->type_name(type);
@@ -34,17 +36,44 @@ void AddJsonFlag(CLI::App &command, Invocation &invocation)
 void AddThresholdPair(CLI::App &command, Thresholds &thresholds, const char *what)
 {
     const std::string degrees = " in whole degrees Celsius, 0..255";
-    AddParsed(command, "t_on", "T_ON", ParseThreshold, thresholds.t_on,
+    AddParsed(command, "T_ON", "", ParseThreshold, thresholds.t_on,
               std::string("temperature that switches the ") + what + " on" + degrees)
         ->required();
-    AddParsed(command, "t_off", "T_OFF", ParseThreshold, thresholds.t_off,
-              std::string("temperature that switches the ") + what + " off" + degrees)
+    AddParsed(command, "T_OFF", "", ParseThreshold, thresholds.t_off,
+              std::string("temperature that switches the ") + what + " off" + degrees +
+                  ", not above T_ON")
         ->required();
+    command.callback([&thresholds] {
+        const std::string error = ThresholdPairError(thresholds);
+        if (!error.empty())
+            throw CLI::ValidationError(error);
+    });
 }
 
-std::string UsageFailure(const CLI::App *app, const CLI::Error &error)
+// One line: what was wrong, and where to read more.
+std::string UsageFailure(const CLI::App *, const CLI::Error &error)
 {
-    return "tq735: " + std::string(error.what()) + "\n\n" + app->help();
+    return "tq735: " + std::string(error.what()) + kHelpHint + "\n";
+}
+
+CommandLine Refused(std::ostream &err, const std::string &what)
+{
+    err << "tq735: " << what << kHelpHint << "\n";
+    return {std::nullopt, kExitUsage};
+}
+
+// What is left over once the subcommands have taken their arguments.
+CommandLine LeftOver(const CLI::App &app, std::ostream &err)
+{
+    const std::vector<std::string> rest = app.remaining();
+    if (app.get_subcommands().empty()) {
+        if (rest.empty())
+            return Refused(err, "a command is required");
+        if (rest.front().rfind('-', 0) != 0)
+            return Refused(err, "unknown command '" + rest.front() + "'");
+        return Refused(err, "unknown option '" + rest.front() + "'");
+    }
+    return Refused(err, "unexpected argument '" + rest.front() + "'");
 }
 
 } // namespace
@@ -55,7 +84,8 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
     CLI::App app{"Reads and sets a TQ-735 board through the TQ735usb library.\n"
                  "Serial ports to try besides USB converters: D2XX_PORTS=PATH[:PATH...]",
                  "tq735"};
-    app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("tq735 ") + TQ735_VERSION);
+    app.require_subcommand(0, 1);
     app.failure_message(UsageFailure);
 
     Invocation invocation;
@@ -72,7 +102,7 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
                 invocation);
 
     CLI::App *set_outs = command("set-outs", Command::SetOutputs, "switch the outputs");
-    AddParsed(*set_outs, "value", "VALUE", ParseOutputs, invocation.outputs,
+    AddParsed(*set_outs, "VALUE", "", ParseOutputs, invocation.outputs,
               "0..255 (decimal or 0x-hex; bits 0-5 OUT1..OUT6, bit 6 ENABLE), 'none', or names "
               "such as OUT1,OUT6,ENABLE")
         ->required();
@@ -87,15 +117,20 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
                               "poll, until SIGINT or SIGTERM");
     AddJsonFlag(*watch, invocation);
     AddParsed(*watch, "--interval", "S", ParseInterval, invocation.interval_s,
-              "seconds between polls, above 0 and at most 3600 (default 1)");
+              "seconds between polls, 0.01 to 3600 (default 1)");
     AddParsed(*watch, "--count", "N", ParseCount, invocation.count, "stop after N polls (N >= 1)");
 
+    // Set after the subcommands are made, so that they do not inherit it:
+    // what none of them takes comes back here and is named below.
+    app.allow_extras();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &error) {
         const int code = app.exit(error, out, err);
         return {std::nullopt, code == 0 ? kExitOk : kExitUsage};
     }
+    if (app.get_subcommands().empty() || !app.remaining().empty())
+        return LeftOver(app, err);
     return {invocation, kExitOk};
 }
 

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -14,17 +15,25 @@ namespace tq735 {
 
 namespace {
 
+// The output's reader went away: stop, and say nothing about it.
+constexpr int kExitReaderGone = -1;
+
 int Failed(std::ostream &err, const std::string &error)
 {
     err << "tq735: " << error << std::endl;
     return kExitFailure;
 }
 
-// Output that cannot be written is a failure too, e.g. a full disk.
+// Output that cannot be written is a failure too, e.g. a full disk. A
+// reader that has gone away (watch | head) is not: the program ends quietly
+// as it would on SIGPIPE, after closing the board.
 int Printed(std::ostream &out, std::ostream &err, const std::string &text)
 {
+    errno = 0;
     out << text << std::flush;
-    return out ? kExitOk : Failed(err, "cannot write the output");
+    if (out)
+        return kExitOk;
+    return errno == EPIPE ? kExitReaderGone : Failed(err, "cannot write the output");
 }
 
 int Reported(std::ostream &err, const CallResult &result)
@@ -60,17 +69,17 @@ int Info(OpenBoard &board, bool json, std::ostream &out, std::ostream &err)
     return Printed(out, err, json ? JsonLine(InfoJson(info)) : InfoText(info));
 }
 
-int Read(OpenBoard &board, bool json, std::ostream &out, std::ostream &err)
+int Read(OpenBoard &board, bool json, Charset charset, std::ostream &out, std::ostream &err)
 {
     BoardState state;
     const CallResult result = board.ReadState(state);
     if (!result.ok)
         return Reported(err, result);
-    return Printed(out, err, json ? JsonLine(StateJson(state)) : StateText(state));
+    return Printed(out, err, json ? JsonLine(StateJson(state)) : StateText(state, charset));
 }
 
-int Watch(OpenBoard &board, const Invocation &invocation, StopSignals &stop, std::ostream &out,
-          std::ostream &err)
+int Watch(OpenBoard &board, const Invocation &invocation, Charset charset, StopSignals &stop,
+          std::ostream &out, std::ostream &err)
 {
     using namespace std::chrono;
     const auto interval =
@@ -83,27 +92,27 @@ int Watch(OpenBoard &board, const Invocation &invocation, StopSignals &stop, std
         // rather than catching up with a burst of polls.
         next_poll = std::max(next_poll + interval, steady_clock::now());
 
-        Temperatures temperatures;
-        const CallResult result = board.ReadTemperatures(temperatures);
+        Reading reading;
+        const CallResult result = board.ReadReading(reading);
         if (!result.ok)
             return Reported(err, result);
         const std::string now = Timestamp(system_clock::now());
-        const std::string line =
-            invocation.json ? JsonLine(WatchJson(now, temperatures)) : WatchText(now, temperatures);
-        if (Printed(out, err, line) != kExitOk)
-            return kExitFailure;
+        const std::string line = invocation.json ? JsonLine(WatchJson(now, reading))
+                                                 : WatchText(now, reading, charset);
+        if (const int printed = Printed(out, err, line); printed != kExitOk)
+            return printed;
     }
     return kExitOk;
 }
 
-int Run(OpenBoard &board, const Invocation &invocation, StopSignals *stop, std::ostream &out,
-        std::ostream &err)
+int Run(OpenBoard &board, const Invocation &invocation, Charset charset, StopSignals *stop,
+        std::ostream &out, std::ostream &err)
 {
     switch (invocation.command) {
     case Command::Info:
         return Info(board, invocation.json, out, err);
     case Command::Read:
-        return Read(board, invocation.json, out, err);
+        return Read(board, invocation.json, charset, out, err);
     case Command::SetOutputs:
         return Reported(err, board.SetOutputs(invocation.outputs));
     case Command::SetFan:
@@ -111,14 +120,14 @@ int Run(OpenBoard &board, const Invocation &invocation, StopSignals *stop, std::
     case Command::SetAlarm:
         return Reported(err, board.SetAlarm(invocation.thresholds));
     case Command::Watch:
-        return Watch(board, invocation, *stop, out, err);
+        return Watch(board, invocation, charset, *stop, out, err);
     }
     return kExitFailure;
 }
 
 } // namespace
 
-int Execute(const Invocation &invocation, std::ostream &out, std::ostream &err)
+int Execute(const Invocation &invocation, Charset charset, std::ostream &out, std::ostream &err)
 {
     // Watching runs until it is told to stop; a stop that comes while the
     // board is being opened is kept for the first wait.
@@ -129,7 +138,8 @@ int Execute(const Invocation &invocation, std::ostream &out, std::ostream &err)
     OpenBoard board;
     if (!board.opened().ok)
         return NotOpened(err, board.opened());
-    return Run(board, invocation, stop ? &*stop : nullptr, out, err);
+    const int code = Run(board, invocation, charset, stop ? &*stop : nullptr, out, err);
+    return code == kExitReaderGone ? kExitOk : code;
 }
 
 } // namespace tq735

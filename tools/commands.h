@@ -5,11 +5,13 @@
 #include <ostream>
 
 #include "command_line.h"
+#include "formatting.h"
 
 namespace tq735 {
 
 // Opens the board, runs the command, closes the board; returns the exit code.
-int Execute(const Invocation &invocation, std::ostream &out, std::ostream &err);
+// Text for people is written in the given charset.
+int Execute(const Invocation &invocation, Charset charset, std::ostream &out, std::ostream &err);
 
 } // namespace tq735
 

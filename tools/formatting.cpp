@@ -38,9 +38,9 @@ CivilDate CivilDateOf(int64_t day)
             unsigned(day_of_year - (153 * month_from_march + 2) / 5 + 1)};
 }
 
-std::string Degrees(uint8_t celsius)
+std::string Degrees(uint8_t celsius, Charset charset)
 {
-    return std::to_string(celsius) + " \u00B0C";
+    return std::to_string(celsius) + (charset == Charset::Utf8 ? " \u00B0C" : " C");
 }
 
 const char *OnOff(bool on)
@@ -48,22 +48,24 @@ const char *OnOff(bool on)
     return on ? "ON" : "OFF";
 }
 
-std::string TemperatureText(const Temperatures &temperatures)
+std::string TemperatureText(const Temperatures &temperatures, Charset charset)
 {
     std::string text;
     for (size_t i = 0; i < temperatures.th.size(); ++i) {
         if (i > 0)
             text += "  ";
-        text += "TH" + std::to_string(i + 1) + " " + Degrees(temperatures.th[i]);
+        text += "TH" + std::to_string(i + 1) + " " + Degrees(temperatures.th[i], charset);
     }
     return text;
 }
 
-std::string SwitchText(const char *label, bool on, const Thresholds &thresholds)
+std::string SwitchText(const char *label, bool on, const Thresholds &thresholds,
+                       Charset charset)
 {
     // ON is padded to the width of OFF so that the thresholds line up.
     return std::string(label) + OnOff(on) + (on ? "   " : "  ") + "(on at " +
-           Degrees(thresholds.t_on) + ", off at " + Degrees(thresholds.t_off) + ")";
+           Degrees(thresholds.t_on, charset) + ", off at " + Degrees(thresholds.t_off, charset) +
+           ")";
 }
 
 nlohmann::ordered_json TemperatureJson(const Temperatures &temperatures)
@@ -78,6 +80,35 @@ nlohmann::ordered_json SwitchJson(bool on, const Thresholds &thresholds)
 {
     return {{"on", on}, {"t_on", thresholds.t_on}, {"t_off", thresholds.t_off}};
 }
+
+// The reading's values, as both the whole state and a poll show them.
+void AddReadingJson(nlohmann::ordered_json &json, const Reading &reading)
+{
+    const Temperatures &temperatures = reading.temperatures;
+    json["temperatures"] = TemperatureJson(temperatures);
+    json["state"] = temperatures.state;
+    json["fan"] = SwitchJson(temperatures.fan_on(), reading.fan);
+    json["alarm"] = SwitchJson(temperatures.alarm_on(), reading.alarm);
+}
+
+// A CSV field: quoted, with its quotes doubled, when it holds a comma, a
+// quote or a line break.
+std::string CsvField(const std::string &text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (const char c : text)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+const char *CsvBool(bool on)
+{
+    return on ? "1" : "0";
+}
+
+constexpr int kCsvValueColumns = 11; // th1..th4, state, fan and alarm with their pairs
 
 nlohmann::ordered_json OutputsJson(uint8_t bits)
 {
@@ -140,43 +171,70 @@ nlohmann::ordered_json InfoJson(const std::string &info)
     return {{"info", info}};
 }
 
-std::string StateText(const BoardState &state)
+std::string StateText(const BoardState &state, Charset charset)
 {
     const Temperatures &temperatures = state.temperatures;
-    return "Board   " + PrintableText(state.info) + "\n" + TemperatureText(temperatures) + "\n" +
-           SwitchText("Fan     ", temperatures.fan_on(), state.fan) + "\n" +
-           SwitchText("Alarm   ", temperatures.alarm_on(), state.alarm) + "\n" + "Outputs " +
-           OutputNames(state.outputs) + "  (" + Hex(state.outputs) + ")\n";
+    return "Board   " + PrintableText(state.info) + "\n" + TemperatureText(temperatures, charset) +
+           "\n" + SwitchText("Fan     ", temperatures.fan_on(), state.fan, charset) + "\n" +
+           SwitchText("Alarm   ", temperatures.alarm_on(), state.alarm, charset) + "\n" +
+           "Outputs " + OutputNames(state.outputs) + "  (" + Hex(state.outputs) + ")\n";
 }
 
 nlohmann::ordered_json StateJson(const BoardState &state)
 {
-    const Temperatures &temperatures = state.temperatures;
-    return {
-        {"info", state.info},
-        {"temperatures", TemperatureJson(temperatures)},
-        {"state", temperatures.state},
-        {"fan", SwitchJson(temperatures.fan_on(), state.fan)},
-        {"alarm", SwitchJson(temperatures.alarm_on(), state.alarm)},
-        {"outputs", OutputsJson(state.outputs)},
-    };
+    nlohmann::ordered_json json = {{"info", state.info}};
+    AddReadingJson(json, state);
+    json["outputs"] = OutputsJson(state.outputs);
+    return json;
 }
 
-std::string WatchText(const std::string &timestamp, const Temperatures &temperatures)
+std::string WatchText(const std::string &timestamp, const Reading &reading, Charset charset)
 {
-    return timestamp + "  " + TemperatureText(temperatures) + "  fan " +
+    const Temperatures &temperatures = reading.temperatures;
+    return timestamp + "  " + TemperatureText(temperatures, charset) + "  fan " +
            OnOff(temperatures.fan_on()) + "  alarm " + OnOff(temperatures.alarm_on()) + "\n";
 }
 
-nlohmann::ordered_json WatchJson(const std::string &timestamp, const Temperatures &temperatures)
+nlohmann::ordered_json WatchJson(const std::string &timestamp, const Reading &reading)
 {
-    return {
-        {"time", timestamp},
-        {"temperatures", TemperatureJson(temperatures)},
-        {"state", temperatures.state},
-        {"fan", {{"on", temperatures.fan_on()}}},
-        {"alarm", {{"on", temperatures.alarm_on()}}},
-    };
+    nlohmann::ordered_json json = {{"time", timestamp}};
+    AddReadingJson(json, reading);
+    return json;
+}
+
+std::string WatchCsvHeader()
+{
+    return "time,th1,th2,th3,th4,state,fan_on,fan_t_on,fan_t_off,alarm_on,alarm_t_on,alarm_t_off,"
+           "error\n";
+}
+
+std::string WatchCsv(const std::string &timestamp, const Reading &reading)
+{
+    const Temperatures &temperatures = reading.temperatures;
+    std::string row = timestamp;
+    for (const uint8_t th : temperatures.th)
+        row += "," + std::to_string(th);
+    row += "," + std::to_string(temperatures.state);
+    row += std::string(",") + CsvBool(temperatures.fan_on()) + "," +
+           std::to_string(reading.fan.t_on) + "," + std::to_string(reading.fan.t_off);
+    row += std::string(",") + CsvBool(temperatures.alarm_on()) + "," +
+           std::to_string(reading.alarm.t_on) + "," + std::to_string(reading.alarm.t_off);
+    return row + ",\n";
+}
+
+std::string WatchErrorText(const std::string &timestamp, const std::string &error)
+{
+    return timestamp + "  error: " + PrintableText(error) + "\n";
+}
+
+nlohmann::ordered_json WatchErrorJson(const std::string &timestamp, const std::string &error)
+{
+    return {{"time", timestamp}, {"error", error}};
+}
+
+std::string WatchErrorCsv(const std::string &timestamp, const std::string &error)
+{
+    return timestamp + std::string(kCsvValueColumns, ',') + "," + CsvField(error) + "\n";
 }
 
 std::string JsonLine(const nlohmann::ordered_json &value)

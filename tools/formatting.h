@@ -13,6 +13,9 @@
 
 namespace tq735 {
 
+// What the terminal or file can show: the degree sign only in UTF-8.
+enum class Charset { Ascii, Utf8 };
+
 // The names of the set output bits ("OUT1 OUT6 ENABLE"), or "none".
 std::string OutputNames(uint8_t bits);
 
@@ -28,12 +31,20 @@ std::string InfoText(const std::string &info);
 nlohmann::ordered_json InfoJson(const std::string &info);
 
 // The whole state as a short block of lines.
-std::string StateText(const BoardState &state);
+std::string StateText(const BoardState &state, Charset charset);
 nlohmann::ordered_json StateJson(const BoardState &state);
 
-// One poll of the temperatures: a line of text, or one object.
-std::string WatchText(const std::string &timestamp, const Temperatures &temperatures);
-nlohmann::ordered_json WatchJson(const std::string &timestamp, const Temperatures &temperatures);
+// One poll: a line of text, one object with the reading's values in the
+// same shape as in the whole state, or one CSV row under the header.
+std::string WatchText(const std::string &timestamp, const Reading &reading, Charset charset);
+nlohmann::ordered_json WatchJson(const std::string &timestamp, const Reading &reading);
+std::string WatchCsvHeader();
+std::string WatchCsv(const std::string &timestamp, const Reading &reading);
+
+// A poll that failed, in the same three forms.
+std::string WatchErrorText(const std::string &timestamp, const std::string &error);
+nlohmann::ordered_json WatchErrorJson(const std::string &timestamp, const std::string &error);
+std::string WatchErrorCsv(const std::string &timestamp, const std::string &error);
 
 // One JSON value on one line. Bytes that are not UTF-8 become U+FFFD
 // instead of making the dump throw.

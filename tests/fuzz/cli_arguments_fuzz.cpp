@@ -74,7 +74,7 @@ void CheckInterval(const std::string &text)
     CheckShape(parsed, text);
     if (!parsed.value)
         return;
-    FUZZ_CHECK(*parsed.value > 0.0 && *parsed.value <= 3600.0);
+    FUZZ_CHECK(*parsed.value >= 0.01 && *parsed.value <= 3600.0);
     char *end = nullptr;
     FUZZ_CHECK(std::strtod(text.c_str(), &end) == *parsed.value);
     FUZZ_CHECK(end == text.c_str() + text.size());

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ValidCase{{"set-outs", "0xC0"}, WithOutputs(0xC0)},
                     ValidCase{{"set-outs", "none"}, WithOutputs(0)},
                     ValidCase{{"set-fan", "50", "45"}, WithThresholds(Command::SetFan, 50, 45)},
-                    ValidCase{{"set-fan", "45", "50"}, WithThresholds(Command::SetFan, 45, 50)},
+                    ValidCase{{"set-fan", "45", "45"}, WithThresholds(Command::SetFan, 45, 45)},
                     ValidCase{{"set-alarm", "255", "0"}, WithThresholds(Command::SetAlarm, 255, 0)},
                     ValidCase{{"watch"}, Watching(1.0, std::nullopt)},
                     ValidCase{{"watch", "--interval", "0.2", "--count", "3"}, Watching(0.2, 3)},
@@ -116,8 +116,11 @@ TEST_P(RefusedCommandLine, ExitsWithUsage)
     const Parse parse = ParseArguments(GetParam());
     EXPECT_FALSE(parse.result.invocation.has_value());
     EXPECT_EQ(parse.result.exit_code, kExitUsage);
+    // One line that says what was wrong and points at the help.
     EXPECT_EQ(parse.err.rfind("tq735: ", 0), 0u) << parse.err;
-    EXPECT_NE(parse.err.find("Usage:"), std::string::npos) << parse.err;
+    EXPECT_EQ(parse.err.find('\n'), parse.err.size() - 1) << parse.err;
+    const std::string hint = "; try 'tq735 --help'\n";
+    EXPECT_EQ(parse.err.rfind(hint), parse.err.size() - hint.size()) << parse.err;
     EXPECT_TRUE(parse.out.empty());
 }
 
@@ -138,10 +141,52 @@ INSTANTIATE_TEST_SUITE_P(Malformed, RefusedCommandLine,
                                          std::vector<std::string>{"set-fan", "-1", "45"},
                                          std::vector<std::string>{"set-fan", "50.5", "45"},
                                          std::vector<std::string>{"set-alarm", "55", "5x"},
+                                         std::vector<std::string>{"set-fan", "45", "50"},
+                                         std::vector<std::string>{"set-alarm", "0", "255"},
+                                         std::vector<std::string>{"--bogus"},
+                                         std::vector<std::string>{"watch", "--interval", "1e-300"},
                                          std::vector<std::string>{"watch", "--interval", "0"},
                                          std::vector<std::string>{"watch", "--interval"},
                                          std::vector<std::string>{"watch", "--count", "0"},
                                          std::vector<std::string>{"watch", "--count", "-3"}));
+
+struct NamedRefusal {
+    std::vector<std::string> arguments;
+    const char *named; // what the message must name, as the user typed it
+};
+
+void PrintTo(const NamedRefusal &refusal, std::ostream *out)
+{
+    *out << testing::PrintToString(refusal.arguments);
+}
+
+class RefusalNaming : public testing::TestWithParam<NamedRefusal> {};
+
+TEST_P(RefusalNaming, NamesWhatWasWrong)
+{
+    const Parse parse = ParseArguments(GetParam().arguments);
+    EXPECT_EQ(parse.result.exit_code, kExitUsage);
+    EXPECT_NE(parse.err.find(GetParam().named), std::string::npos) << parse.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, RefusalNaming,
+    testing::Values(NamedRefusal{{"bogus"}, "unknown command 'bogus'"},
+                    NamedRefusal{{}, "a command is required"},
+                    NamedRefusal{{"watch", "--interval", "0"}, "--interval: '0'"},
+                    NamedRefusal{{"watch", "--count", "0"}, "--count: '0'"},
+                    NamedRefusal{{"set-fan", "40", "50"}, "T_OFF (50) must not be above T_ON (40)"},
+                    NamedRefusal{{"set-alarm", "300", "5"}, "T_ON: '300'"},
+                    NamedRefusal{{"set-alarm", "30", "x"}, "T_OFF: 'x'"}));
+
+TEST(CommandLineVersion, PrintsTheVersionAndSucceeds)
+{
+    const Parse parse = ParseArguments({"--version"});
+    EXPECT_FALSE(parse.result.invocation.has_value());
+    EXPECT_EQ(parse.result.exit_code, kExitOk);
+    EXPECT_EQ(parse.out, std::string("tq735 ") + TQ735_VERSION + "\n");
+    EXPECT_TRUE(parse.err.empty()) << parse.err;
+}
 
 class HelpCommandLine : public testing::TestWithParam<std::vector<std::string>> {};
 

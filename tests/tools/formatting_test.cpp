@@ -99,11 +99,21 @@ BoardState SampleState()
 
 TEST(StateText, IsACompactBlock)
 {
-    EXPECT_EQ(StateText(SampleState()),
+    EXPECT_EQ(StateText(SampleState(), Charset::Utf8),
               "Board   TQ-735 v1.2\n"
               "TH1 24 \u00B0C  TH2 25 \u00B0C  TH3 23 \u00B0C  TH4 255 \u00B0C\n"
               "Fan     OFF  (on at 50 \u00B0C, off at 45 \u00B0C)\n"
               "Alarm   OFF  (on at 55 \u00B0C, off at 50 \u00B0C)\n"
+              "Outputs OUT1 OUT6 ENABLE  (0x61)\n");
+}
+
+TEST(StateText, IsPlainAsciiOutsideUtf8)
+{
+    EXPECT_EQ(StateText(SampleState(), Charset::Ascii),
+              "Board   TQ-735 v1.2\n"
+              "TH1 24 C  TH2 25 C  TH3 23 C  TH4 255 C\n"
+              "Fan     OFF  (on at 50 C, off at 45 C)\n"
+              "Alarm   OFF  (on at 55 C, off at 50 C)\n"
               "Outputs OUT1 OUT6 ENABLE  (0x61)\n");
 }
 
@@ -112,7 +122,7 @@ TEST(StateText, ShowsOnStatesAndTheRawOutputs)
     BoardState state = SampleState();
     state.temperatures.state = 0x03;
     state.outputs = 0x80;
-    const std::string text = StateText(state);
+    const std::string text = StateText(state, Charset::Utf8);
     EXPECT_NE(text.find("Fan     ON   (on at 50"), std::string::npos) << text;
     EXPECT_NE(text.find("Alarm   ON   (on at 55"), std::string::npos) << text;
     EXPECT_NE(text.find("Outputs none  (0x80)"), std::string::npos) << text;
@@ -122,7 +132,7 @@ TEST(StateText, EscapesTheBoardsText)
 {
     BoardState state = SampleState();
     state.info = "TQ-735\x1B]0;owned\x07";
-    const std::string text = StateText(state);
+    const std::string text = StateText(state, Charset::Utf8);
     EXPECT_EQ(text.find('\x1B'), std::string::npos);
     EXPECT_NE(text.find("Board   TQ-735\\x1B]0;owned\\x07\n"), std::string::npos) << text;
 }
@@ -191,28 +201,52 @@ TEST(InfoText, IsOneEscapedLine)
 
 class WatchWith : public testing::TestWithParam<StateBitsCase> {};
 
+Reading SampleReading(uint8_t state)
+{
+    return {{{30, 31, 32, 33}, state}, {50, 45}, {55, 50}};
+}
+
 TEST_P(WatchWith, TextIsOneLine)
 {
-    Temperatures temperatures{{30, 31, 32, 33}, GetParam().state};
     const std::string on_off = std::string("  fan ") + (GetParam().fan_on ? "ON" : "OFF") +
                                "  alarm " + (GetParam().alarm_on ? "ON" : "OFF") + "\n";
-    EXPECT_EQ(WatchText("2024-05-01T12:00:00.250Z", temperatures),
+    const Reading reading = SampleReading(GetParam().state);
+    EXPECT_EQ(WatchText("2024-05-01T12:00:00.250Z", reading, Charset::Utf8),
               "2024-05-01T12:00:00.250Z  TH1 30 \u00B0C  TH2 31 \u00B0C  TH3 32 \u00B0C  TH4 33 "
               "\u00B0C" +
                   on_off);
+    EXPECT_EQ(WatchText("2024-05-01T12:00:00.250Z", reading, Charset::Ascii),
+              "2024-05-01T12:00:00.250Z  TH1 30 C  TH2 31 C  TH3 32 C  TH4 33 C" + on_off);
 }
 
-TEST_P(WatchWith, JsonHasTheTimeTemperaturesAndStates)
+TEST_P(WatchWith, JsonHasTheTimeAndTheReadingShapedAsInTheState)
 {
-    Temperatures temperatures{{30, 31, 32, 33}, GetParam().state};
     const json expected = {
         {"time", "2024-05-01T12:00:00.250Z"},
         {"temperatures", {{"th1", 30}, {"th2", 31}, {"th3", 32}, {"th4", 33}}},
         {"state", GetParam().state},
-        {"fan", {{"on", GetParam().fan_on}}},
-        {"alarm", {{"on", GetParam().alarm_on}}},
+        {"fan", {{"on", GetParam().fan_on}, {"t_on", 50}, {"t_off", 45}}},
+        {"alarm", {{"on", GetParam().alarm_on}, {"t_on", 55}, {"t_off", 50}}},
     };
-    EXPECT_EQ(json::parse(JsonLine(WatchJson("2024-05-01T12:00:00.250Z", temperatures))), expected);
+    const Reading reading = SampleReading(GetParam().state);
+    const json poll = json::parse(JsonLine(WatchJson("2024-05-01T12:00:00.250Z", reading)));
+    EXPECT_EQ(poll, expected);
+
+    // The values a poll and the whole state share have one shape.
+    BoardState state;
+    static_cast<Reading &>(state) = reading;
+    const json whole = json::parse(JsonLine(StateJson(state)));
+    for (const char *key : {"temperatures", "state", "fan", "alarm"})
+        EXPECT_EQ(poll.at(key), whole.at(key)) << key;
+}
+
+TEST_P(WatchWith, CsvRowMatchesTheHeader)
+{
+    const std::string on = GetParam().fan_on ? "1" : "0";
+    const std::string alarm = GetParam().alarm_on ? "1" : "0";
+    EXPECT_EQ(WatchCsv("2024-05-01T12:00:00.250Z", SampleReading(GetParam().state)),
+              "2024-05-01T12:00:00.250Z,30,31,32,33," + std::to_string(GetParam().state) + "," +
+                  on + ",50,45," + alarm + ",55,50,\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(StateBits, WatchWith,
@@ -220,6 +254,42 @@ INSTANTIATE_TEST_SUITE_P(StateBits, WatchWith,
                                          StateBitsCase{0x01, true, false},
                                          StateBitsCase{0x02, false, true},
                                          StateBitsCase{0xFF, true, true}));
+
+size_t Fields(const std::string &row)
+{
+    size_t fields = 1;
+    bool quoted = false;
+    for (const char c : row) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            ++fields;
+    }
+    return fields;
+}
+
+TEST(WatchCsv, EveryRowHasTheHeadersFields)
+{
+    const size_t columns = Fields(WatchCsvHeader());
+    EXPECT_EQ(columns, 13u);
+    EXPECT_EQ(Fields(WatchCsv("t", SampleReading(0))), columns);
+    EXPECT_EQ(Fields(WatchErrorCsv("t", "IO error: device not responding.")), columns);
+}
+
+TEST(WatchCsv, ErrorRowQuotesWhatCsvWouldSplit)
+{
+    EXPECT_EQ(WatchErrorCsv("2024-05-01T12:00:00.250Z", "IO error: device not responding."),
+              "2024-05-01T12:00:00.250Z,,,,,,,,,,,,IO error: device not responding.\n");
+    EXPECT_EQ(WatchErrorCsv("t", "a, \"b\"\nc"), "t,,,,,,,,,,,,\"a, \"\"b\"\"\nc\"\n");
+}
+
+TEST(WatchError, IsOneLineOrOneObject)
+{
+    EXPECT_EQ(WatchErrorText("2024-05-01T12:00:00.250Z", "IO error: device not responding."),
+              "2024-05-01T12:00:00.250Z  error: IO error: device not responding.\n");
+    EXPECT_EQ(json::parse(JsonLine(WatchErrorJson("t", "lost"))),
+              json({{"time", "t"}, {"error", "lost"}}));
+}
 
 } // namespace
 } // namespace tq735

@@ -48,6 +48,14 @@ RunResult Tq735(const Arguments &arguments, const std::optional<std::string> &po
     return Run(Tool(arguments), ports);
 }
 
+// The program under a locale of its own.
+Arguments InLocale(const char *locale, const Arguments &command)
+{
+    Arguments in_locale{"/usr/bin/env", std::string("LC_ALL=") + locale};
+    in_locale.insert(in_locale.end(), command.begin(), command.end());
+    return in_locale;
+}
+
 bool IsByte(const json &value)
 {
     return value.is_number_unsigned() && value.get<unsigned>() <= 255;
@@ -119,7 +127,7 @@ TEST_F(ToolWithBoard, ReadJsonHoldsEveryValueOfTheBoard)
 TEST_F(ToolWithBoard, ReadTextAgreesWithTheJson)
 {
     const json state = ReadState();
-    const RunResult read = Tq735({"read"});
+    const RunResult read = tq735test::Run(InLocale("C.UTF-8", Tool({"read"})), board_.pty());
     ASSERT_EQ(read.exit_code, 0) << read.err;
     const std::string fan = "(on at " + std::to_string(state["fan"]["t_on"].get<int>()) +
                             " \u00B0C, off at " + std::to_string(state["fan"]["t_off"].get<int>()) +
@@ -128,6 +136,17 @@ TEST_F(ToolWithBoard, ReadTextAgreesWithTheJson)
         << read.out;
     EXPECT_NE(read.out.find(fan), std::string::npos) << read.out;
     EXPECT_NE(read.out.find("TH4 "), std::string::npos) << read.out;
+}
+
+TEST_F(ToolWithBoard, TextIsPlainAsciiOutsideAUtf8Locale)
+{
+    for (const Arguments &command : {Arguments{"read"}, Arguments{"watch", "--count", "1"}}) {
+        const RunResult run = tq735test::Run(InLocale("C", Tool(command)), board_.pty());
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_NE(run.out.find("TH1 "), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("\u00B0"), std::string::npos) << run.out;
+        EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(TH4 \d+ C)"))) << run.out;
+    }
 }
 
 TEST_F(ToolWithBoard, InfoPrintsTheBoardsText)
@@ -191,14 +210,14 @@ void PrintTo(const Refusal &refusal, std::ostream *out)
     *out << testing::PrintToString(refusal.setting);
 }
 
-class BoardRefusal : public ToolWithBoard, public testing::WithParamInterface<Refusal> {};
+class PairRefusal : public ToolWithBoard, public testing::WithParamInterface<Refusal> {};
 
-TEST_P(BoardRefusal, FailsWithTheBoardsErrorAndChangesNothing)
+TEST_P(PairRefusal, IsCheckedHereAndChangesNothing)
 {
     const json before = ReadState();
     const RunResult set = Tq735(GetParam().setting);
-    EXPECT_EQ(set.exit_code, 1);
-    EXPECT_EQ(set.err, std::string("tq735: ") + GetParam().error + "\n");
+    EXPECT_EQ(set.exit_code, 2);
+    EXPECT_EQ(set.err, std::string("tq735: ") + GetParam().error + "; try 'tq735 --help'\n");
     EXPECT_TRUE(set.out.empty()) << set.out;
     const json after = ReadState();
     EXPECT_EQ(after["fan"].value("t_on", -1), before["fan"].value("t_on", -2));
@@ -208,9 +227,9 @@ TEST_P(BoardRefusal, FailsWithTheBoardsErrorAndChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    OffAboveOn, BoardRefusal,
-    testing::Values(Refusal{{"set-fan", "40", "60"}, "Set fan error: invalid parameters."},
-                    Refusal{{"set-alarm", "50", "55"}, "Set alarm error: invalid parameters."}));
+    OffAboveOn, PairRefusal,
+    testing::Values(Refusal{{"set-fan", "40", "60"}, "T_OFF (60) must not be above T_ON (40)"},
+                    Refusal{{"set-alarm", "50", "55"}, "T_OFF (55) must not be above T_ON (50)"}));
 
 TEST(ToolUsage, IsRefusedBeforeAnythingIsSent)
 {
@@ -228,19 +247,37 @@ TEST(ToolUsage, IsRefusedBeforeAnythingIsSent)
         {"set-fan", "-1", "45"},
         {"set-alarm", "55", "50.5"},
         {"set-alarm", "55", "50x"},
+        {"set-fan", "40", "60"},
         {"watch", "--interval", "0"},
+        {"watch", "--interval", "0.005"},
         {"watch", "--count", "0"},
     };
     for (const Arguments &arguments : refused) {
         const RunResult run = Tq735(arguments, board.pty());
         EXPECT_EQ(run.exit_code, 2) << testing::PrintToString(arguments);
+        // One line, and a pointer to the help rather than the whole of it.
         EXPECT_EQ(run.err.rfind("tq735: ", 0), 0u) << run.err;
-        EXPECT_NE(run.err.find("Usage:"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        EXPECT_NE(run.err.find("try 'tq735 --help'"), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
     const json stats = board.Stop();
     ASSERT_TRUE(stats.is_object());
     EXPECT_EQ(stats.value("requests", -1), 0);
+}
+
+TEST(ToolUsage, AnUnknownCommandIsNamed)
+{
+    const RunResult run = Tq735({"bogus"}, "/nonexistent/tq735-port");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "tq735: unknown command 'bogus'; try 'tq735 --help'\n");
+}
+
+TEST(ToolUsage, VersionSucceedsWithoutABoard)
+{
+    const RunResult run = Tq735({"--version"}, "/nonexistent/tq735-port");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(std::regex_match(run.out, std::regex(R"(tq735 \d+\.\d+\.\d+\n)"))) << run.out;
 }
 
 TEST(ToolUsage, HelpSucceedsWithoutABoard)
@@ -333,7 +370,8 @@ TEST_F(ToolWithBoard, WatchPrintsOneJsonObjectPerPoll)
 
 TEST_F(ToolWithBoard, WatchPrintsALinePerPoll)
 {
-    const RunResult watch = Tq735({"watch", "--interval", "0.05", "--count", "2"});
+    const RunResult watch =
+        tq735test::Run(InLocale("C.UTF-8", Tool({"watch", "--interval", "0.05", "--count", "2"})), board_.pty());
     ASSERT_EQ(watch.exit_code, 0) << watch.err;
     const std::regex line{
         R"((\S+)  TH1 \d+ °C  TH2 \d+ °C  TH3 \d+ °C  TH4 \d+ °C)"
@@ -379,13 +417,13 @@ TEST_F(ToolWithBoard, WatchFailsWhenTheBoardGoes)
     EXPECT_EQ(watch.StandardError(), "tq735: IO error: device not responding.\n");
 }
 
-TEST_F(ToolWithBoard, WatchFailsWhenItsReaderGoes)
+TEST_F(ToolWithBoard, WatchEndsQuietlyWhenItsReaderGoes)
 {
     ChildProcess watch(Tool({"watch", "--interval", "0.05"}), board_.pty());
     ASSERT_TRUE(watch.ReadLine(kStartLimit).has_value()) << watch.StandardError();
     watch.CloseOutput();
-    EXPECT_EQ(watch.Wait(kStopLimit), 1);
-    EXPECT_EQ(watch.StandardError(), "tq735: cannot write the output\n");
+    EXPECT_EQ(watch.Wait(kStopLimit), 0);
+    EXPECT_EQ(watch.StandardError(), "");
     EXPECT_EQ(Tq735({"info"}).exit_code, 0) << "the board can be opened again";
 }
 
