@@ -1,5 +1,6 @@
 #include "device_list.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "serial_port.h"
@@ -7,19 +8,53 @@
 
 namespace d2xx {
 
-std::vector<std::string> splitPortList(const std::string &list)
+namespace {
+
+std::vector<std::string> splitList(const std::string &list, char separator)
 {
-    std::vector<std::string> paths;
+    std::vector<std::string> entries;
     size_t start = 0;
     while (start <= list.size()) {
-        size_t end = list.find(':', start);
+        size_t end = list.find(separator, start);
         if (end == std::string::npos)
             end = list.size();
         if (end > start)
-            paths.push_back(list.substr(start, end - start));
+            entries.push_back(list.substr(start, end - start));
         start = end + 1;
     }
-    return paths;
+    return entries;
+}
+
+// The bus indices of the USB converters that D2XX_USB lets us try. Only a
+// list of serial numbers reads the converters' descriptors; without one
+// the bus is counted as it is, and "off" does not touch it at all.
+std::vector<size_t> chosenUsbConverters()
+{
+    const char *setting = ::secure_getenv("D2XX_USB");
+    const std::string choice = setting ? setting : "";
+    std::vector<size_t> chosen;
+    if (choice == "off")
+        return chosen;
+    const size_t count = countUsbConverters();
+    const std::vector<std::string> serials = splitSerialList(choice);
+    for (size_t index = 0; index < count; ++index) {
+        if (serials.empty() ||
+            std::find(serials.begin(), serials.end(), usbConverterSerial(index)) != serials.end())
+            chosen.push_back(index);
+    }
+    return chosen;
+}
+
+} // namespace
+
+std::vector<std::string> splitPortList(const std::string &list)
+{
+    return splitList(list, ':');
+}
+
+std::vector<std::string> splitSerialList(const std::string &list)
+{
+    return splitList(list, ',');
 }
 
 std::vector<std::string> serialPortsFromEnvironment()
@@ -32,15 +67,16 @@ std::vector<std::string> serialPortsFromEnvironment()
 
 uint32_t countDevices()
 {
-    const size_t count = countUsbConverters() + serialPortsFromEnvironment().size();
+    const size_t count = chosenUsbConverters().size() + serialPortsFromEnvironment().size();
     return count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
 }
 
 FT_STATUS openListedDevice(uint32_t index, std::unique_ptr<Port> &port)
 {
-    const size_t usbCount = countUsbConverters();
+    const std::vector<size_t> converters = chosenUsbConverters();
+    const size_t usbCount = converters.size();
     if (index < usbCount) {
-        port = openUsbConverter(index);
+        port = openUsbConverter(converters[index]);
     } else {
         const auto paths = serialPortsFromEnvironment();
         const size_t serialIndex = index - usbCount;

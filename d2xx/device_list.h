@@ -1,5 +1,7 @@
 // The devices D2XX indices count: the USB converters first, then the
 // serial ports named in D2XX_PORTS, in the order written there.
+// D2XX_USB=off leaves the USB converters out; D2XX_USB=SERIAL[,SERIAL...]
+// keeps only the converters with those serial numbers.
 #ifndef D2XX_DEVICE_LIST_H
 #define D2XX_DEVICE_LIST_H
 
@@ -14,6 +16,9 @@ namespace d2xx {
 
 // The paths of a colon-separated list, empty entries left out.
 std::vector<std::string> splitPortList(const std::string &list);
+
+// The entries of a comma-separated list, empty entries left out.
+std::vector<std::string> splitSerialList(const std::string &list);
 
 // The serial ports that D2XX_PORTS names.
 std::vector<std::string> serialPortsFromEnvironment();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <ftdi.h>
 #include <libusb.h>
 
@@ -186,6 +187,20 @@ size_t countUsbConverters()
     if (!context)
         return 0;
     return ConverterList(*context).count();
+}
+
+std::string usbConverterSerial(size_t index)
+{
+    const FtdiContext context = newContext();
+    if (!context)
+        return {};
+    const ConverterList converters(*context);
+    libusb_device *device = converters.at(index);
+    char serial[128] = {};
+    if (!device || ftdi_usb_get_strings(context.get(), device, nullptr, 0, nullptr, 0, serial,
+                                        sizeof serial) != 0)
+        return {};
+    return std::string(serial, ::strnlen(serial, sizeof serial));
 }
 
 std::unique_ptr<Port> openUsbConverter(size_t index)

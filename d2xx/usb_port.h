@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "port.h"
 
@@ -12,6 +13,11 @@ namespace d2xx {
 // The converters with FTDI's own vendor and product ids that are attached
 // now; 0 where the USB bus cannot be reached at all.
 size_t countUsbConverters();
+
+// The serial number of the converter at `index`, read from its USB
+// descriptors without taking it from its driver; empty when it has none or
+// cannot be read.
+std::string usbConverterSerial(size_t index);
 
 // Opens the converter at `index` (in the order the count sees them),
 // taking it from the kernel's ftdi_sio driver until it is closed; null

@@ -76,6 +76,16 @@ CommandLine LeftOver(const CLI::App &app, std::ostream &err)
     return Refused(err, "unexpected argument '" + rest.front() + "'");
 }
 
+#ifndef _WIN32
+// A path goes into libftd2xx's colon-separated list as it is.
+Parsed<std::string> ParsePortPath(std::string_view text)
+{
+    if (text.empty() || text.find(':') != std::string_view::npos)
+        return {std::nullopt, "'" + std::string(text) + "' is not a port path without ':'"};
+    return {std::string(text), {}};
+}
+#endif
+
 } // namespace
 
 CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &out,
@@ -95,6 +105,18 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
         return sub;
     };
 
+#ifndef _WIN32
+    // FTDI's own driver on Windows knows its USB converters and nothing else.
+    const CLI::Validator port_path(
+        [](std::string &path) { return ParsePortPath(path).error; }, "PATH", "port path");
+    app.add_option("-p,--port", invocation.ports,
+                   "try only this serial port or tq735-sim pty, no USB converter (repeatable)")
+        ->type_name("PATH")
+        ->check(port_path);
+    AddJsonFlag(*command("list", Command::List,
+                         "list the devices discovery tries and whether each answers as a TQ-735"),
+                invocation);
+#endif
     AddJsonFlag(*command("info", Command::Info, "print the board's information text"), invocation);
     AddJsonFlag(*command("read", Command::Read,
                          "print the temperatures, fan and alarm with their thresholds, and the "

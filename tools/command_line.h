@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "board_state.h"
 
@@ -16,11 +18,12 @@ enum ExitCode : int {
     kExitUsage = 2,   // the command line was refused; nothing was sent
 };
 
-enum class Command { Info, Read, SetOutputs, SetFan, SetAlarm, Watch };
+enum class Command { Info, Read, SetOutputs, SetFan, SetAlarm, Watch, List };
 
 struct Invocation {
     Command command = Command::Read;
     bool json = false;
+    std::vector<std::string> ports; // only these serial ports, no USB converter
     uint8_t outputs = 0;           // set-outs
     Thresholds thresholds;         // set-fan, set-alarm
     double interval_s = 1.0;       // watch

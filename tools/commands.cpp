@@ -8,6 +8,10 @@
 #include <string>
 
 #include "board_access.h"
+#ifndef _WIN32
+#include "device_choice.h"
+#include "port_check.h"
+#endif
 #include "formatting.h"
 #include "stop_signals.h"
 
@@ -41,24 +45,95 @@ int Reported(std::ostream &err, const CallResult &result)
     return result.ok ? kExitOk : Failed(err, result.error);
 }
 
+#ifdef _WIN32
 int NotOpened(std::ostream &err, const CallResult &opened)
 {
     const std::string found = "no TQ-735 board found";
     if (!opened.error.empty())
         return Failed(err, found + ": " + opened.error);
-#ifdef _WIN32
     // FTDI's own driver counts its USB converters and nothing else.
     return Failed(err, found + " among the USB converters");
-#else
-    // No converter answered at all: perhaps none was counted.
-    const char *ports = std::getenv("D2XX_PORTS");
-    if (ports == nullptr || *ports == '\0')
-        return Failed(err, found + " among the USB converters\n"
-                                   "tq735: to try serial ports or a tq735-sim pty as well, set "
-                                   "D2XX_PORTS=PATH[:PATH...]");
-    return Failed(err, found + " among the USB converters and D2XX_PORTS");
-#endif
 }
+#else
+// Each named port that was tried, with why it gave no board.
+int NotOpened(std::ostream &err, const CallResult &opened)
+{
+    const std::vector<std::string> ports = NamedPorts();
+    std::string where = UsbTried() ? " among the USB converters" : "";
+    if (!ports.empty())
+        where += std::string(where.empty() ? " on" : " and") + " the ports named";
+    std::string message = "no TQ-735 board found" + where;
+    if (!opened.error.empty())
+        message += ": " + opened.error;
+    for (const std::string &path : ports)
+        message += "\ntq735:   " + PrintableText(path) + ": " + PortProblem(path);
+    if (ports.empty())
+        message += "\ntq735: to try serial ports or a tq735-sim pty as well, use --port PATH or "
+                   "set D2XX_PORTS=PATH[:PATH...]";
+    return Failed(err, message);
+}
+
+nlohmann::ordered_json ListedDevice(const UsbConverter *usb, const std::string &path)
+{
+    if (usb != nullptr)
+        ChooseUsbOnly(usb->serial);
+    else
+        ChoosePortsOnly({path});
+    OpenBoard board;
+    std::string info;
+    const bool answered = board.opened().ok && board.ReadInfo(info).ok;
+    nlohmann::ordered_json device;
+    if (usb != nullptr)
+        device = {{"kind", "usb"}, {"serial", usb->serial}, {"description", usb->description}};
+    else
+        device = {{"kind", "port"}, {"path", path}};
+    device["tq735"] = answered;
+    if (answered)
+        device["info"] = info;
+    else if (usb == nullptr)
+        device["problem"] = PortProblem(path);
+    return device;
+}
+
+std::string ListedText(const nlohmann::ordered_json &device)
+{
+    std::string text = device["kind"] == "usb"
+                           ? "usb   " + PrintableText(device["serial"].get<std::string>()) + "  " +
+                                 PrintableText(device["description"].get<std::string>())
+                           : "port  " + PrintableText(device["path"].get<std::string>());
+    if (device["tq735"].get<bool>())
+        return text + "  TQ-735: " + PrintableText(device["info"].get<std::string>()) + "\n";
+    if (device.contains("problem"))
+        return text + "  no TQ-735: " + device["problem"].get<std::string>() + "\n";
+    return text + "  no TQ-735 answered\n";
+}
+
+// Every device discovery would try, each tried alone.
+int List(bool json, std::ostream &out, std::ostream &err)
+{
+    // Taken from the settings before trying each device alone changes them.
+    std::vector<UsbConverter> converters;
+    if (UsbTried()) {
+        for (const UsbConverter &usb : UsbConverters()) {
+            // A converter without a serial number cannot be chosen alone.
+            if (!usb.serial.empty() && UsbConverterTried(usb.serial))
+                converters.push_back(usb);
+        }
+    }
+    const std::vector<std::string> ports = NamedPorts();
+    nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+    for (const UsbConverter &usb : converters)
+        devices.push_back(ListedDevice(&usb, ""));
+    for (const std::string &path : ports)
+        devices.push_back(ListedDevice(nullptr, path));
+    if (json)
+        return Printed(out, err, JsonLine(devices));
+    std::string text;
+    for (const auto &device : devices)
+        text += ListedText(device);
+    return Printed(out, err, devices.empty() ? "no devices to try\n" : text);
+}
+#endif
 
 int Info(OpenBoard &board, bool json, std::ostream &out, std::ostream &err)
 {
@@ -121,6 +196,8 @@ int Run(OpenBoard &board, const Invocation &invocation, Charset charset, StopSig
         return Reported(err, board.SetAlarm(invocation.thresholds));
     case Command::Watch:
         return Watch(board, invocation, charset, *stop, out, err);
+    case Command::List:
+        break; // needs no open board
     }
     return kExitFailure;
 }
@@ -134,6 +211,14 @@ int Execute(const Invocation &invocation, Charset charset, std::ostream &out, st
     std::optional<StopSignals> stop;
     if (invocation.command == Command::Watch)
         stop.emplace();
+#ifndef _WIN32
+    if (!invocation.ports.empty())
+        ChoosePortsOnly(invocation.ports);
+    if (invocation.command == Command::List) {
+        const int code = List(invocation.json, out, err);
+        return code == kExitReaderGone ? kExitOk : code;
+    }
+#endif
 
     OpenBoard board;
     if (!board.opened().ok)

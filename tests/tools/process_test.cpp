@@ -5,6 +5,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -462,6 +463,95 @@ TEST_P(NoBoard, EveryCommandFailsWithAMessage)
 INSTANTIATE_TEST_SUITE_P(Ports, NoBoard,
                          testing::Values(NoBoardCase{"/nonexistent/tq735-port", false},
                                          NoBoardCase{"", true}, NoBoardCase{std::nullopt, true}));
+
+// Each port named with --port, and why it gave no board.
+TEST(NoBoardReasons, EachPortIsListedWithWhyItGaveNoBoard)
+{
+    ScratchDir dir;
+    const std::string plain = dir.Path("plain");
+    std::ofstream(plain) << "not a port\n";
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Simulator other({"--info", "OTHER"});
+    Simulator held;
+    ASSERT_FALSE(other.pty().empty());
+    ASSERT_FALSE(held.pty().empty());
+    ChildProcess holder(Tool({"watch", "--interval", "0.05"}), held.pty());
+    ASSERT_TRUE(holder.ReadLine(kStartLimit).has_value()) << holder.StandardError();
+
+    const std::vector<std::pair<std::string, std::string>> ports = {
+        {dir.Path("missing"), "does not exist"},
+        {plain, "not a terminal"},
+        {"/dev/null", "not a terminal"},
+        {fifo, "not a terminal"},
+        {held.pty(), "busy (held by another process)"},
+        {other.pty(), "opened, but no TQ-735 answered"},
+    };
+    Arguments command;
+    std::string expected = "tq735: no TQ-735 board found on the ports named\n";
+    for (const auto &[path, reason] : ports) {
+        command.insert(command.end(), {"--port", path});
+        expected += "tq735:   " + path + ": " + reason + "\n";
+    }
+    command.push_back("info");
+    const RunResult run = Tq735(command, std::nullopt);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_EQ(run.err, expected);
+}
+
+TEST(NoBoardReasons, APortThisUserMayNotOpenIsNamedSo)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root opens any file";
+    ScratchDir dir;
+    const std::string locked = dir.Path("locked");
+    std::ofstream(locked) << "";
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    const RunResult run = Tq735({"-p", locked, "info"}, std::nullopt);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find(locked + ": permission denied\n"), std::string::npos) << run.err;
+}
+
+TEST(PortOption, UsesOnlyTheNamedPorts)
+{
+    Simulator board;
+    Simulator other({"--info", "TQ-735 elsewhere"});
+    ASSERT_FALSE(board.pty().empty());
+    ASSERT_FALSE(other.pty().empty());
+    // D2XX_PORTS names the other board; --port replaces the list.
+    const RunResult run = Tq735({"--port", board.pty(), "info"}, other.pty());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, std::string(kBoardInfo) + "\n");
+    const json stats = other.Stop();
+    ASSERT_TRUE(stats.is_object());
+    EXPECT_EQ(stats.value("requests", -1), 0);
+}
+
+TEST(ListCommand, ShowsEachPortAndWhetherATq735Answered)
+{
+    Simulator board;
+    Simulator other({"--info", "OTHER"});
+    ASSERT_FALSE(board.pty().empty());
+    ASSERT_FALSE(other.pty().empty());
+    const std::string ports = "/nonexistent/tq735-port:" + other.pty() + ":" + board.pty();
+    const RunResult listed = Tq735({"list", "--json"}, ports);
+    ASSERT_EQ(listed.exit_code, 0) << listed.err;
+    const json expected = json::array({
+        {{"kind", "port"}, {"path", "/nonexistent/tq735-port"}, {"tq735", false},
+         {"problem", "does not exist"}},
+        {{"kind", "port"}, {"path", other.pty()}, {"tq735", false},
+         {"problem", "opened, but no TQ-735 answered"}},
+        {{"kind", "port"}, {"path", board.pty()}, {"tq735", true}, {"info", kBoardInfo}},
+    });
+    EXPECT_EQ(json::parse(listed.out, nullptr, false), expected) << listed.out;
+
+    const RunResult text = Tq735({"list"}, ports);
+    ASSERT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_EQ(text.out, "port  /nonexistent/tq735-port  no TQ-735: does not exist\n"
+                        "port  " + other.pty() + "  no TQ-735: opened, but no TQ-735 answered\n"
+                        "port  " + board.pty() + "  TQ-735: " + kBoardInfo + "\n");
+}
 
 class ForeignDevice : public testing::TestWithParam<const char *> {};
 

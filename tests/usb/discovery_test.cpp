@@ -81,6 +81,51 @@ TEST_F(UsbDiscovery, ABoardWithAnotherIdentityIsNoBoard)
     EXPECT_EQ(other.Stats()["requests"], 1);
 }
 
+// D2XX_USB for one test.
+class UsbSetting {
+public:
+    explicit UsbSetting(const char *value) { setenv("D2XX_USB", value, 1); }
+    ~UsbSetting() { unsetenv("D2XX_USB"); }
+    UsbSetting(const UsbSetting &) = delete;
+    UsbSetting &operator=(const UsbSetting &) = delete;
+};
+
+TEST_F(UsbDiscovery, UsbOffLeavesEveryConverterAlone)
+{
+    SimulatorProcess board({"--info", kBoardInfo});
+    ASSERT_FALSE(board.pty().empty()) << board.StandardError();
+    TestBus().Plug(usbtest::kBoardSerial, usbtest::kConverterDescription, board.pty());
+    const UsbSetting off("off");
+
+    EXPECT_FALSE(TQ735_OpenDevice());
+    EXPECT_EQ(DriverEvents(usbtest::kBoardSerial), std::vector<std::string>{});
+    ASSERT_EQ(board.Stop(), 0);
+    EXPECT_EQ(board.Stats()["requests"], 0);
+}
+
+TEST_F(UsbDiscovery, ASerialListProbesOnlyThoseConverters)
+{
+    SimulatorProcess board({"--info", kBoardInfo});
+    ASSERT_FALSE(board.pty().empty()) << board.StandardError();
+    TestBus().Plug(kForeignSerial, "USB <-> Serial");
+    TestBus().Plug(usbtest::kBoardSerial, usbtest::kConverterDescription, board.pty());
+    const UsbSetting only((std::string("NOSUCH01,") + usbtest::kBoardSerial).c_str());
+
+    ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
+    EXPECT_EQ(Info(), kBoardInfo);
+    EXPECT_TRUE(TQ735_CloseDevice());
+    EXPECT_EQ(DriverEvents(kForeignSerial), std::vector<std::string>{}) << "never taken";
+    EXPECT_EQ(Only(TestBus().Events(kForeignSerial), {"write"}).size(), 0u);
+}
+
+TEST_F(UsbDiscovery, ASerialListWithNoConverterOfThoseIsNoBoard)
+{
+    TestBus().Plug(kForeignSerial, "USB <-> Serial");
+    const UsbSetting only("NOSUCH01");
+    EXPECT_FALSE(TQ735_OpenDevice());
+    EXPECT_EQ(DriverEvents(kForeignSerial), std::vector<std::string>{});
+}
+
 TEST_F(UsbDiscovery, NoConverterOnTheBusIsNoBoard)
 {
     EXPECT_FALSE(TQ735_OpenDevice());

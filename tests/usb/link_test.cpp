@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <csignal>
 
+#include <nlohmann/json.hpp>
+
 #include "board_session.h"
 #include "child_process.h"
 #include "usb_session.h"
@@ -101,6 +103,43 @@ TEST(UsbWatch, PulledOutMidWatchEndsWithNoResponseWithinTheTimeout)
     EXPECT_EQ(status, 1);
     EXPECT_LT(took, kWellWithin) << "a byte time-out is 200 ms";
     EXPECT_NE(watch.StandardError().find(kNoResponse), std::string::npos) << watch.StandardError();
+}
+
+// The client's --port: the named port only, the converter on the bus never
+// taken from its driver, so a demo cannot switch a real board's outputs.
+TEST(UsbClient, PortWinsOverAUsbConverter)
+{
+    SimulatorProcess usb_board({"--info", kBoardInfo});
+    SimulatorProcess pty_board({"--info", "TQ-735 on a pty"});
+    ASSERT_FALSE(usb_board.pty().empty()) << usb_board.StandardError();
+    ASSERT_FALSE(pty_board.pty().empty()) << pty_board.StandardError();
+    TestBus().Plug(kBoardSerial, usbtest::kConverterDescription, usb_board.pty());
+
+    const auto run = tq735test::Run({TQ735_PATH, "--port", pty_board.pty(), "info"}, std::nullopt);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "TQ-735 on a pty\n");
+    EXPECT_EQ(Only(TestBus().Events(kBoardSerial), {"detach-kernel-driver", "write"}),
+              std::vector<std::string>{});
+    ASSERT_EQ(usb_board.Stop(), 0);
+    EXPECT_EQ(usb_board.Stats()["requests"], 0);
+}
+
+TEST(UsbClient, ListShowsEachConverterAndWhetherATq735Answered)
+{
+    SimulatorProcess board({"--info", kBoardInfo});
+    ASSERT_FALSE(board.pty().empty()) << board.StandardError();
+    TestBus().Plug("FT0THER1", "USB <-> Serial");
+    TestBus().Plug(kBoardSerial, usbtest::kConverterDescription, board.pty());
+
+    const auto run = tq735test::Run({TQ735_PATH, "list", "--json"}, std::nullopt);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const auto expected = nlohmann::json::array({
+        {{"kind", "usb"}, {"serial", "FT0THER1"}, {"description", "USB <-> Serial"},
+         {"tq735", false}},
+        {{"kind", "usb"}, {"serial", kBoardSerial}, {"description", usbtest::kConverterDescription},
+         {"tq735", true}, {"info", kBoardInfo}},
+    });
+    EXPECT_EQ(nlohmann::json::parse(run.out, nullptr, false), expected) << run.out;
 }
 
 } // namespace
