@@ -41,14 +41,33 @@ CallResult ReadThresholds(TQ735_BOOL(TQ735_CALL *read)(int32_t *, int32_t *),
 
 OpenBoard::OpenBoard()
 {
-    if (!TQ735_OpenDevice())
-        opened_ = {false, LastErrorText()};
+    Open();
 }
 
 OpenBoard::~OpenBoard()
 {
+    Close();
+}
+
+const CallResult &OpenBoard::Reopen()
+{
+    Close();
+    Open();
+    return opened_;
+}
+
+void OpenBoard::Open()
+{
+    opened_ = {};
+    if (!TQ735_OpenDevice())
+        opened_ = {false, LastErrorText()};
+}
+
+void OpenBoard::Close()
+{
     if (opened_.ok)
         TQ735_CloseDevice();
+    opened_ = {false, {}};
 }
 
 CallResult OpenBoard::ReadInfo(std::string &info)

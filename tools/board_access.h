@@ -26,6 +26,8 @@ public:
 
     // How the open went; the text may be empty when no converter answered at all.
     const CallResult &opened() const { return opened_; }
+    // Closes the board and looks for it again, as a new object would.
+    const CallResult &Reopen();
 
     CallResult ReadInfo(std::string &info);
     CallResult ReadTemperatures(Temperatures &temperatures);
@@ -40,6 +42,9 @@ public:
     CallResult SetAlarm(const Thresholds &thresholds);
 
 private:
+    void Open();
+    void Close();
+
     CallResult opened_;
 };
 

@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <map>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -137,7 +138,19 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
     CLI::App *watch = command("watch", Command::Watch,
                               "print the temperatures and the fan and alarm states, a line per "
                               "poll, until SIGINT or SIGTERM");
-    AddJsonFlag(*watch, invocation);
+    CLI::Option *json = watch->add_flag("--json", invocation.json, "print JSON lines, as --format jsonl");
+    const std::map<std::string, WatchFormat> formats{
+        {"text", WatchFormat::Text}, {"csv", WatchFormat::Csv}, {"jsonl", WatchFormat::Jsonl}};
+    watch->add_option("--format", invocation.format, "text (default), csv with a header, or jsonl")
+        ->type_name("FORMAT")
+        ->transform(CLI::CheckedTransformer(formats))
+        ->excludes(json);
+    watch->add_option("--log", invocation.log_path,
+                      "also append each line to FILE, written out line by line")
+        ->type_name("FILE");
+    watch->add_flag("--reconnect", invocation.reconnect,
+                    "when the board is lost, say so on stderr, reopen it every interval until it "
+                    "answers and carry on");
     AddParsed(*watch, "--interval", "S", ParseInterval, invocation.interval_s,
               "seconds between polls, 0.01 to 3600 (default 1)");
     AddParsed(*watch, "--count", "N", ParseCount, invocation.count, "stop after N polls (N >= 1)");
@@ -153,6 +166,8 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
     }
     if (app.get_subcommands().empty() || !app.remaining().empty())
         return LeftOver(app, err);
+    if (invocation.command == Command::Watch && invocation.json)
+        invocation.format = WatchFormat::Jsonl;
     return {invocation, kExitOk};
 }
 

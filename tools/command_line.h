@@ -20,6 +20,8 @@ enum ExitCode : int {
 
 enum class Command { Info, Read, SetOutputs, SetFan, SetAlarm, Watch, List };
 
+enum class WatchFormat { Text, Csv, Jsonl };
+
 struct Invocation {
     Command command = Command::Read;
     bool json = false;
@@ -28,6 +30,9 @@ struct Invocation {
     Thresholds thresholds;         // set-fan, set-alarm
     double interval_s = 1.0;       // watch
     std::optional<uint64_t> count; // watch; none: until SIGINT or SIGTERM
+    WatchFormat format = WatchFormat::Text; // watch; --json is jsonl
+    std::string log_path;                   // watch; empty: no log
+    bool reconnect = false;                 // watch
 };
 
 struct CommandLine {

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -153,29 +155,144 @@ int Read(OpenBoard &board, bool json, Charset charset, std::ostream &out, std::o
     return Printed(out, err, json ? JsonLine(StateJson(state)) : StateText(state, charset));
 }
 
+// The lines of a watch in the chosen form, to the output and to the log.
+class WatchRecords {
+public:
+    WatchRecords(const Invocation &invocation, Charset charset, std::ostream &out,
+                 std::ostream &err)
+        : format_(invocation.format), charset_(charset), out_(out), err_(err)
+    {
+        if (!invocation.log_path.empty())
+            log_.open(invocation.log_path, std::ios::app);
+    }
+
+    // Opens the log, and writes the header where one goes: on the output,
+    // and in a log that is still empty.
+    int Start(const Invocation &invocation)
+    {
+        if (!invocation.log_path.empty() && !log_)
+            return Failed(err_, "cannot open the log " + invocation.log_path + ": " +
+                                    std::strerror(errno));
+        const bool log_empty = log_.is_open() && log_.tellp() == 0;
+        if (format_ != WatchFormat::Csv)
+            return kExitOk;
+        if (log_empty && !ToLog(WatchCsvHeader()))
+            return Failed(err_, "cannot write the log");
+        return Printed(out_, err_, WatchCsvHeader());
+    }
+
+    int Poll(const std::string &now, const Reading &reading)
+    {
+        switch (format_) {
+        case WatchFormat::Csv:
+            return Write(WatchCsv(now, reading));
+        case WatchFormat::Jsonl:
+            return Write(JsonLine(WatchJson(now, reading)));
+        case WatchFormat::Text:
+            break;
+        }
+        return Write(WatchText(now, reading, charset_));
+    }
+
+    int Error(const std::string &now, const std::string &error)
+    {
+        switch (format_) {
+        case WatchFormat::Csv:
+            return Write(WatchErrorCsv(now, error));
+        case WatchFormat::Jsonl:
+            return Write(JsonLine(WatchErrorJson(now, error)));
+        case WatchFormat::Text:
+            break;
+        }
+        return Write(WatchErrorText(now, error));
+    }
+
+private:
+    // Each line is flushed, so that a crash loses nothing already polled.
+    bool ToLog(const std::string &line)
+    {
+        log_ << line << std::flush;
+        return bool(log_);
+    }
+
+    int Write(const std::string &line)
+    {
+        if (log_.is_open() && !ToLog(line))
+            return Failed(err_, "cannot write the log");
+        return Printed(out_, err_, line);
+    }
+
+    WatchFormat format_;
+    Charset charset_;
+    std::ostream &out_;
+    std::ostream &err_;
+    std::ofstream log_;
+};
+
+struct WatchCounts {
+    uint64_t polls = 0;
+    uint64_t failures = 0;
+    uint64_t reconnects = 0;
+};
+
+std::string NoBoardText(const CallResult &opened)
+{
+    return opened.error.empty() ? "no TQ-735 board found" : opened.error;
+}
+
 int Watch(OpenBoard &board, const Invocation &invocation, Charset charset, StopSignals &stop,
           std::ostream &out, std::ostream &err)
 {
     using namespace std::chrono;
+    WatchRecords records(invocation, charset, out, err);
+    if (const int started = records.Start(invocation); started != kExitOk)
+        return started;
+
     const auto interval =
         duration_cast<steady_clock::duration>(duration<double>(invocation.interval_s));
     auto next_poll = steady_clock::now();
-    for (uint64_t polls = 0; !invocation.count || polls < *invocation.count; ++polls) {
-        if (stop.WaitUntil(next_poll))
+    WatchCounts counts;
+    bool lost = false;
+    while (!invocation.count || counts.polls < *invocation.count) {
+        if (stop.WaitUntil(next_poll)) {
+            err << "tq735: " << counts.polls << " polls, " << counts.failures << " failed, "
+                << counts.reconnects << " reconnects" << std::endl;
             break;
+        }
         // After a stall (a slow reply, a stopped process) carry on from now
         // rather than catching up with a burst of polls.
         next_poll = std::max(next_poll + interval, steady_clock::now());
+        ++counts.polls;
 
+        CallResult result;
+        if (lost) {
+            result = board.Reopen();
+            if (!result.ok)
+                result.error = NoBoardText(result);
+            else
+                err << "tq735: " << Timestamp(system_clock::now()) << " the board answers again"
+                    << std::endl;
+            lost = !result.ok;
+            counts.reconnects += result.ok ? 1 : 0;
+        }
         Reading reading;
-        const CallResult result = board.ReadReading(reading);
-        if (!result.ok)
-            return Reported(err, result);
+        if (result.ok)
+            result = board.ReadReading(reading);
         const std::string now = Timestamp(system_clock::now());
-        const std::string line = invocation.json ? JsonLine(WatchJson(now, reading))
-                                                 : WatchText(now, reading, charset);
-        if (const int printed = Printed(out, err, line); printed != kExitOk)
+        if (result.ok) {
+            if (const int printed = records.Poll(now, reading); printed != kExitOk)
+                return printed;
+            continue;
+        }
+        ++counts.failures;
+        if (const int printed = records.Error(now, result.error); printed != kExitOk)
             return printed;
+        if (!invocation.reconnect)
+            return Reported(err, result);
+        if (!lost)
+            err << "tq735: " << now << " lost the board: " << result.error
+                << "; reopening it every " << invocation.interval_s << " s" << std::endl;
+        lost = true;
     }
     return kExitOk;
 }

@@ -145,6 +145,10 @@ INSTANTIATE_TEST_SUITE_P(Malformed, RefusedCommandLine,
                                          std::vector<std::string>{"set-alarm", "0", "255"},
                                          std::vector<std::string>{"--bogus"},
                                          std::vector<std::string>{"watch", "--interval", "1e-300"},
+                                         std::vector<std::string>{"watch", "--format", "xml"},
+                                         std::vector<std::string>{"watch", "--json", "--format",
+                                                                  "csv"},
+                                         std::vector<std::string>{"watch", "--log"},
                                          std::vector<std::string>{"watch", "--interval", "0"},
                                          std::vector<std::string>{"watch", "--interval"},
                                          std::vector<std::string>{"watch", "--count", "0"},
@@ -178,6 +182,47 @@ INSTANTIATE_TEST_SUITE_P(
                     NamedRefusal{{"set-fan", "40", "50"}, "T_OFF (50) must not be above T_ON (40)"},
                     NamedRefusal{{"set-alarm", "300", "5"}, "T_ON: '300'"},
                     NamedRefusal{{"set-alarm", "30", "x"}, "T_OFF: 'x'"}));
+
+struct FormatCase {
+    std::vector<std::string> arguments;
+    WatchFormat format;
+};
+
+class WatchFormatChosen : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(WatchFormatChosen, ByFormatOrJson)
+{
+    const Parse parse = ParseArguments(GetParam().arguments);
+    ASSERT_TRUE(parse.result.invocation.has_value()) << parse.err;
+    EXPECT_EQ(parse.result.invocation->format, GetParam().format);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, WatchFormatChosen,
+    testing::Values(FormatCase{{"watch"}, WatchFormat::Text},
+                    FormatCase{{"watch", "--format", "text"}, WatchFormat::Text},
+                    FormatCase{{"watch", "--format", "csv"}, WatchFormat::Csv},
+                    FormatCase{{"watch", "--format=jsonl"}, WatchFormat::Jsonl},
+                    FormatCase{{"watch", "--json"}, WatchFormat::Jsonl}));
+
+TEST(CommandLineWatch, TakesALogAndReconnect)
+{
+    const Parse parse = ParseArguments({"watch", "--reconnect", "--log", "day.csv"});
+    ASSERT_TRUE(parse.result.invocation.has_value()) << parse.err;
+    EXPECT_TRUE(parse.result.invocation->reconnect);
+    EXPECT_EQ(parse.result.invocation->log_path, "day.csv");
+    EXPECT_FALSE(ParseArguments({"watch"}).result.invocation->reconnect);
+}
+
+#ifndef _WIN32
+TEST(CommandLinePorts, ArePassedOnInOrder)
+{
+    const Parse parse = ParseArguments({"-p", "/dev/ttyUSB1", "--port", "/tmp/sim", "read"});
+    ASSERT_TRUE(parse.result.invocation.has_value()) << parse.err;
+    EXPECT_EQ(parse.result.invocation->ports,
+              (std::vector<std::string>{"/dev/ttyUSB1", "/tmp/sim"}));
+}
+#endif
 
 TEST(CommandLineVersion, PrintsTheVersionAndSucceeds)
 {

@@ -400,7 +400,9 @@ TEST_P(WatchStoppedBy, ExitsCleanlyAndLeavesTheBoardUsable)
     watch.Signal(GetParam());
     const std::string rest = watch.ReadToEnd(kStopLimit);
     EXPECT_EQ(watch.Wait(kStopLimit), 0) << watch.StandardError();
-    EXPECT_TRUE(watch.StandardError().empty()) << watch.StandardError();
+    EXPECT_TRUE(std::regex_match(watch.StandardError(),
+                                 std::regex(R"(tq735: \d+ polls, 0 failed, 0 reconnects\n)")))
+        << watch.StandardError();
     for (const json &poll : JsonLines(rest))
         EXPECT_TRUE(poll.is_object());
     EXPECT_EQ(Tq735({"info"}).exit_code, 0);
@@ -426,6 +428,147 @@ TEST_F(ToolWithBoard, WatchEndsQuietlyWhenItsReaderGoes)
     EXPECT_EQ(watch.Wait(kStopLimit), 0);
     EXPECT_EQ(watch.StandardError(), "");
     EXPECT_EQ(Tq735({"info"}).exit_code, 0) << "the board can be opened again";
+}
+
+// One CSV row of watch: the time, then either eleven numbers and no error
+// or eleven empty fields and the error.
+enum class CsvRow { Reading, Error, Malformed };
+
+CsvRow RowKind(const std::string &line)
+{
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+        if (c == ',')
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    if (fields.size() != 13 || !std::regex_match(fields[0], kIsoTime))
+        return CsvRow::Malformed;
+    const std::regex number{R"(\d{1,3})"};
+    bool all_numbers = true;
+    bool all_empty = true;
+    for (size_t i = 1; i < 12; ++i) {
+        all_numbers = all_numbers && std::regex_match(fields[i], number);
+        all_empty = all_empty && fields[i].empty();
+    }
+    if (all_numbers && fields[12].empty())
+        return CsvRow::Reading;
+    if (all_empty && !fields[12].empty())
+        return CsvRow::Error;
+    return CsvRow::Malformed;
+}
+
+// Reads rows until one of `kind` has come; false when the output ended first.
+bool ReadRowsUntil(ChildProcess &watch, CsvRow kind, std::vector<std::string> &rows)
+{
+    while (const auto line = watch.ReadLine(kStartLimit)) {
+        rows.push_back(*line);
+        if (RowKind(*line) == kind)
+            return true;
+    }
+    return false;
+}
+
+// On an instant line and on one at 38400 baud's pace.
+class WatchReconnect : public testing::TestWithParam<Arguments> {};
+
+TEST_P(WatchReconnect, RidesOutABoardRestartedOnItsLinkWithErrorRows)
+{
+    ScratchDir dir;
+    const std::string link = dir.Path("board");
+    Arguments board_options = {"--info", kBoardInfo, "--link", link};
+    board_options.insert(board_options.end(), GetParam().begin(), GetParam().end());
+    std::optional<Simulator> board(std::in_place, board_options);
+    ASSERT_FALSE(board->pty().empty());
+    ChildProcess watch(Tool({"--port", link, "watch", "--format", "csv", "--reconnect",
+                             "--interval", "0.05", "--log", dir.Path("log.csv")}),
+                       std::nullopt);
+    const auto header = watch.ReadLine(kStartLimit);
+    ASSERT_TRUE(header.has_value()) << watch.StandardError();
+    EXPECT_EQ(*header + "\n", "time,th1,th2,th3,th4,state,fan_on,fan_t_on,fan_t_off,alarm_on,"
+                              "alarm_t_on,alarm_t_off,error\n");
+    std::vector<std::string> rows;
+    ASSERT_TRUE(ReadRowsUntil(watch, CsvRow::Reading, rows)) << watch.StandardError();
+
+    board->SimulatorProcess::Stop(SIGKILL);
+    ASSERT_TRUE(ReadRowsUntil(watch, CsvRow::Error, rows)) << watch.StandardError();
+    ASSERT_TRUE(ReadRowsUntil(watch, CsvRow::Error, rows)) << "one row per poll while it is gone";
+    board.emplace(board_options);
+    ASSERT_FALSE(board->pty().empty());
+    ASSERT_TRUE(ReadRowsUntil(watch, CsvRow::Reading, rows)) << watch.StandardError();
+
+    watch.Signal(SIGINT);
+    const std::string rest = watch.ReadToEnd(kStopLimit);
+    EXPECT_EQ(watch.Wait(kStopLimit), 0) << watch.StandardError();
+    for (size_t start = 0, end; (end = rest.find('\n', start)) != std::string::npos; start = end + 1)
+        rows.push_back(rest.substr(start, end - start));
+    for (const std::string &row : rows)
+        EXPECT_NE(RowKind(row), CsvRow::Malformed) << row;
+
+    const std::string err = watch.StandardError();
+    EXPECT_TRUE(std::regex_search(err, std::regex(R"(tq735: \S+Z lost the board: .+\n)"))) << err;
+    EXPECT_TRUE(std::regex_search(err, std::regex(R"(tq735: \S+Z the board answers again\n)")))
+        << err;
+    EXPECT_TRUE(std::regex_search(err, std::regex(R"(tq735: \d+ polls, \d+ failed, 1 reconnects\n$)")))
+        << err;
+
+    // The log holds the same lines, each written out as it came.
+    std::ifstream log(dir.Path("log.csv"));
+    std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    std::string shown = *header + "\n";
+    for (const std::string &row : rows)
+        shown += row + "\n";
+    EXPECT_EQ(logged, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, WatchReconnect,
+                         testing::Values(Arguments{}, Arguments{"--baud-pace"}));
+
+TEST(WatchLog, AppendsWithOneHeader)
+{
+    Simulator board;
+    ASSERT_FALSE(board.pty().empty());
+    ScratchDir dir;
+    const std::string log = dir.Path("log.csv");
+    for (int run = 0; run < 2; ++run) {
+        const RunResult watch = Tq735(
+            {"watch", "--format", "csv", "--count", "2", "--interval", "0.01", "--log", log},
+            board.pty());
+        ASSERT_EQ(watch.exit_code, 0) << watch.err;
+    }
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].rfind("time,th1,", 0), 0u) << lines[0];
+    for (size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(RowKind(lines[i]), CsvRow::Reading) << lines[i];
+}
+
+TEST(WatchLog, ALogThatCannotBeOpenedIsAFailureBeforeAnyPoll)
+{
+    Simulator board;
+    ASSERT_FALSE(board.pty().empty());
+    const RunResult watch =
+        Tq735({"watch", "--count", "1", "--log", "/nonexistent/dir/log.csv"}, board.pty());
+    EXPECT_EQ(watch.exit_code, 1);
+    EXPECT_TRUE(watch.out.empty()) << watch.out;
+    EXPECT_EQ(watch.err.rfind("tq735: cannot open the log /nonexistent/dir/log.csv: ", 0), 0u)
+        << watch.err;
+}
+
+TEST_F(ToolWithBoard, WatchWithoutReconnectEndsAtTheFirstFailedPollWithAnErrorRecord)
+{
+    ChildProcess watch(Tool({"watch", "--format", "jsonl", "--interval", "0.05"}), board_.pty());
+    ASSERT_TRUE(watch.ReadLine(kStartLimit).has_value()) << watch.StandardError();
+    board_.Stop();
+    const std::vector<json> rest = JsonLines(watch.ReadToEnd(kStopLimit));
+    EXPECT_EQ(watch.Wait(kStopLimit), 1);
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest.back().value("error", ""), "IO error: device not responding.") << rest.back();
+    EXPECT_TRUE(std::regex_match(rest.back().value("time", ""), kIsoTime)) << rest.back();
 }
 
 const std::vector<Arguments> kEveryCommand = {
