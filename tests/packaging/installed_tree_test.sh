@@ -26,6 +26,18 @@ for file in lib/libTQ735usb.so lib/libTQ735usb.so.1 include/tq735usb.h bin/tq735
             lib/cmake/TQ735usb/TQ735usbConfig.cmake lib/cmake/TQ735usb/TQ735usbConfigVersion.cmake; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
+# The manual pages, each function's name leading to the library's page,
+# render without a warning.
+for page in man1/tq735.1 man1/tq735-sim.1 man3/tq735usb.3; do
+  [ -e "$prefix/share/man/$page" ] || fail "$page is not installed"
+  warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$prefix/share/man/$page" 2>&1)
+  [ -z "$warnings" ] || fail "$page: $warnings"
+done
+for function in OpenDevice CloseDevice GetLastError GetInfo SetOuts GetOuts SetFan GetFan SetAlarm \
+                GetAlarm GetTemp; do
+  grep -qx '.so man3/tq735usb.3' "$prefix/share/man/man3/TQ735_$function.3" || fail "no page for TQ735_$function"
+  grep -q "^\.B.* TQ735_$function(" "$prefix/share/man/man3/tq735usb.3" || fail "TQ735_$function is not on the page"
+done
 [ ! -e "$prefix/lib/libftd2xx.so.1" ] || fail "libftd2xx is installed where every program finds it"
 runpath() { readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p'; }
 [ "$(runpath "$prefix/lib/libTQ735usb.so.1")" = '$ORIGIN/tq735' ] || fail "libTQ735usb's RUNPATH"
