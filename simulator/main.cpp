@@ -1,10 +1,12 @@
 // tq735-sim: a TQ-735 board emulated behind a pseudo-terminal.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -60,9 +62,21 @@ nlohmann::json StatsJson(const ServerStats &stats, const FaultInjector &faults)
     };
 }
 
-bool WriteStats(const std::string &path, const nlohmann::json &stats)
+// Made at start, so that a path that cannot be written fails before serving.
+std::ofstream OpenStats(const std::string &path)
 {
-    std::ofstream out(path, std::ios::trunc);
+    std::ofstream out;
+    if (path.empty())
+        return out;
+    out.open(path, std::ios::trunc);
+    if (!out)
+        throw std::runtime_error("cannot write the statistics to " + path + ": " +
+                                 std::strerror(errno));
+    return out;
+}
+
+bool WriteStats(std::ofstream &out, const std::string &path, const nlohmann::json &stats)
+{
     out << stats.dump(2) << '\n';
     out.close();
     if (!out) {
@@ -72,8 +86,23 @@ bool WriteStats(const std::string &path, const nlohmann::json &stats)
     return true;
 }
 
+// A link that leads to a pty that still exists belongs to a simulator that
+// still serves; a dangling one is left by one that was killed.
+void RefuseALiveLink(const std::string &link)
+{
+    struct stat target {};
+    char points_to[4096] = {};
+    if (link.empty() || readlink(link.c_str(), points_to, sizeof points_to - 1) < 0 ||
+        stat(link.c_str(), &target) != 0 || !S_ISCHR(target.st_mode))
+        return;
+    throw std::runtime_error("--link " + link + " leads to " + points_to +
+                             ", a pty that another simulator still serves");
+}
+
 int Simulate(const Options &options)
 {
+    RefuseALiveLink(options.link);
+    std::ofstream stats = OpenStats(options.stats);
     const int stop_fd = InstallStopSignals();
     // A byte takes 260 us on the line; the default 50 us of timer slack
     // would make each paced byte that much later than its time.
@@ -87,7 +116,7 @@ int Simulate(const Options &options)
     const bool stopped = server.Run();
 
     const bool stats_written =
-        options.stats.empty() || WriteStats(options.stats, StatsJson(server.stats(), faults));
+        options.stats.empty() || WriteStats(stats, options.stats, StatsJson(server.stats(), faults));
     return stopped && stats_written ? 0 : 1;
 }
 

@@ -25,6 +25,23 @@ std::string CheckInfo(const std::string &text)
     return {};
 }
 
+// A count is digits alone: a sign would wrap an unsigned count or show it
+// as a number of hundreds of digits.
+std::string CheckCount(const std::string &text)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return "'" + text + "' is not a whole number 0 or more";
+    return {};
+}
+
+const CLI::Validator kCount(CheckCount, "N", "count");
+
+// One line: what was wrong, and where to read more.
+std::string UsageFailure(const CLI::App *, const CLI::Error &error)
+{
+    return "tq735-sim: " + std::string(error.what()) + "; try 'tq735-sim --help'\n";
+}
+
 } // namespace
 
 ParsedOptions ParseOptions(int argc, char **argv)
@@ -39,6 +56,8 @@ ParsedOptions ParseOptions(int argc, char **argv)
                  "Each fault takes a RATE, its probability per reply from 0 to 1, drawn from a\n"
                  "generator seeded by --seed, so that a run repeats exactly.",
                  "tq735-sim"};
+    app.set_version_flag("--version", "tq735-sim " TQ735_SIM_VERSION);
+    app.failure_message(UsageFailure);
 
     auto *link = app.add_option("--link", options.link,
                                 "also make a symbolic link to the pty slave at PATH (removed on "
@@ -63,7 +82,7 @@ ParsedOptions ParseOptions(int argc, char **argv)
         ->capture_default_str();
     app.add_option("--stats", options.stats,
                    "write the counts of requests, replies and corrupt frames to FILE as JSON "
-                   "on exit")
+                   "on exit (the file is made at start)")
         ->type_name("FILE");
     app.add_flag("--baud-pace", options.server.baud_pace,
                  "take each byte in and send it out in the time a 38400 baud 8N1 line takes "
@@ -75,6 +94,7 @@ ParsedOptions ParseOptions(int argc, char **argv)
         ->check(CLI::Range(1u, 255u));
     app.add_option("--seed", options.faults.seed, "seed of the fault generator")
         ->type_name("N")
+        ->check(kCount)
         ->capture_default_str();
 
     for (int kind = 0; kind < kFaultKinds; ++kind) {
@@ -101,19 +121,19 @@ ParsedOptions ParseOptions(int argc, char **argv)
     app.add_option("--faults-after", options.faults.clean_replies,
                    "send the first N replies free of faults (e.g. to let a host open the board)")
         ->type_name("N")
-        ->check(CLI::NonNegativeNumber)
+        ->check(kCount)
         ->capture_default_str();
     app.add_option("--faults-until", options.faults.faults_until,
                    "strike none of the replies after the first N; with --faults-after A, "
                    "faults strike only replies A+1 to N")
         ->type_name("N")
-        ->check(CLI::NonNegativeNumber);
+        ->check(kCount);
     app.add_option("--fault-limit", options.faults.fault_limit,
                    "strike at most N replies with faults, then answer cleanly (default: no "
                    "limit); with --faults-after 1 --fault-limit 1 exactly the reply after the "
                    "host's open is faulty")
         ->type_name("N")
-        ->check(CLI::NonNegativeNumber);
+        ->check(kCount);
 
     app.footer(
         "The board answers unaddressed requests and those to its own address (0 until set\n"

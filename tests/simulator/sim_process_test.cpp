@@ -181,6 +181,18 @@ TEST_F(SimTest, ReplacesAStaleLinkButNoOtherFile)
     EXPECT_EQ(kept, "keep me");
 }
 
+TEST_F(SimTest, RefusesToTakeOverALiveSimulatorsLink)
+{
+    Start();
+    SimulatorProcess second({"--link", LinkPath()});
+    EXPECT_TRUE(second.pty().empty());
+    EXPECT_EQ(second.Wait(), 1);
+    EXPECT_NE(second.StandardError().find("another simulator still serves"), std::string::npos)
+        << second.StandardError();
+    Ask(CmdGetInfo); // the first one still serves on its link
+    StopAndReadStats();
+}
+
 TEST_F(SimTest, ServesARealSerialPort)
 {
     int master = -1, slave = -1;
@@ -415,6 +427,19 @@ TEST_P(Usage, RefusesBadOptionsBeforeServing)
     const tq735test::RunResult run = tq735test::Run(command, std::nullopt);
     EXPECT_EQ(run.exit_code, GetParam().exit_code) << run.err;
     EXPECT_EQ(run.out.find("/dev/"), std::string::npos) << "it must not start serving";
+    if (GetParam().exit_code != 0) {
+        // One line, named as ours, with a pointer to the help.
+        EXPECT_EQ(run.err.rfind("tq735-sim: ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        EXPECT_LT(run.err.size(), 200u) << "no number of hundreds of digits: " << run.err;
+    }
+}
+
+TEST(SimVersion, IsPrintedWithoutServing)
+{
+    const tq735test::RunResult run = tq735test::Run({TQ735_SIM_PATH, "--version"}, std::nullopt);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "tq735-sim " TQ735_SIM_VERSION "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -426,6 +451,9 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"converter_latency_zero", {"--converter-latency", "0"}, 2},
                     UsageCase{"converter_latency_above_255", {"--converter-latency", "256"}, 2},
                     UsageCase{"negative_faults_after", {"--faults-after", "-3"}, 2},
+                    UsageCase{"negative_faults_until", {"--faults-until", "-1"}, 2},
+                    UsageCase{"negative_seed", {"--seed", "-1"}, 2},
+                    UsageCase{"stats_unwritable", {"--stats", "/nonexistent/dir/stats.json"}, 1},
                     UsageCase{"port_with_link", {"--port", "/dev/null", "--link", "/tmp/x"}, 2}),
     [](const auto &info) { return std::string(info.param.name); });
 
