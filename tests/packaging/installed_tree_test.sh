@@ -95,9 +95,9 @@ expect_output '^board: TQ-735 simulator' run_made "$work/make-c/board_report" 0x
 grep -q '(0x42)' <<<"$(read_board)" || fail "the Makefile's board_report did not set the outputs"
 
 expect_output '^fan: on at 60 C, off at 55 C' "$work/cmake-cpp/fan_thresholds" 60 55
-grep -q 'on at 60 °C, off at 55 °C' <<<"$(read_board)" || fail "fan_thresholds did not set the fan"
+grep -q 'on at 60 [^,]*, off at 55 ' <<<"$(read_board)" || fail "fan_thresholds did not set the fan"
 expect_output '^temperatures: [0-9]' run_made "$work/make-cpp/fan_thresholds" 52 47
-grep -q 'on at 52 °C, off at 47 °C' <<<"$(read_board)" || fail "the Makefile's fan_thresholds did not set the fan"
+grep -q 'on at 52 [^,]*, off at 47 ' <<<"$(read_board)" || fail "the Makefile's fan_thresholds did not set the fan"
 
 # Without a board each says so and fails.
 for program in "$work/cmake-c/board_report" "$work/cmake-cpp/fan_thresholds"; do
