@@ -2,6 +2,10 @@
 // the handle, hand the work to its port. Nothing thrown leaves here.
 #include "ftd2xx.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "device_list.h"
@@ -37,23 +41,67 @@ template <class Operation> FT_STATUS withDevice(FT_HANDLE handle, Operation oper
     });
 }
 
+// D2XX_TRACE=1: every call with its arguments, the bytes it moved and its
+// status, one line each on stderr, for a report from the field.
+bool tracing()
+{
+    static const bool on = [] {
+        const char *setting = ::secure_getenv("D2XX_TRACE");
+        return setting && std::strcmp(setting, "1") == 0;
+    }();
+    return on;
+}
+
+const char *statusName(FT_STATUS status)
+{
+    static const char *const names[] = {"FT_OK",
+                                        "FT_INVALID_HANDLE",
+                                        "FT_DEVICE_NOT_FOUND",
+                                        "FT_DEVICE_NOT_OPENED",
+                                        "FT_IO_ERROR",
+                                        "FT_INSUFFICIENT_RESOURCES",
+                                        "FT_INVALID_PARAMETER",
+                                        "FT_INVALID_BAUD_RATE"};
+    return status < sizeof names / sizeof names[0] ? names[status] : "unknown status";
+}
+
+// "d2xx: CALL(ARGUMENTS) = STATUS NAME[: BYTES]"
+FT_STATUS traced(FT_STATUS status, const uint8_t *bytes, size_t count, const char *format, ...)
+{
+    if (!tracing())
+        return status;
+    char call[160];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(call, sizeof call, format, arguments);
+    va_end(arguments);
+    std::fprintf(stderr, "d2xx: %s = %u %s%s", call, unsigned(status), statusName(status),
+                 bytes && count ? ":" : "");
+    for (size_t i = 0; bytes && i < count; ++i)
+        std::fprintf(stderr, " %02x", bytes[i]);
+    std::fputc('\n', stderr);
+    return status;
+}
+
 } // namespace
 
 extern "C" {
 
 FT_STATUS FT_CALL FT_ListDevices(void *arg1, void * /*arg2*/, uint32_t flags)
 {
-    return guarded([&]() -> FT_STATUS {
+    const FT_STATUS status = guarded([&]() -> FT_STATUS {
         if (flags != FT_LIST_NUMBER_ONLY || !arg1)
             return FT_INVALID_PARAMETER;
         *static_cast<uint32_t *>(arg1) = d2xx::countDevices();
         return FT_OK;
     });
+    return traced(status, nullptr, 0, "FT_ListDevices(flags 0x%08x, count %u)", unsigned(flags),
+                  status == FT_OK ? unsigned(*static_cast<uint32_t *>(arg1)) : 0u);
 }
 
 FT_STATUS FT_CALL FT_Open(int index, FT_HANDLE *handle)
 {
-    return guarded([&]() -> FT_STATUS {
+    const FT_STATUS status = guarded([&]() -> FT_STATUS {
         if (!handle)
             return FT_INVALID_PARAMETER;
         if (index < 0)
@@ -65,16 +113,20 @@ FT_STATUS FT_CALL FT_Open(int index, FT_HANDLE *handle)
             *handle = openDevices().add(std::move(port));
         return status;
     });
+    return traced(status, nullptr, 0, "FT_Open(%d, handle %p)", index,
+                  status == FT_OK ? *handle : nullptr);
 }
 
 FT_STATUS FT_CALL FT_Close(FT_HANDLE handle)
 {
-    return guarded([&] { return openDevices().remove(handle) ? FT_OK : FT_INVALID_HANDLE; });
+    const FT_STATUS status =
+        guarded([&] { return openDevices().remove(handle) ? FT_OK : FT_INVALID_HANDLE; });
+    return traced(status, nullptr, 0, "FT_Close(%p)", handle);
 }
 
 FT_STATUS FT_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t to_read, uint32_t *returned)
 {
-    return withDevice(handle, [&](Port &port, const Timeouts &timeouts) -> FT_STATUS {
+    const FT_STATUS status = withDevice(handle, [&](Port &port, const Timeouts &timeouts) -> FT_STATUS {
         if (!buffer || !returned)
             return FT_INVALID_PARAMETER;
         const auto transfer = port.read(static_cast<uint8_t *>(buffer), to_read,
@@ -82,11 +134,14 @@ FT_STATUS FT_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t to_read, uint
         *returned = static_cast<uint32_t>(transfer.count);
         return transfer.status;
     });
+    const uint32_t got = buffer && returned ? *returned : 0;
+    return traced(status, static_cast<const uint8_t *>(buffer), got, "FT_Read(%p, %u of %u)",
+                  handle, unsigned(got), unsigned(to_read));
 }
 
 FT_STATUS FT_CALL FT_Write(FT_HANDLE handle, void *buffer, uint32_t to_write, uint32_t *written)
 {
-    return withDevice(handle, [&](Port &port, const Timeouts &timeouts) -> FT_STATUS {
+    const FT_STATUS status = withDevice(handle, [&](Port &port, const Timeouts &timeouts) -> FT_STATUS {
         if (!buffer || !written)
             return FT_INVALID_PARAMETER;
         const auto transfer = port.write(static_cast<const uint8_t *>(buffer), to_write,
@@ -94,48 +149,59 @@ FT_STATUS FT_CALL FT_Write(FT_HANDLE handle, void *buffer, uint32_t to_write, ui
         *written = static_cast<uint32_t>(transfer.count);
         return transfer.status;
     });
+    const uint32_t sent = buffer && written ? *written : 0;
+    return traced(status, static_cast<const uint8_t *>(buffer), sent, "FT_Write(%p, %u of %u)",
+                  handle, unsigned(sent), unsigned(to_write));
 }
 
 FT_STATUS FT_CALL FT_SetBaudRate(FT_HANDLE handle, uint32_t baud)
 {
-    return withDevice(handle, [&](Port &port, const Timeouts &) { return port.setBaudRate(baud); });
+    const FT_STATUS status =
+        withDevice(handle, [&](Port &port, const Timeouts &) { return port.setBaudRate(baud); });
+    return traced(status, nullptr, 0, "FT_SetBaudRate(%p, %u)", handle, unsigned(baud));
 }
 
 FT_STATUS FT_CALL FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t word_length,
                                             uint8_t stop_bits, uint8_t parity)
 {
-    return withDevice(handle, [&](Port &port, const Timeouts &) -> FT_STATUS {
+    const FT_STATUS status = withDevice(handle, [&](Port &port, const Timeouts &) -> FT_STATUS {
         const auto format = d2xx::lineFormatFromD2xx(word_length, stop_bits, parity);
         if (!format)
             return FT_INVALID_PARAMETER;
         return port.setLineFormat(*format);
     });
+    return traced(status, nullptr, 0, "FT_SetDataCharacteristics(%p, %u, %u, %u)", handle,
+                  unsigned(word_length), unsigned(stop_bits), unsigned(parity));
 }
 
 FT_STATUS FT_CALL FT_SetTimeouts(FT_HANDLE handle, uint32_t read_ms, uint32_t write_ms)
 {
-    return withDevice(handle, [&](Port &, Timeouts &timeouts) -> FT_STATUS {
+    const FT_STATUS status = withDevice(handle, [&](Port &, Timeouts &timeouts) -> FT_STATUS {
         timeouts = Timeouts{read_ms, write_ms};
         return FT_OK;
     });
+    return traced(status, nullptr, 0, "FT_SetTimeouts(%p, %u ms, %u ms)", handle,
+                  unsigned(read_ms), unsigned(write_ms));
 }
 
 FT_STATUS FT_CALL FT_Purge(FT_HANDLE handle, uint32_t mask)
 {
-    return withDevice(handle, [&](Port &port, const Timeouts &) -> FT_STATUS {
+    const FT_STATUS status = withDevice(handle, [&](Port &port, const Timeouts &) -> FT_STATUS {
         if (mask & ~(FT_PURGE_RX | FT_PURGE_TX))
             return FT_INVALID_PARAMETER;
         return port.purge(mask & FT_PURGE_RX, mask & FT_PURGE_TX);
     });
+    return traced(status, nullptr, 0, "FT_Purge(%p, 0x%x)", handle, unsigned(mask));
 }
 
 FT_STATUS FT_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t ms)
 {
-    return withDevice(handle, [&](Port &port, const Timeouts &) -> FT_STATUS {
+    const FT_STATUS status = withDevice(handle, [&](Port &port, const Timeouts &) -> FT_STATUS {
         if (ms == 0)
             return FT_INVALID_PARAMETER;
         return port.setLatencyTimer(ms);
     });
+    return traced(status, nullptr, 0, "FT_SetLatencyTimer(%p, %u ms)", handle, unsigned(ms));
 }
 
 } // extern "C"

@@ -150,6 +150,26 @@ TEST_F(ToolWithBoard, TextIsPlainAsciiOutsideAUtf8Locale)
     }
 }
 
+TEST_F(ToolWithBoard, D2xxTraceLogsEachCallWithItsBytesAndStatus)
+{
+    const RunResult run = tq735test::Run(
+        {"/usr/bin/env", "D2XX_TRACE=1", TQ735_PATH, "info"}, board_.pty());
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, std::string(kBoardInfo) + "\n");
+    for (const char *line : {
+             R"(d2xx: FT_ListDevices\(flags 0x80000000, count 1\) = 0 FT_OK\n)",
+             R"(d2xx: FT_Open\(0, handle 0x[0-9a-f]+\) = 0 FT_OK\n)",
+             R"(d2xx: FT_SetBaudRate\(0x[0-9a-f]+, 38400\) = 0 FT_OK\n)",
+             R"(d2xx: FT_Write\(0x[0-9a-f]+, 4 of 4\) = 0 FT_OK: c0 03 00 eb\n)",
+             R"(d2xx: FT_Read\(0x[0-9a-f]+, 1 of 1\) = 0 FT_OK: c0\n)",
+             R"(d2xx: FT_Close\(0x[0-9a-f]+\) = 0 FT_OK\n$)",
+         })
+        EXPECT_TRUE(std::regex_search(run.err, std::regex(line))) << line << "\n" << run.err;
+    for (size_t start = 0, end; (end = run.err.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        EXPECT_EQ(run.err.compare(start, 6, "d2xx: "), 0) << run.err.substr(start, end - start);
+}
+
 TEST_F(ToolWithBoard, InfoPrintsTheBoardsText)
 {
     const RunResult text = Tq735({"info"});
