@@ -84,6 +84,8 @@ ParsedOptions ParseOptions(int argc, char **argv)
                    "write the counts of requests, replies and corrupt frames to FILE as JSON "
                    "on exit (the file is made at start)")
         ->type_name("FILE");
+    app.add_flag("--trace", options.server.trace,
+                 "print each request and reply in hex on stderr, with the UTC time");
     app.add_flag("--baud-pace", options.server.baud_pace,
                  "take each byte in and send it out in the time a 38400 baud 8N1 line takes "
                  "(about 260 us): a request is answered once its last byte is in");

@@ -4,8 +4,32 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 namespace tq735sim {
+
+namespace {
+
+// One line on stderr: the UTC time to the microsecond, what, the bytes.
+void Trace(const char *what, const std::vector<uint8_t> &head, const std::vector<uint8_t> &tail)
+{
+    using namespace std::chrono;
+    const auto now = duration_cast<microseconds>(system_clock::now().time_since_epoch());
+    const time_t seconds = static_cast<time_t>(duration_cast<std::chrono::seconds>(now).count());
+    tm utc{};
+    gmtime_r(&seconds, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::fprintf(stderr, "tq735-sim: %s.%06lldZ %s", stamp,
+                 static_cast<long long>(now.count() % 1000000), what);
+    for (const auto *bytes : {&head, &tail}) {
+        for (const uint8_t byte : *bytes)
+            std::fprintf(stderr, " %02x", byte);
+    }
+    std::fputc('\n', stderr);
+}
+
+} // namespace
 
 Server::Server(Line &line, Board &board, FaultInjector &faults, const ServerSettings &settings,
                int stop_fd)
@@ -64,6 +88,8 @@ void Server::Receive(const uint8_t *bytes, size_t count, SteadyTime handed)
 void Server::Serve(const Frame &request, SteadyTime in)
 {
     ++stats_.requests;
+    if (settings_.trace)
+        Trace("request", EncodeFrame(request), {});
     if (!IsForBoard(board_, request)) {
         ++stats_.other_address;
         return;
@@ -74,6 +100,8 @@ void Server::Serve(const Frame &request, SteadyTime in)
     const Transmission transmission = faults_.Shape(reply, faults);
     if (transmission.head.empty() && transmission.tail.empty())
         return;
+    if (settings_.trace)
+        Trace("reply", transmission.head, transmission.tail);
     if (Send(transmission, in))
         ++stats_.replies;
     else

@@ -25,6 +25,7 @@ struct ServerSettings {
     double time_scale = 1.0; // simulated seconds per second of wall-clock time
     bool baud_pace = false;
     unsigned converter_latency_ms = 0; // 0: the host reads the line without a converter
+    bool trace = false;                // each request and reply in hex on stderr
 };
 
 class Server {

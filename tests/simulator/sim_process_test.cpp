@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -433,6 +434,21 @@ TEST_P(Usage, RefusesBadOptionsBeforeServing)
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
         EXPECT_LT(run.err.size(), 200u) << "no number of hundreds of digits: " << run.err;
     }
+}
+
+TEST(SimTrace, ShowsARequestAndItsReplyInHex)
+{
+    SimulatorProcess board({"--trace", "--info", "TQ-735"});
+    ASSERT_FALSE(board.pty().empty()) << board.StandardError();
+    const tq735test::RunResult run =
+        tq735test::Run({TQ735_CLIENT_PATH, "--port", board.pty(), "info"}, std::nullopt);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_EQ(board.Stop(), 0);
+    const std::string time = R"(tq735-sim: \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z )";
+    // GetInfo, and the board's text "TQ-735" with its zero under code 3, then the CRC.
+    const std::regex exchange(time + "request c0 03 00 eb\n" + time +
+                              "reply c0 03 07 54 51 2d 37 33 35 00 [0-9a-f]{2}\n");
+    EXPECT_TRUE(std::regex_search(board.StandardError(), exchange)) << board.StandardError();
 }
 
 TEST(SimVersion, IsPrintedWithoutServing)
