@@ -68,6 +68,8 @@ public:
     // caller's to apply, since it changes what the board does.
     Transmission Shape(const Frame &reply, const Faults &faults);
 
+    // Starts (rate above 0) or stops a kind while the board serves.
+    void SetRate(Fault kind, double rate) { settings_.rates[kind] = rate; }
     // How often each kind struck, in the order of Fault.
     const std::array<uint64_t, kFaultKinds> &counts() const { return counts_; }
 

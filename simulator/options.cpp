@@ -86,6 +86,9 @@ ParsedOptions ParseOptions(int argc, char **argv)
         ->type_name("FILE");
     app.add_flag("--trace", options.server.trace,
                  "print each request and reply in hex on stderr, with the UTC time");
+    app.add_flag("--console", options.server.console,
+                 "read commands on standard input while serving: temp N C, fault KIND RATE, "
+                 "state, help");
     app.add_flag("--baud-pace", options.server.baud_pace,
                  "take each byte in and send it out in the time a 38400 baud 8N1 line takes "
                  "(about 260 us): a request is answered once its last byte is in");

@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -42,10 +43,14 @@ Server::Server(Line &line, Board &board, FaultInjector &faults, const ServerSett
 
 bool Server::Run()
 {
-    pollfd fds[2] = {{line_.fd(), POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+    // A negative descriptor is left out of the poll: the console, when off
+    // or once its input has ended.
+    pollfd fds[3] = {{line_.fd(), POLLIN, 0},
+                     {stop_fd_, POLLIN, 0},
+                     {settings_.console ? STDIN_FILENO : -1, POLLIN, 0}};
     uint8_t buffer[4096];
     for (;;) {
-        if (poll(fds, 2, -1) < 0) {
+        if (poll(fds, 3, -1) < 0) {
             if (errno == EINTR)
                 continue;
             std::perror("tq735-sim: poll");
@@ -53,6 +58,12 @@ bool Server::Run()
         }
         if (fds[1].revents != 0)
             return true;
+        if (fds[2].revents != 0) {
+            AdvanceTime(); // the console sees and changes the board as it is now
+            if (!console_.ReadFrom(fds[2].fd, board_, faults_))
+                fds[2].fd = -1;
+            continue;
+        }
         if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
             std::fprintf(stderr, "tq735-sim: %s has hung up\n", line_.path().c_str());
             return false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board.h"
+#include "console.h"
 #include "faults.h"
 #include "line.h"
 #include "line_timing.h"
@@ -26,6 +27,7 @@ struct ServerSettings {
     bool baud_pace = false;
     unsigned converter_latency_ms = 0; // 0: the host reads the line without a converter
     bool trace = false;                // each request and reply in hex on stderr
+    bool console = false;              // commands on standard input while serving
 };
 
 class Server {
@@ -59,6 +61,7 @@ private:
     ReceiveClock receive_clock_;
     RequestReader reader_;
     ServerStats stats_;
+    ConsoleReader console_;
     std::chrono::steady_clock::time_point last_advance_;
 };
 

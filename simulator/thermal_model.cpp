@@ -78,6 +78,11 @@ void ThermalModel::UpdateSwitches(const ThermalInputs &inputs)
     alarm_on_ = NextSwitchState(alarm_on_, hottest, inputs.alarm);
 }
 
+void ThermalModel::SetReading(int index, uint8_t reading)
+{
+    celsius_[index] = reading - kReadingOffset[index];
+}
+
 std::array<uint8_t, kThermometers> ThermalModel::Readings() const
 {
     std::array<uint8_t, kThermometers> readings{};

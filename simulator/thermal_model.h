@@ -41,6 +41,10 @@ public:
     // thresholds take effect at once).
     void Advance(double seconds, const ThermalInputs &inputs);
 
+    // Puts thermometer `index` (0 to 3) where it shows `reading`; the
+    // model goes on from there.
+    void SetReading(int index, uint8_t reading);
+
     // TH1 to TH4 as the board reports them: whole degrees, 0 to 255.
     std::array<uint8_t, kThermometers> Readings() const;
     bool FanOn() const { return fan_on_; }
