@@ -96,7 +96,12 @@ TEST(StopWatch, CtrlCEndsWatchCleanly)
     output = ReadUntil(read_end.get(), output, [](const std::string &) { return false; });
     EXPECT_EQ(output.back(), '\n') << "the last line was cut short:\n" << output;
     EXPECT_EQ(output.find("left open"), std::string::npos) << output;
-    EXPECT_EQ(output.find("tq735:"), std::string::npos) << output;
+    // Stopping is no error: tq735's only word of its own is the summary.
+    const size_t own = output.find("tq735:");
+    ASSERT_NE(own, std::string::npos) << output;
+    // wine's console may draw blanks as cursor moves, so only words are sought.
+    EXPECT_NE(output.find("reconnects", output.find("polls", own)), std::string::npos) << output;
+    EXPECT_EQ(output.find("tq735:", own + 1), std::string::npos) << output;
 }
 
 } // namespace
