@@ -1,7 +1,6 @@
 // tq735-sim: a TQ-735 board emulated behind a pseudo-terminal.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "link_lock.h"
 #include "options.h"
 #include "server.h"
 
@@ -86,22 +86,9 @@ bool WriteStats(std::ofstream &out, const std::string &path, const nlohmann::jso
     return true;
 }
 
-// A link that leads to a pty that still exists belongs to a simulator that
-// still serves; a dangling one is left by one that was killed.
-void RefuseALiveLink(const std::string &link)
-{
-    struct stat target {};
-    char points_to[4096] = {};
-    if (link.empty() || readlink(link.c_str(), points_to, sizeof points_to - 1) < 0 ||
-        stat(link.c_str(), &target) != 0 || !S_ISCHR(target.st_mode))
-        return;
-    throw std::runtime_error("--link " + link + " leads to " + points_to +
-                             ", a pty that another simulator still serves");
-}
-
 int Simulate(const Options &options)
 {
-    RefuseALiveLink(options.link);
+    const LinkLock link_lock(options.link);
     std::ofstream stats = OpenStats(options.stats);
     const int stop_fd = InstallStopSignals();
     // A byte takes 260 us on the line; the default 50 us of timer slack

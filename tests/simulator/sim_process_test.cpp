@@ -16,6 +16,7 @@
 #include "board.h"
 #include "host_port.h"
 #include "line_timing.h"
+#include "link_lock.h"
 #include "simulator_process.h"
 #include "wire_frames.h"
 
@@ -188,10 +189,34 @@ TEST_F(SimTest, RefusesToTakeOverALiveSimulatorsLink)
     SimulatorProcess second({"--link", LinkPath()});
     EXPECT_TRUE(second.pty().empty());
     EXPECT_EQ(second.Wait(), 1);
-    EXPECT_NE(second.StandardError().find("another simulator still serves"), std::string::npos)
+    EXPECT_NE(second.StandardError().find("another simulator that still serves"), std::string::npos)
         << second.StandardError();
     Ask(CmdGetInfo); // the first one still serves on its link
     StopAndReadStats();
+    struct stat info {};
+    EXPECT_NE(stat(LinkLock::PathFor(LinkPath()).c_str(), &info), 0) << "the lock file stays behind";
+}
+
+// A killed simulator's pty number goes to the next pty opened, which may be
+// anyone's: its link then leads to a live pty, yet nobody serves it.
+TEST_F(SimTest, TakesOverTheLinkOfAKilledSimulatorWhosePtyIsReused)
+{
+    Start();
+    host_.reset();
+    EXPECT_NE(sim_->Stop(SIGKILL), 0);
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(unlink(LinkPath().c_str()), 0);
+    ASSERT_EQ(symlink(ttyname(slave), LinkPath().c_str()), 0);
+
+    Start();
+    char target[256] = {};
+    ASSERT_GT(readlink(LinkPath().c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), sim_->pty());
+    Ask(CmdGetInfo);
+    StopAndReadStats();
+    close(slave);
+    close(master);
 }
 
 TEST_F(SimTest, ServesARealSerialPort)
