@@ -4,8 +4,11 @@
 # Without a display (no DISPLAY) the window runs on a virtual X server: Open
 # Device and Read are clicked as an operator would, a screenshot is saved, and
 # its path is printed on the last line.
-# With arguments the client runs instead of the window, e.g. ./run.sh read
-# or ./run.sh watch --count 5.
+# ./run.sh monitor opens the live monitor instead, on a board that heats up
+# thirty times as fast as a real one with every output switched on; without
+# a display its screenshot is taken after 20 seconds of polling.
+# With other arguments the client runs instead of the window, e.g.
+# ./run.sh read or ./run.sh watch --count 5.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,11 +19,18 @@ scripts/install-deps.sh run
 build=build/run
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTQ735_BUILD_TESTS=OFF -DTQ735_BUILD_BENCH=OFF >/dev/null
-if [ $# -gt 0 ]; then
-  cmake --build "$build" --target tq735-sim tq735 >/dev/null
-else
-  cmake --build "$build" --target tq735-sim TQ735Test >/dev/null
+mode=window
+if [ "${1:-}" = monitor ]; then
+  mode=monitor
+  shift
+elif [ $# -gt 0 ]; then
+  mode=client
 fi
+case $mode in
+  window)  cmake --build "$build" --target tq735-sim TQ735Test >/dev/null ;;
+  monitor) cmake --build "$build" --target tq735-sim tq735 tq735-monitor >/dev/null ;;
+  client)  cmake --build "$build" --target tq735-sim tq735 >/dev/null ;;
+esac
 
 pids=()
 scratch=""
@@ -29,19 +39,27 @@ cleanup() {
   [ -z "$scratch" ] || rm -rf "$scratch"
 }
 trap cleanup EXIT
-coproc SIM { exec "$build/bin/tq735-sim"; }
+sim_options=()
+[ $mode = monitor ] && sim_options=(--time-scale 30)
+coproc SIM { exec "$build/bin/tq735-sim" "${sim_options[@]}"; }
 pids+=("$SIM_PID")
 read -r port <&"${SIM[0]}"
 echo "Simulated TQ-735 board on $port"
 export D2XX_PORTS="$port"
 
-if [ $# -gt 0 ]; then
+if [ $mode = client ]; then
   "$build/bin/tq735" "$@"
   exit
 fi
+if [ $mode = monitor ]; then
+  "$build/bin/tq735" set-outs OUT1,OUT2,OUT3,OUT4,OUT5,OUT6,ENABLE
+  program=tq735-monitor title='TQ-735 Monitor'
+else
+  program=TQ735Test title='TQ-735 Test'
+fi
 
 if [ -n "${DISPLAY:-}" ]; then
-  "$build/bin/TQ735Test"
+  "$build/bin/$program"
   exit
 fi
 
@@ -56,17 +74,25 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(cat "$scratch/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$scratch"
 
-"$build/bin/TQ735Test" &
+"$build/bin/$program" &
 pids+=("$!")
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^TQ-735 Test$' | head -n 1)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
 [ -n "$window" ] || { echo "the window did not open" >&2; exit 1; }
+mkdir -p "$build/screenshots"
+
+if [ $mode = monitor ]; then
+  sleep 20
+  shot="$PWD/$build/screenshots/monitor.png"
+  import -window "$window" "$shot"
+  echo "$shot"
+  exit
+fi
 
 sleep 1
 for top in 24 112; do  # Open Device, then Read
   xdotool mousemove --window "$window" $(button_centre $top) click 1
   sleep 1
 done
-mkdir -p "$build/screenshots"
 shot="$PWD/$build/screenshots/window.png"
 import -window "$window" "$shot"
 xdotool mousemove --window "$window" $(button_centre 224) click 1  # Exit

@@ -105,11 +105,16 @@ CallResult OpenBoard::ReadState(BoardState &state)
     CallResult result = ReadInfo(state.info);
     if (result.ok)
         result = ReadReading(state);
-    if (result.ok) {
-        int32_t bits = 0;
-        result = Outcome(TQ735_GetOuts(&bits));
-        state.outputs = Byte(bits);
-    }
+    if (result.ok)
+        result = ReadOutputs(state.outputs);
+    return result;
+}
+
+CallResult OpenBoard::ReadOutputs(uint8_t &bits)
+{
+    int32_t value = 0;
+    const CallResult result = Outcome(TQ735_GetOuts(&value));
+    bits = Byte(value);
     return result;
 }
 

@@ -34,6 +34,7 @@ public:
     // The temperatures and both threshold pairs; any failing request fails
     // the whole read, as below.
     CallResult ReadReading(Reading &reading);
+    CallResult ReadOutputs(uint8_t &bits);
     // Every value the board has; any failing request fails the whole read.
     CallResult ReadState(BoardState &state);
 

@@ -1,0 +1,148 @@
+#include "BoardWorker.h"
+
+#include <QTimer>
+#include <algorithm>
+
+#include "board_access.h"
+#include "device_choice.h"
+#include "formatting.h"
+
+namespace {
+
+int ClampedInterval(int IntervalMs)
+{
+    return std::clamp(IntervalMs, BoardWorker::kMinIntervalMs, BoardWorker::kMaxIntervalMs);
+}
+
+QString ErrorText(const tq735::CallResult& Result)
+{
+    return Result.error.empty() ? QStringLiteral("no TQ-735 board found")
+                                : QString::fromStdString(Result.error);
+}
+
+void RestoreSetting(const char* Name, bool Had, const QByteArray& Value)
+{
+    if (Had)
+        qputenv(Name, Value);
+    else
+        qunsetenv(Name);
+}
+
+}  // namespace
+
+BoardWorker::BoardWorker(QObject* Parent)
+    : QObject(Parent),
+      FTimer(new QTimer(this)),
+      FStartPorts(qgetenv("D2XX_PORTS")),
+      FStartUsb(qgetenv("D2XX_USB")),
+      FHadStartPorts(qEnvironmentVariableIsSet("D2XX_PORTS")),
+      FHadStartUsb(qEnvironmentVariableIsSet("D2XX_USB"))
+{
+    qRegisterMetaType<Poll>();
+    qRegisterMetaType<tq735::Thresholds>();
+    qRegisterMetaType<std::chrono::system_clock::time_point>();
+    // A poll that overruns its interval delays the next one; ticks never pile up.
+    connect(FTimer, &QTimer::timeout, this, &BoardWorker::PollOnce);
+}
+
+BoardWorker::~BoardWorker() = default;
+
+void BoardWorker::Start(int IntervalMs)
+{
+    FTimer->start(ClampedInterval(IntervalMs));
+    PollOnce();
+}
+
+void BoardWorker::SetInterval(int IntervalMs)
+{
+    FTimer->setInterval(ClampedInterval(IntervalMs));
+}
+
+void BoardWorker::ChoosePort(const QString& Port)
+{
+    FPort = Port;
+    CloseBoard();
+}
+
+void BoardWorker::ApplyPortChoice()
+{
+    if (FPort.isEmpty()) {
+        RestoreSetting("D2XX_PORTS", FHadStartPorts, FStartPorts);
+        RestoreSetting("D2XX_USB", FHadStartUsb, FStartUsb);
+    } else {
+        tq735::ChoosePortsOnly({FPort.toStdString()});
+    }
+}
+
+void BoardWorker::CloseBoard()
+{
+    FBoard.reset();
+}
+
+bool BoardWorker::OpenIfClosed()
+{
+    if (FBoard)
+        return true;
+    ApplyPortChoice();
+    auto Board = std::make_unique<tq735::OpenBoard>();
+    if (!Board->opened().ok) {
+        Fail(std::chrono::system_clock::now(), ErrorText(Board->opened()));
+        return false;
+    }
+    std::string Info;
+    const tq735::CallResult Read = Board->ReadInfo(Info);
+    if (!Read.ok) {
+        Fail(std::chrono::system_clock::now(), ErrorText(Read));
+        return false;
+    }
+    FBoard = std::move(Board);
+    FLost = false;
+    emit Connected(QString::fromStdString(tq735::PrintableText(Info)));
+    return true;
+}
+
+void BoardWorker::PollOnce()
+{
+    if (!OpenIfClosed())
+        return;
+    Poll P;
+    tq735::CallResult Result = FBoard->ReadReading(P.Reading);
+    if (Result.ok)
+        Result = FBoard->ReadOutputs(P.Outputs);
+    P.When = std::chrono::system_clock::now();
+    if (!Result.ok) {
+        Fail(P.When, ErrorText(Result));
+        return;
+    }
+    P.Ok = true;
+    emit Polled(P);
+}
+
+void BoardWorker::Fail(std::chrono::system_clock::time_point When, const QString& Error)
+{
+    CloseBoard();
+    Poll P;
+    P.When = When;
+    P.Error = Error;
+    emit Polled(P);
+    if (!FLost) {
+        FLost = true;
+        emit Lost(When, Error);
+    }
+}
+
+void BoardWorker::WriteOutputs(quint8 Bits)
+{
+    const tq735::CallResult Result =
+        FBoard ? FBoard->SetOutputs(Bits) : tq735::CallResult{false, "the board is not connected"};
+    emit Written(QStringLiteral("outputs"), Result.ok ? QString() : ErrorText(Result));
+}
+
+void BoardWorker::WriteThresholds(tq735::Thresholds Fan, tq735::Thresholds Alarm)
+{
+    tq735::CallResult Result =
+        FBoard ? FBoard->SetFan(Fan) : tq735::CallResult{false, "the board is not connected"};
+    if (Result.ok)
+        Result = FBoard->SetAlarm(Alarm);
+    emit Written(QStringLiteral("thresholds"), Result.ok ? QString() : ErrorText(Result));
+}

@@ -1,0 +1,68 @@
+// The monitor's one thread that talks to the board. Every call into the
+// device library happens here, so that a slow or silent board holds up this
+// thread and never the window; the window hears of each outcome through
+// queued signals.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <memory>
+
+#include "Poll.h"
+
+class QTimer;
+namespace tq735 {
+class OpenBoard;
+}
+
+class BoardWorker : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kMinIntervalMs = 100;
+    static constexpr int kMaxIntervalMs = 60000;
+
+    explicit BoardWorker(QObject* Parent = nullptr);
+    ~BoardWorker() override;
+
+public slots:
+    // Polls at once and then every interval, clamped to 100 ms to 60 s.
+    void Start(int IntervalMs);
+    void SetInterval(int IntervalMs);
+    // The port to use from the next open on: one of D2XX_PORTS, or empty for
+    // every device discovery finds. The board in use is closed now.
+    void ChoosePort(const QString& Port);
+    // Switches the outputs, bit 0 to 5 OUT1 to OUT6, bit 6 ENABLE.
+    void WriteOutputs(quint8 Bits);
+    void WriteThresholds(tq735::Thresholds Fan, tq735::Thresholds Alarm);
+
+signals:
+    // The board answered an open; Info is its information text.
+    void Connected(const QString& Info);
+    // Every poll, answered or not, in the order they were made.
+    void Polled(const Poll& P);
+    // The first failed poll or open after the board answered (or since the
+    // start): from then on each interval tries to open it again.
+    void Lost(std::chrono::system_clock::time_point Since, const QString& Error);
+    // The outcome of a write: What names it, Error is empty on success.
+    void Written(const QString& What, const QString& Error);
+
+private:
+    void PollOnce();
+    bool OpenIfClosed();
+    void Fail(std::chrono::system_clock::time_point When, const QString& Error);
+    void CloseBoard();
+    void ApplyPortChoice();
+
+    QTimer* FTimer;
+    std::unique_ptr<tq735::OpenBoard> FBoard;
+    bool FLost = false;
+    QString FPort;
+    // The discovery settings the program started with, for "automatic".
+    QByteArray FStartPorts;
+    QByteArray FStartUsb;
+    bool FHadStartPorts;
+    bool FHadStartUsb;
+};

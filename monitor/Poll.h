@@ -1,0 +1,20 @@
+// One poll of the board as the worker reports it to the window.
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <chrono>
+
+#include "board_state.h"
+
+struct Poll {
+    std::chrono::system_clock::time_point When;
+    // False when the board did not answer; Error then says why.
+    bool Ok = false;
+    tq735::Reading Reading;
+    quint8 Outputs = 0;
+    QString Error;
+};
+
+Q_DECLARE_METATYPE(Poll)
+Q_DECLARE_METATYPE(tq735::Thresholds)

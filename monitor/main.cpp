@@ -1,0 +1,71 @@
+// tq735-monitor: a live window of a TQ-735 board.
+#include <QCommandLineParser>
+#include <QTextStream>
+#include <cmath>
+#include <cstdio>
+
+#include "Application.h"
+#include "BoardWorker.h"
+#include "MonitorWindow.h"
+#include "device_choice.h"
+
+namespace {
+
+int UsageError(const QString& Message)
+{
+    QTextStream(stderr) << "tq735-monitor: " << Message << "\ntry 'tq735-monitor --help'\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    TApplication Application(argc, argv);
+    Application.SetTitle(QStringLiteral("TQ-735 Monitor"));
+    Application.setApplicationVersion(QStringLiteral(TQ735_VERSION));
+
+    QCommandLineParser Parser;
+    Parser.setApplicationDescription(QStringLiteral(
+        "Plots a TQ-735 board's temperatures live against its thresholds.\n"
+        "Serial ports to choose from besides USB converters: D2XX_PORTS=PATH[:PATH...]"));
+    Parser.addHelpOption();
+    Parser.addVersionOption();
+    const QCommandLineOption Interval(QStringLiteral("interval"),
+                                      QStringLiteral("poll every SECONDS, 0.1 to 60 (default 1)"),
+                                      QStringLiteral("SECONDS"), QStringLiteral("1"));
+    const QCommandLineOption Port(QStringLiteral("port"),
+                                  QStringLiteral("use this port of D2XX_PORTS only"),
+                                  QStringLiteral("PATH"));
+    const QCommandLineOption Record(QStringLiteral("record"),
+                                    QStringLiteral("record every poll to FILE as CSV from the start"),
+                                    QStringLiteral("FILE"));
+    Parser.addOptions({Interval, Port, Record});
+    Parser.process(Application);
+    if (!Parser.positionalArguments().isEmpty())
+        return UsageError(QStringLiteral("unexpected argument '%1'").arg(Parser.positionalArguments()[0]));
+
+    bool IsNumber = false;
+    const double Seconds = Parser.value(Interval).toDouble(&IsNumber);
+    const long IntervalMs = IsNumber && std::isfinite(Seconds) ? std::lround(Seconds * 1000) : -1;
+    if (IntervalMs < BoardWorker::kMinIntervalMs || IntervalMs > BoardWorker::kMaxIntervalMs)
+        return UsageError(QStringLiteral("--interval: '%1' is not a number of seconds from 0.1 to 60")
+                              .arg(Parser.value(Interval)));
+
+    QStringList Ports;
+    for (const std::string& Path : tq735::NamedPorts())
+        Ports << QString::fromStdString(Path);
+    MonitorWindow Window(Ports);
+    if (Parser.isSet(Port) && !Window.ChoosePort(Parser.value(Port)))
+        return UsageError(QStringLiteral("--port: '%1' is not one of D2XX_PORTS").arg(Parser.value(Port)));
+    if (Parser.isSet(Record)) {
+        const QString Error = Window.StartRecording(Parser.value(Record));
+        if (!Error.isEmpty()) {
+            QTextStream(stderr) << "tq735-monitor: " << Error << '\n';
+            return 1;
+        }
+    }
+    Window.show();
+    Window.StartPolling(static_cast<int>(IntervalMs));
+    return Application.exec();
+}
