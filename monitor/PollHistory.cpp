@@ -16,6 +16,7 @@ Sample SampleOf(const Poll& P)
     S.AlarmOn = P.Reading.temperatures.alarm_on();
     S.Fan = P.Reading.fan;
     S.Alarm = P.Reading.alarm;
+    S.Outputs = P.Outputs;
     return S;
 }
 

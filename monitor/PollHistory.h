@@ -17,6 +17,7 @@ struct Sample {
     bool AlarmOn = false;
     tq735::Thresholds Fan;
     tq735::Thresholds Alarm;
+    quint8 Outputs = 0;
 };
 
 // Answered polls without a failed one between them.

@@ -1,0 +1,194 @@
+// The monitor's window on the simulated board: thresholds refused or
+// written, the output switches, a recording across a restart, the chart.
+#include <QAbstractSeries>
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "FloatEdit.h"
+#include "MonitorFixture.h"
+#include "MonitorWindow.h"
+#include "ui_MonitorWindow.h"
+
+namespace {
+
+using tq735test::ScratchDir;
+
+constexpr int kFastPollMs = 100;
+
+class MonitorWindowTest : public testing::Test {
+protected:
+    void Open(std::vector<std::string> BoardOptions = {})
+    {
+        Board.emplace(std::move(BoardOptions));
+        Window.emplace(QStringList{QString::fromStdString(Board->Link())});
+        Window->show();
+        Window->StartPolling(kFastPollMs);
+        ASSERT_TRUE(WaitUntil([&] { return SamplesSeen() >= 1; }));
+    }
+
+    size_t SamplesSeen() const { return Window->History().SampleCount(); }
+
+    // Waits for polls made after now, so that their values are the board's
+    // after whatever the test did.
+    const Sample& NextSamples(size_t Count = 2)
+    {
+        const size_t Target = SamplesSeen() + Count;
+        EXPECT_TRUE(WaitUntil([&] { return SamplesSeen() >= Target; }));
+        return Window->History().Stretches().back().Samples.back();
+    }
+
+    void SetThresholds(double FanOn, double FanOff, double AlarmOn, double AlarmOff)
+    {
+        Ui::MonitorWindow& Form = Window->Form();
+        Form.FanOnEdit->SetValue(FanOn);
+        Form.FanOffEdit->SetValue(FanOff);
+        Form.AlarmOnEdit->SetValue(AlarmOn);
+        Form.AlarmOffEdit->SetValue(AlarmOff);
+        QTest::mouseClick(Form.ApplyButton, Qt::LeftButton);
+    }
+
+    QString ThresholdMessage() { return Window->Form().ThresholdMessage->text(); }
+
+    // On its box: a check box takes only clicks on its box and its text.
+    static void Toggle(QCheckBox* Box)
+    {
+        QTest::mouseClick(Box, Qt::LeftButton, {}, QPoint(6, Box->height() / 2));
+    }
+
+    std::optional<SimulatedBoard> Board;
+    std::optional<MonitorWindow> Window;
+};
+
+struct RefusedCase {
+    const char* Name;
+    double Values[4];  // fan T_ON, T_OFF, alarm T_ON, T_OFF
+    const char* Message;
+};
+
+class RefusedThresholds : public MonitorWindowTest,
+                          public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedThresholds, AreNeverSent)
+{
+    Open();
+    const double* V = GetParam().Values;
+    SetThresholds(V[0], V[1], V[2], V[3]);
+    EXPECT_EQ(ThresholdMessage().toStdString(), GetParam().Message);
+
+    const Sample& Latest = NextSamples();
+    EXPECT_EQ(Latest.Fan.t_on, 50);
+    EXPECT_EQ(Latest.Fan.t_off, 45);
+    EXPECT_EQ(Latest.Alarm.t_on, 55);
+    EXPECT_EQ(Latest.Alarm.t_off, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, RefusedThresholds,
+    testing::Values(
+        RefusedCase{"fan_off_above_on", {40, 41, 55, 50}, "Fan: T_OFF (41) must not be above T_ON (40)."},
+        RefusedCase{"alarm_off_above_on", {50, 45, 60, 70}, "Alarm: T_OFF (70) must not be above T_ON (60)."},
+        RefusedCase{"fraction", {50, 44.5, 55, 50}, "Fan T_OFF must be a whole number of degrees from 0 to 255."}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(MonitorWindowTest, AppliedThresholdsReachTheBoard)
+{
+    Open();
+    SetThresholds(60, 60, 70, 65);  // equal T_ON and T_OFF is a pair the board takes
+    ASSERT_TRUE(WaitUntil([&] { return ThresholdMessage() == QStringLiteral("Written."); }))
+        << ThresholdMessage().toStdString();
+    const Sample& Latest = NextSamples();
+    EXPECT_EQ(Latest.Fan.t_on, 60);
+    EXPECT_EQ(Latest.Fan.t_off, 60);
+    EXPECT_EQ(Latest.Alarm.t_on, 70);
+    EXPECT_EQ(Latest.Alarm.t_off, 65);
+}
+
+TEST_F(MonitorWindowTest, EachOutputSwitchWritesItsBit)
+{
+    Open();
+    Ui::MonitorWindow& Form = Window->Form();
+    const std::pair<QCheckBox*, quint8> Switches[] = {
+        {Form.Out1Box, 0x01}, {Form.Out2Box, 0x02}, {Form.Out3Box, 0x04}, {Form.Out4Box, 0x08},
+        {Form.Out5Box, 0x10}, {Form.Out6Box, 0x20}, {Form.EnableBox, 0x40}};
+    quint8 Expected = 0;
+    for (const auto& [Box, Bit] : Switches) {
+        Toggle(Box);
+        Expected |= Bit;
+        EXPECT_EQ(NextSamples().Outputs, Expected) << Box->text().toStdString() << " on";
+    }
+    Toggle(Form.Out3Box);
+    EXPECT_EQ(NextSamples().Outputs, 0x7B) << "OUT3 off";
+    EXPECT_TRUE(Form.EnableBox->isChecked());
+    EXPECT_FALSE(Form.Out3Box->isChecked());
+}
+
+TEST_F(MonitorWindowTest, RecordsEveryPollAcrossARestart)
+{
+    ScratchDir Dir;
+    const std::string Path = Dir.Path("run.csv");
+    Open();
+    ASSERT_EQ(Window->StartRecording(QString::fromStdString(Path)), QString());
+    NextSamples(3);
+    Board->Kill();
+    ASSERT_TRUE(WaitUntil([&] { return Window->StatusText().startsWith(QStringLiteral("Lost since ")); }))
+        << Window->StatusText().toStdString();
+    EXPECT_FALSE(Window->Form().OutputsGroup->isEnabled());
+    Board->Restart();
+    ASSERT_TRUE(WaitUntil([&] { return Window->StatusText().startsWith(QStringLiteral("Connected: ")); }))
+        << Window->StatusText().toStdString();
+    NextSamples(3);
+
+    // Read while the recording goes on: every line is whole.
+    QFile File(QString::fromStdString(Path));
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    const QString Text = QString::fromUtf8(File.readAll());
+    ASSERT_TRUE(Text.endsWith(QLatin1Char('\n')));
+    QStringList Lines = Text.split(QLatin1Char('\n'));
+    Lines.removeLast();
+    ASSERT_GT(Lines.size(), 7);
+    const int Columns = int(Lines[0].count(QLatin1Char(',')));
+    QString Shape;  // a for an answered poll, e for an error record
+    for (int I = 1; I < Lines.size(); ++I) {
+        EXPECT_EQ(Lines[I].count(QLatin1Char(',')), Columns) << Lines[I].toStdString();
+        Shape += Lines[I].endsWith(QLatin1Char(',')) ? QLatin1Char('a') : QLatin1Char('e');
+    }
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^a{3,}e+a{3,}$")).match(Shape).hasMatch())
+        << Shape.toStdString();
+
+    const PollHistory& History = Window->History();
+    EXPECT_EQ(History.Gaps().size(), 1u);
+    EXPECT_EQ(History.Stretches().size(), 2u);
+}
+
+TEST_F(MonitorWindowTest, TheChartMarksTheGapAndSavesAsPng)
+{
+    Open();
+    NextSamples(2);
+    Board->Kill();
+    ASSERT_TRUE(WaitUntil([&] { return Window->StatusText().startsWith(QStringLiteral("Lost")); }));
+    Board->Restart();
+    NextSamples(2);
+    QTest::qWait(300);  // the chart redraws a few times a second
+
+    int GapBands = 0, Th1Lines = 0;
+    for (QAbstractSeries* Series : Window->Form().Chart->chart()->series()) {
+        GapBands += Series->name() == QStringLiteral("no answer");
+        Th1Lines += Series->name() == QStringLiteral("TH1");
+    }
+    EXPECT_EQ(GapBands, 1);
+    EXPECT_EQ(Th1Lines, 2) << "TH1 goes on after the gap as a line of its own";
+
+    ScratchDir Dir;
+    const QString Png = QString::fromStdString(Dir.Path("chart.png"));
+    ASSERT_TRUE(Window->SaveChart(Png));
+    const QImage Image(Png);
+    EXPECT_FALSE(Image.isNull());
+    EXPECT_EQ(Image.size(), Window->Form().Chart->size() * Window->Form().Chart->devicePixelRatio());
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#include <gtest/gtest.h>
+
+#include "Application.h"
+
+// The monitor's tests run in the program's own application object.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    testing::InitGoogleTest(&argc, argv);
+    TApplication Application(argc, argv);
+    Application.SetTitle(QStringLiteral("TQ-735 Monitor"));
+    return RUN_ALL_TESTS();
+}
