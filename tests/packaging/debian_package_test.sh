@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Usage: debian_package_test.sh BUILD_DIR VERSION
+# Usage: debian_package_test.sh BUILD_DIR VERSION [monitor]
 # Makes the Debian package of the build in a temporary directory, checks its
 # metadata and file list with dpkg-deb, unpacks it into a scratch root and
 # runs the unpacked client against the unpacked simulator there.
 set -euo pipefail
 build=$1
 version=$2
+with_monitor=${3:-}
 work=$(mktemp -d)
 sim=""
 cleanup() {
@@ -36,6 +37,12 @@ for file in usr/bin/tq735 usr/bin/tq735-sim usr/include/tq735usb.h usr/lib/libTQ
             usr/share/man/man3/TQ735_OpenDevice.3; do
   grep -qx "\./$file" <<<"$listing" || fail "the package lacks /$file"
 done
+if [ "$with_monitor" = monitor ]; then
+  for file in usr/bin/tq735-monitor usr/share/man/man1/tq735-monitor.1; do
+    grep -qx "\./$file" <<<"$listing" || fail "the package lacks /$file"
+  done
+  grep -q "libqt6charts6" <<<"$(field Depends)" || fail "Depends lacks Qt Charts: $(field Depends)"
+fi
 grep -q 'libftd2xx' <<<"$(grep -v '^\./usr/lib/tq735/' <<<"$listing")" &&
   fail "libftd2xx is packaged outside the private directory"
 
