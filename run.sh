@@ -53,13 +53,15 @@ if [ $mode = client ]; then
 fi
 if [ $mode = monitor ]; then
   "$build/bin/tq735" set-outs OUT1,OUT2,OUT3,OUT4,OUT5,OUT6,ENABLE
-  program=tq735-monitor title='TQ-735 Monitor'
+  # Five polls a second, so that the chart shows the quick rise as a curve.
+  program=(tq735-monitor --interval 0.2) title='TQ-735 Monitor'
 else
-  program=TQ735Test title='TQ-735 Test'
+  program=(TQ735Test) title='TQ-735 Test'
 fi
+program[0]=$build/bin/${program[0]}
 
 if [ -n "${DISPLAY:-}" ]; then
-  "$build/bin/$program"
+  "${program[@]}"
   exit
 fi
 
@@ -74,7 +76,7 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(cat "$scratch/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$scratch"
 
-"$build/bin/$program" &
+"${program[@]}" &
 pids+=("$!")
 window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
 [ -n "$window" ] || { echo "the window did not open" >&2; exit 1; }

@@ -105,6 +105,9 @@ TemperatureChart::TemperatureChart(QWidget* Parent)
     FTimeAxis->setTitleText(QStringLiteral("Time"));
     FTemperatureAxis->setTitleText(QStringLiteral("°C"));
     FTemperatureAxis->setLabelFormat(QStringLiteral("%.0f"));
+    FTemperatureAxis->setTickType(QValueAxis::TicksDynamic);
+    FTemperatureAxis->setTickAnchor(0);
+    FTemperatureAxis->setTickInterval(10);
     C->addAxis(FTimeAxis, Qt::AlignBottom);
     C->addAxis(FTemperatureAxis, Qt::AlignLeft);
 }
