@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "board_access.h"
-#include "device_choice.h"
 #include "formatting.h"
 
 namespace {
@@ -70,7 +69,9 @@ void BoardWorker::ApplyPortChoice()
         RestoreSetting("D2XX_PORTS", FHadStartPorts, FStartPorts);
         RestoreSetting("D2XX_USB", FHadStartUsb, FStartUsb);
     } else {
-        tq735::ChoosePortsOnly({FPort.toStdString()});
+        // Through Qt, whose own readers of the environment take the same lock.
+        qputenv("D2XX_USB", "off");
+        qputenv("D2XX_PORTS", FPort.toLocal8Bit());
     }
 }
 

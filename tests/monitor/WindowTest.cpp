@@ -192,3 +192,28 @@ TEST_F(MonitorWindowTest, TheChartMarksTheGapAndSavesAsPng)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MonitorPortChoice, TheWindowsChoiceIsThePortUsed)
+{
+    SimulatedBoard First({"--info", "TQ-735 first"});
+    SimulatedBoard Second({"--info", "TQ-735 second"});
+    qputenv("D2XX_PORTS", QByteArray::fromStdString(First.Link() + ":" + Second.Link()));
+    const QString SecondLink = QString::fromStdString(Second.Link());
+    MonitorWindow Window({QString::fromStdString(First.Link()), SecondLink});
+    Window.show();
+    Window.StartPolling(kFastPollMs);
+    auto ConnectedTo = [&](const char* Info) {
+        return WaitUntil([&] { return Window.StatusText() == QStringLiteral("Connected: ") + QLatin1String(Info); });
+    };
+    EXPECT_TRUE(ConnectedTo("TQ-735 first")) << Window.StatusText().toStdString();
+
+    ASSERT_TRUE(Window.ChoosePort(SecondLink));
+    EXPECT_TRUE(ConnectedTo("TQ-735 second")) << Window.StatusText().toStdString();
+    ASSERT_TRUE(Window.ChoosePort(QString()));
+    EXPECT_TRUE(ConnectedTo("TQ-735 first")) << "automatic again: " << Window.StatusText().toStdString();
+    EXPECT_FALSE(Window.ChoosePort(QStringLiteral("/dev/ttyUSB9")));
+}
+
+}  // namespace
