@@ -144,6 +144,9 @@ void TemperatureChart::Show(const PollHistory& History)
         auto* Bottom = new QLineSeries;
         Bottom->replace(Lower);
         auto* Area = new QAreaSeries(Top, Bottom);
+        // The area does not own its edges; they go when it goes.
+        Top->setParent(Area);
+        Bottom->setParent(Area);
         Area->setName(Name);
         Area->setBrush(Brush);
         Area->setPen(Qt::NoPen);
