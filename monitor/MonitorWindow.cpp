@@ -55,6 +55,11 @@ MonitorWindow::MonitorWindow(const QStringList& Ports, QWidget* Parent)
     FUi->SpanBox->setCurrentIndex(kDefaultSpanIndex);
     FUi->Chart->SetSpanMs(kSpansMs[kDefaultSpanIndex]);
     SetBoardControlsEnabled(false);
+    // Text that is no number leaves the edit's number as it was and says why.
+    for (TFloatEdit* Edit : {FUi->FanOnEdit, FUi->FanOffEdit, FUi->AlarmOnEdit, FUi->AlarmOffEdit})
+        Edit->SetOnError([this](QObject*, const QString& Message, bool&) {
+            FUi->ThresholdMessage->setText(Message);
+        });
 
     FWorker->moveToThread(&FThread);
     connect(&FThread, &QThread::finished, FWorker, &QObject::deleteLater);

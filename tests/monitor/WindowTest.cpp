@@ -95,6 +95,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"fraction", {50, 44.5, 55, 50}, "Fan T_OFF must be a whole number of degrees from 0 to 255."}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+TEST_F(MonitorWindowTest, TextThatIsNoNumberIsNamedAndTheNumberStays)
+{
+    Open();
+    TFloatEdit* Edit = Window->Form().FanOnEdit;
+    ASSERT_TRUE(WaitUntil([&] { return Edit->Value() == 50; }));
+    Edit->setFocus();
+    Edit->selectAll();
+    QTest::keyClicks(Edit, QStringLiteral("hot"));
+    QTest::keyClick(Edit, Qt::Key_Return);
+
+    EXPECT_TRUE(ThresholdMessage().contains(QStringLiteral("hot"))) << ThresholdMessage().toStdString();
+    EXPECT_EQ(Edit->Value(), 50);
+    EXPECT_EQ(Edit->text(), QStringLiteral("50"));
+}
+
 TEST_F(MonitorWindowTest, AppliedThresholdsReachTheBoard)
 {
     Open();
