@@ -125,7 +125,10 @@ void TemperatureChart::Show(const PollHistory& History)
         From = std::min(From, History.Stretches().front().Samples.front().Ms);
     if (FSpanMs > 0)
         From = std::max(From, Latest - FSpanMs);
-    const auto [Low, High] = TemperatureRange(History, From);
+    // Plain names, not a structured binding: the lambdas below capture them.
+    const std::pair<double, double> Scale = TemperatureRange(History, From);
+    const double Low = Scale.first;
+    const double High = Scale.second;
 
     std::set<QString> InLegend;
     auto Add = [&](QAbstractSeries* Series) {
