@@ -13,11 +13,8 @@ int ClampedInterval(int IntervalMs)
     return std::clamp(IntervalMs, BoardWorker::kMinIntervalMs, BoardWorker::kMaxIntervalMs);
 }
 
-QString ErrorText(const tq735::CallResult& Result)
-{
-    return Result.error.empty() ? QStringLiteral("no TQ-735 board found")
-                                : QString::fromStdString(Result.error);
-}
+// A write while no board is open goes nowhere near the library.
+const tq735::CallResult kNotConnected{false, "the board is not connected"};
 
 void RestoreSetting(const char* Name, bool Had, const QByteArray& Value)
 {
@@ -87,13 +84,13 @@ bool BoardWorker::OpenIfClosed()
     ApplyPortChoice();
     auto Board = std::make_unique<tq735::OpenBoard>();
     if (!Board->opened().ok) {
-        Fail(std::chrono::system_clock::now(), ErrorText(Board->opened()));
+        Fail(std::chrono::system_clock::now(), QString::fromStdString(Board->OpenErrorText()));
         return false;
     }
     std::string Info;
     const tq735::CallResult Read = Board->ReadInfo(Info);
     if (!Read.ok) {
-        Fail(std::chrono::system_clock::now(), ErrorText(Read));
+        Fail(std::chrono::system_clock::now(), QString::fromStdString(Read.error));
         return false;
     }
     FBoard = std::move(Board);
@@ -112,7 +109,7 @@ void BoardWorker::PollOnce()
         Result = FBoard->ReadOutputs(P.Outputs);
     P.When = std::chrono::system_clock::now();
     if (!Result.ok) {
-        Fail(P.When, ErrorText(Result));
+        Fail(P.When, QString::fromStdString(Result.error));
         return;
     }
     P.Ok = true;
@@ -135,15 +132,14 @@ void BoardWorker::Fail(std::chrono::system_clock::time_point When, const QString
 void BoardWorker::WriteOutputs(quint8 Bits)
 {
     const tq735::CallResult Result =
-        FBoard ? FBoard->SetOutputs(Bits) : tq735::CallResult{false, "the board is not connected"};
-    emit Written(QStringLiteral("outputs"), Result.ok ? QString() : ErrorText(Result));
+        FBoard ? FBoard->SetOutputs(Bits) : kNotConnected;
+    emit Written(QStringLiteral("outputs"), QString::fromStdString(Result.error));
 }
 
 void BoardWorker::WriteThresholds(tq735::Thresholds Fan, tq735::Thresholds Alarm)
 {
-    tq735::CallResult Result =
-        FBoard ? FBoard->SetFan(Fan) : tq735::CallResult{false, "the board is not connected"};
+    tq735::CallResult Result = FBoard ? FBoard->SetFan(Fan) : kNotConnected;
     if (Result.ok)
         Result = FBoard->SetAlarm(Alarm);
-    emit Written(QStringLiteral("thresholds"), Result.ok ? QString() : ErrorText(Result));
+    emit Written(QStringLiteral("thresholds"), QString::fromStdString(Result.error));
 }

@@ -2,7 +2,6 @@
 #include <QCommandLineParser>
 #include <QTextStream>
 #include <cmath>
-#include <cstdio>
 
 #include "Application.h"
 #include "BoardWorker.h"

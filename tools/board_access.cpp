@@ -63,6 +63,11 @@ void OpenBoard::Open()
         opened_ = {false, LastErrorText()};
 }
 
+std::string OpenBoard::OpenErrorText() const
+{
+    return opened_.error.empty() ? "no TQ-735 board found" : opened_.error;
+}
+
 void OpenBoard::Close()
 {
     if (opened_.ok)

@@ -235,11 +235,6 @@ struct WatchCounts {
     uint64_t reconnects = 0;
 };
 
-std::string NoBoardText(const CallResult &opened)
-{
-    return opened.error.empty() ? "no TQ-735 board found" : opened.error;
-}
-
 int Watch(OpenBoard &board, const Invocation &invocation, Charset charset, StopSignals &stop,
           std::ostream &out, std::ostream &err)
 {
@@ -268,7 +263,7 @@ int Watch(OpenBoard &board, const Invocation &invocation, Charset charset, StopS
         if (lost) {
             result = board.Reopen();
             if (!result.ok)
-                result.error = NoBoardText(result);
+                result.error = board.OpenErrorText();
             else
                 err << "tq735: " << Timestamp(system_clock::now()) << " the board answers again"
                     << std::endl;

@@ -2,6 +2,7 @@
 // board that goes away and comes back, and a window that never waits on it.
 #include <QElapsedTimer>
 #include <QTimer>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "MonitorFixture.h"
@@ -74,9 +75,12 @@ TEST_P(WorkerOnLine, ARestartedBoardLeavesOneGapAndOneReconnect)
     WorkerRun Run(kFastPollMs);
     ASSERT_TRUE(WaitUntil([&] { return Run.AnsweredPolls() >= 3; }));
 
-    TimerWatch Watch;
     Board.Kill();
+    std::optional<TimerWatch> Watch(std::in_place);
     ASSERT_TRUE(WaitUntil([&] { return Run.FailedPolls() >= 3; }));
+    const int OutageTicks = Watch->Ticks();
+    const qint64 OutageLongestGapMs = Watch->LongestGapMs();
+    Watch.reset();
     Board.Restart();
     const size_t AnsweredBefore = Run.AnsweredPolls();
     ASSERT_TRUE(WaitUntil([&] { return Run.AnsweredPolls() >= AnsweredBefore + 3; }));
@@ -91,8 +95,8 @@ TEST_P(WorkerOnLine, ARestartedBoardLeavesOneGapAndOneReconnect)
     for (size_t I = 1; I < Run.Polls.size(); ++I)
         EXPECT_LE(Run.Polls[I - 1].When, Run.Polls[I].When);
     // The window's own timer kept its pace all through the outage.
-    EXPECT_GT(Watch.Ticks(), 0);
-    EXPECT_LT(Watch.LongestGapMs(), 500);
+    EXPECT_GT(OutageTicks, 0);
+    EXPECT_LT(OutageLongestGapMs, 500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, WorkerOnLine,
