@@ -27,11 +27,6 @@ const QColor kThermometerColors[4] = {QColor(31, 119, 180), QColor(255, 127, 14)
 const QColor kFanColor(0, 150, 136);
 const QColor kAlarmColor(214, 39, 40);
 
-struct Window {
-    qint64 From;
-    qint64 To;
-};
-
 // The samples of a stretch inside the window, with the one before it so that
 // a line enters the chart from its left edge.
 std::pair<size_t, size_t> VisibleRange(const std::vector<Sample>& Samples, qint64 From)

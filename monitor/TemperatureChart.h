@@ -18,7 +18,6 @@ public:
 
     // How far back the chart reaches from the latest poll; 0 shows everything.
     void SetSpanMs(qint64 SpanMs) { FSpanMs = SpanMs; }
-    qint64 SpanMs() const { return FSpanMs; }
 
     // Draws the history anew.
     void Show(const PollHistory& History);
