@@ -5,25 +5,12 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <cmath>
 #include <exception>
 #include <utility>
 
 #include "LocaleSettings.h"
-#include "StrToFloat.h"
 
 namespace {
-
-// Calls a copy, so that a handler that reassigns its own event while it runs
-// does not destroy the function being executed.
-template <typename Handler, typename... Args>
-void Fire(const Handler& handler, Args&&... args)
-{
-    if (!handler)
-        return;
-    const Handler running = handler;
-    running(std::forward<Args>(args)...);
-}
 
 bool IsEnterKey(int key)
 {
@@ -57,161 +44,132 @@ bool FocusStaysInWindow(const QFocusEvent* event)
 }  // namespace
 
 TFloatEdit::TFloatEdit(QWidget* Owner)
-    : QLineEdit(Owner),
-      FMinMaxCheck(true),
-      FPrecision(5),
-      FDigits(5),
-      FMinValue(0),
-      FValue(0),
-      FMaxValue(10.0),
-      FFormat(ffFixed),
-      FValueVisible(true),
-      FSettings(UserFormatSettings())
+    : QLineEdit(Owner), FRules(this, FBox, UserFormatSettings())
 {
     // A QLineEdit keeps the height that its form gives it, so there is no
     // automatic height fitting to switch off.
-    UpdateText();
+    FRules.UpdateText();
 }
 
 void TFloatEdit::SetFormat(TFloatFormat NewFormat)
 {
-    FFormat = NewFormat;
-    UpdateText();
+    FRules.SetFormat(NewFormat);
 }
 
 void TFloatEdit::SetDigits(quint8 NewDigits)
 {
-    FDigits = NewDigits;
-    UpdateText();
+    FRules.SetDigits(NewDigits);
 }
 
 void TFloatEdit::SetPrec(quint8 NewPrecision)
 {
-    FPrecision = NewPrecision;
-    UpdateText();
+    FRules.SetPrec(NewPrecision);
 }
 
 void TFloatEdit::SetValueVisible(bool NewValueVisible)
 {
-    FValueVisible = NewValueVisible;
-    UpdateText();
+    FRules.SetValueVisible(NewValueVisible);
 }
 
 void TFloatEdit::SetMinMaxCheck(bool NewMinMaxCheck)
 {
-    FMinMaxCheck = NewMinMaxCheck;
+    FRules.SetMinMaxCheck(NewMinMaxCheck);
 }
 
 void TFloatEdit::SetMinValue(double NewMinValue)
 {
-    FMinValue = NewMinValue;
-    CheckValue();
-    UpdateText();
+    FRules.SetMinValue(NewMinValue);
 }
 
 void TFloatEdit::SetMaxValue(double NewMaxValue)
 {
-    FMaxValue = NewMaxValue;
-    CheckValue();
-    UpdateText();
+    FRules.SetMaxValue(NewMaxValue);
 }
 
 void TFloatEdit::SetValue(double NewValue)
 {
-    if (std::isnan(NewValue) || std::isnan(FValue) || NewValue == FValue)
-        return;
-    SetValueAnyway(NewValue);
+    FRules.SetValue(NewValue);
+}
+
+void TFloatEdit::SetOnError(TErrorEvent Handler)
+{
+    FOnError = Handler;
+    if (Handler)
+        FRules.OnError = [Handler](QObject* Sender, const std::string& Msg, bool& Handled) {
+            Handler(Sender, QString::fromStdString(Msg), Handled);
+        };
+    else
+        FRules.OnError = nullptr;
 }
 
 void TFloatEdit::SetLocaleSettings(const FormatSettings& Settings)
 {
-    FSettings = Settings;
-    UpdateText();
+    FRules.SetLocaleSettings(Settings);
 }
 
 bool TFloatEdit::IsValidValue(double X)
 {
-    if (FMinMaxCheck) {
-        if (std::isnan(X) || std::isnan(FMinValue) || X < FMinValue)
-            return false;
-        return !(X > FMaxValue);
-    }
-    bool Valid = true;
-    Fire(FOnValidateValue, this, X, Valid);
-    return Valid;
+    return FRules.IsValidValue(X);
 }
 
 void TFloatEdit::CheckValue()
 {
-    if (IsValidValue(FValue))
-        return;
-    if (FOnOutOfBounds) {
-        Fire(FOnOutOfBounds, this);
-        return;
-    }
-    if (FMinMaxCheck) {
-        FValue = FValue > FMaxValue ? FMaxValue : FMinValue;
-        Fire(FOnChanged, this);
-    }
+    FRules.CheckValue();
 }
 
 void TFloatEdit::SetValueAnyway(double X)
 {
-    FValue = X;
-    CheckValue();
-    Fire(FOnChanged, this);
-    UpdateText();
-    repaint();
-    selectAll();
+    FRules.SetValueAnyway(X);
 }
 
 void TFloatEdit::SetValueStr(const QString& S)
 {
-    double V = FValue;
-    if (S != FormattedValue()) {
-        try {
-            V = StrToFloat(S.toStdString(), FSettings);
-        } catch (const EConvertError& error) {
-            bool Handled = false;
-            Fire(FOnError, this, QString::fromStdString(error.Message()), Handled);
-            if (!Handled)
-                V = FValue;  // as the handler left it
-        }
-    }
-    SetValueAnyway(V);
+    FRules.SetValueStr(S.toStdString());
 }
 
 void TFloatEdit::UpdateText()
 {
-    setText(FValueVisible ? FormattedValue() : QString());
-    update();
-}
-
-QString TFloatEdit::FormattedValue() const
-{
-    return QString::fromStdString(FloatToStrF(FValue, FFormat, FPrecision, FDigits, FSettings));
+    FRules.UpdateText();
 }
 
 void TFloatEdit::KeyDown(int& Key, Qt::KeyboardModifiers Shift)
 {
-    Fire(FOnKeyDown, this, Key, Shift);
-    if (IsEnterKey(Key)) {
-        SetValueStr(text());
-        Fire(FOnEnterPress, this);
-    }
+    FRules.KeyDown(Key, Shift, IsEnterKey);
 }
 
 void TFloatEdit::MyOnEnter(QObject* Sender)
 {
-    selectAll();
-    Fire(FOnEnter, Sender);
+    FRules.MyOnEnter(Sender);
 }
 
 void TFloatEdit::MyOnExit(QObject* Sender)
 {
-    SetValueStr(text());
-    UpdateText();
-    Fire(FOnExit, Sender);
+    FRules.MyOnExit(Sender);
+}
+
+std::string TFloatEdit::Box::BoxText() const
+{
+    return FEdit.text().toStdString();
+}
+
+void TFloatEdit::Box::SetBoxText(const std::string& Text)
+{
+    FEdit.setText(QString::fromStdString(Text));
+}
+
+void TFloatEdit::Box::SelectAll()
+{
+    FEdit.selectAll();
+}
+
+void TFloatEdit::Box::Invalidate()
+{
+    FEdit.update();
+}
+
+void TFloatEdit::Box::Repaint()
+{
+    FEdit.repaint();
 }
 
 bool TFloatEdit::RunPassingErrorsOn(const std::function<void()>& Step)

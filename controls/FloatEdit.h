@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "FloatEditRules.h"
 #include "FloatToStr.h"
 #include "FormatSettings.h"
 
@@ -29,6 +30,9 @@ Q_DECLARE_METATYPE(TErrorEvent)
 
 // A single-line edit box that holds a double, Value, and shows it as
 // FloatToStrF(Value, Format, Precision, Digits) in the locale's notation.
+// The rules are TFloatEditRules (FloatEditRules.h), which the Win32 control
+// shares; this class is the Qt shell over them: it shows their text in the
+// QLineEdit and hands them its keys and focus changes.
 // Typed text becomes the number on Enter or when the box loses the focus; an
 // optional range test keeps the number between MinValue and MaxValue.
 //
@@ -73,14 +77,14 @@ public:
     // shown, the user's locale; no events assigned.
     explicit TFloatEdit(QWidget* Owner = nullptr);
 
-    TFloatFormat Format() const { return FFormat; }
-    quint8 Digits() const { return FDigits; }
-    quint8 Precision() const { return FPrecision; }
-    bool MinMaxCheck() const { return FMinMaxCheck; }
-    double MinValue() const { return FMinValue; }
-    double MaxValue() const { return FMaxValue; }
-    double Value() const { return FValue; }
-    bool ValueVisible() const { return FValueVisible; }
+    TFloatFormat Format() const { return FRules.Format(); }
+    quint8 Digits() const { return FRules.Digits(); }
+    quint8 Precision() const { return FRules.Precision(); }
+    bool MinMaxCheck() const { return FRules.MinMaxCheck(); }
+    double MinValue() const { return FRules.MinValue(); }
+    double MaxValue() const { return FRules.MaxValue(); }
+    double Value() const { return FRules.Value(); }
+    bool ValueVisible() const { return FRules.ValueVisible(); }
 
     // Store and rebuild the text; no check, no event.
     void SetFormat(TFloatFormat NewFormat);
@@ -96,26 +100,26 @@ public:
     // equal, and so do +0 and -0.
     void SetValue(double NewValue);
 
-    TNotifyEvent OnChanged() const { return FOnChanged; }
-    TValidateValueEvent OnValidateValue() const { return FOnValidateValue; }
-    TNotifyEvent OnOutOfBounds() const { return FOnOutOfBounds; }
+    TNotifyEvent OnChanged() const { return FRules.OnChanged; }
+    TValidateValueEvent OnValidateValue() const { return FRules.OnValidateValue; }
+    TNotifyEvent OnOutOfBounds() const { return FRules.OnOutOfBounds; }
     TErrorEvent OnError() const { return FOnError; }
-    TNotifyEvent OnEnterPress() const { return FOnEnterPress; }
-    TNotifyEvent OnExit() const { return FOnExit; }
-    TNotifyEvent OnEnter() const { return FOnEnter; }
-    TKeyEvent OnKeyDown() const { return FOnKeyDown; }
-    void SetOnChanged(TNotifyEvent Handler) { FOnChanged = std::move(Handler); }
-    void SetOnValidateValue(TValidateValueEvent Handler) { FOnValidateValue = std::move(Handler); }
-    void SetOnOutOfBounds(TNotifyEvent Handler) { FOnOutOfBounds = std::move(Handler); }
-    void SetOnError(TErrorEvent Handler) { FOnError = std::move(Handler); }
-    void SetOnEnterPress(TNotifyEvent Handler) { FOnEnterPress = std::move(Handler); }
-    void SetOnExit(TNotifyEvent Handler) { FOnExit = std::move(Handler); }
-    void SetOnEnter(TNotifyEvent Handler) { FOnEnter = std::move(Handler); }
-    void SetOnKeyDown(TKeyEvent Handler) { FOnKeyDown = std::move(Handler); }
+    TNotifyEvent OnEnterPress() const { return FRules.OnEnterPress; }
+    TNotifyEvent OnExit() const { return FRules.OnExit; }
+    TNotifyEvent OnEnter() const { return FRules.OnEnter; }
+    TKeyEvent OnKeyDown() const { return FRules.OnKeyDown; }
+    void SetOnChanged(TNotifyEvent Handler) { FRules.OnChanged = std::move(Handler); }
+    void SetOnValidateValue(TValidateValueEvent Handler) { FRules.OnValidateValue = std::move(Handler); }
+    void SetOnOutOfBounds(TNotifyEvent Handler) { FRules.OnOutOfBounds = std::move(Handler); }
+    void SetOnError(TErrorEvent Handler);
+    void SetOnEnterPress(TNotifyEvent Handler) { FRules.OnEnterPress = std::move(Handler); }
+    void SetOnExit(TNotifyEvent Handler) { FRules.OnExit = std::move(Handler); }
+    void SetOnEnter(TNotifyEvent Handler) { FRules.OnEnter = std::move(Handler); }
+    void SetOnKeyDown(TKeyEvent Handler) { FRules.OnKeyDown = std::move(Handler); }
 
     // The notation of the box's text and of typed text: the user's locale
     // unless set otherwise.
-    const FormatSettings& LocaleSettings() const { return FSettings; }
+    const FormatSettings& LocaleSettings() const { return FRules.LocaleSettings(); }
     void SetLocaleSettings(const FormatSettings& Settings);
 
     // With MinMaxCheck, X must lie in [MinValue, MaxValue] (a NaN MaxValue sets
@@ -154,29 +158,30 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QString FormattedValue() const;
+    // The QLineEdit as the rules' box.
+    class Box : public TFloatEditBox {
+    public:
+        explicit Box(TFloatEdit& Edit) : FEdit(Edit) {}
+        std::string BoxText() const override;
+        void SetBoxText(const std::string& Text) override;
+        void SelectAll() override;
+        void Invalidate() override;
+        void Repaint() override;
+
+    private:
+        TFloatEdit& FEdit;
+    };
+
     // Runs a step of a key or focus handler. An error that it throws (the
     // overflow, or whatever a user's handler throws) is rethrown inside an
     // event sent through the application object. Gives whether Step finished.
     bool RunPassingErrorsOn(const std::function<void()>& Step);
 
-    bool FMinMaxCheck;
-    quint8 FPrecision;
-    quint8 FDigits;
-    TNotifyEvent FOnChanged;
+    Box FBox{*this};
+    TFloatEditRules<QObject, Qt::KeyboardModifiers> FRules;
+    // The user's OnError, with the message as a QString; the rules call it
+    // through a handler of their own.
     TErrorEvent FOnError;
-    double FMinValue;
-    double FValue;
-    double FMaxValue;
-    TFloatFormat FFormat;
-    bool FValueVisible;
-    TValidateValueEvent FOnValidateValue;
-    TNotifyEvent FOnOutOfBounds;
-    TNotifyEvent FOnExit;
-    TNotifyEvent FOnEnter;
-    TNotifyEvent FOnEnterPress;
-    TKeyEvent FOnKeyDown;
-    FormatSettings FSettings;
     // A click that brings the focus would place the cursor and drop the
     // selection; the release selects the whole text again.
     bool FSelectAllOnRelease = false;

@@ -2,18 +2,8 @@
 
 #include <QMessageBox>
 
+#include "ErrorBox.h"
 #include "Exception.h"
-
-namespace {
-
-QString WithFullStop(QString Message)
-{
-    if (!Message.isEmpty() && Message.back() > QLatin1Char('.'))
-        Message += QLatin1Char('.');
-    return Message;
-}
-
-}  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -48,7 +38,7 @@ void TApplication::HandleException(std::exception_ptr Error)
 void TApplication::ShowException(const Exception& E)
 {
     QMessageBox Box(QMessageBox::Critical, FTitle,
-                    WithFullStop(QString::fromStdString(E.Message())), QMessageBox::Ok,
+                    QString::fromStdString(WithFullStop(E.Message())), QMessageBox::Ok,
                     activeWindow());
     Box.setTextFormat(Qt::PlainText);
     Box.exec();

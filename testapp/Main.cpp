@@ -6,11 +6,9 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <array>
-#include <cstdint>
 #include <utility>
 
 #include "StrToFloat.h"
-#include "tq735usb.h"
 
 namespace {
 
@@ -27,17 +25,6 @@ public:
 
     const QString Msg;
 };
-
-QString OnOff(bool On)
-{
-    return On ? QStringLiteral("ON") : QStringLiteral("OFF");
-}
-
-// A threshold as the board takes it: whole degrees, the fraction dropped.
-int32_t WholeDegrees(double Threshold)
-{
-    return static_cast<int32_t>(Threshold);
-}
 
 }  // namespace
 
@@ -74,59 +61,27 @@ bool TForm1::event(QEvent* event)
 
 void TForm1::Button1Click()
 {
-    SetSimpleText(TQ735_OpenDevice() ? QStringLiteral("TQ-735 connected.")
-                                     : QStringLiteral("Error."));
+    Handlers.Button1Click();
 }
 
 void TForm1::Button2Click()
 {
-    TQ735_CloseDevice();
-    SetSimpleText(QString());
+    Handlers.Button2Click();
 }
 
 void TForm1::Button3Click()
 {
-    int32_t T1 = 0, T2 = 0, T3 = 0, T4 = 0, State = 0;
-    TQ735_GetTemp(&T1, &T2, &T3, &T4, &State);
-    Edit2->setText(QString::number(T1));
-    Edit3->setText(QString::number(T2));
-    Edit4->setText(QString::number(T3));
-    Edit5->setText(QString::number(T4));
-    SetCaption(Label9, OnOff(State & 1));
-    SetCaption(Label12, OnOff(State & 2));
-
-    int32_t On = 0, Off = 0;
-    TQ735_GetFan(&On, &Off);
-    FloatEdit2->SetValue(On);
-    FloatEdit3->SetValue(Off);
-
-    TQ735_GetAlarm(&On, &Off);
-    FloatEdit1->SetValue(On);
-    FloatEdit4->SetValue(Off);
-
-    int32_t Outs = 0;
-    TQ735_GetOuts(&Outs);
-    const auto Boxes = OutputBoxes();
-    for (std::size_t Bit = 0; Bit < Boxes.size(); ++Bit)
-        Boxes[Bit]->setChecked(Outs & (1 << Bit));
+    Handlers.Button3Click();
 }
 
 void TForm1::Button4Click()
 {
-    TQ735_SetFan(WholeDegrees(FloatEdit2->Value()), WholeDegrees(FloatEdit3->Value()));
-    TQ735_SetAlarm(WholeDegrees(FloatEdit1->Value()), WholeDegrees(FloatEdit4->Value()));
-
-    int32_t Outs = 0;
-    const auto Boxes = OutputBoxes();
-    for (std::size_t Bit = 0; Bit < Boxes.size(); ++Bit)
-        if (Boxes[Bit]->isChecked())
-            Outs |= 1 << Bit;
-    TQ735_SetOuts(Outs);
+    Handlers.Button4Click();
 }
 
 void TForm1::Button5Click()
 {
-    close();
+    Handlers.Button5Click();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -137,12 +92,27 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FormClose()
 {
-    TQ735_CloseDevice();
+    Handlers.FormClose();
 }
 
 std::array<QCheckBox*, 7> TForm1::OutputBoxes() const
 {
     return {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7};
+}
+
+TFloatEdit* TForm1::ThresholdEdit(TThreshold Which) const
+{
+    switch (Which) {
+    case TThreshold::FanOn:
+        return FloatEdit2;
+    case TThreshold::FanOff:
+        return FloatEdit3;
+    case TThreshold::AlarmOn:
+        return FloatEdit1;
+    case TThreshold::AlarmOff:
+        break;
+    }
+    return FloatEdit4;
 }
 
 void TForm1::SetCaption(QLabel* Label, const QString& Caption)
@@ -151,7 +121,48 @@ void TForm1::SetCaption(QLabel* Label, const QString& Caption)
     Label->adjustSize();
 }
 
-void TForm1::SetSimpleText(const QString& Text)
+void TForm1::SetStatusText(const std::string& Text)
 {
-    StatusBar1->showMessage(Text);
+    StatusBar1->showMessage(QString::fromStdString(Text));
+}
+
+void TForm1::SetTemperatureText(int Thermometer, const std::string& Text)
+{
+    QLineEdit* const Edits[] = {Edit2, Edit3, Edit4, Edit5};
+    Edits[Thermometer - 1]->setText(QString::fromStdString(Text));
+}
+
+void TForm1::SetFanStateCaption(const std::string& Caption)
+{
+    SetCaption(Label9, QString::fromStdString(Caption));
+}
+
+void TForm1::SetAlarmStateCaption(const std::string& Caption)
+{
+    SetCaption(Label12, QString::fromStdString(Caption));
+}
+
+double TForm1::ThresholdValue(TThreshold Which) const
+{
+    return ThresholdEdit(Which)->Value();
+}
+
+void TForm1::SetThresholdValue(TThreshold Which, double Value)
+{
+    ThresholdEdit(Which)->SetValue(Value);
+}
+
+bool TForm1::OutputChecked(int Bit) const
+{
+    return OutputBoxes()[Bit]->isChecked();
+}
+
+void TForm1::SetOutputChecked(int Bit, bool Checked)
+{
+    OutputBoxes()[Bit]->setChecked(Checked);
+}
+
+void TForm1::Close()
+{
+    close();
 }

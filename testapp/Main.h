@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <array>
 
+#include "Form1Handlers.h"
 #include "ui_Main.h"
 
 class QCloseEvent;
@@ -13,8 +14,10 @@ class QLabel;
 // bindings of the buttons come from the stored description, Main.ui.
 //
 // The window keeps nothing of the board's state between presses: each
-// handler calls the device library and shows or sends what it needs.
-class TForm1 : public QMainWindow, public Ui::TForm1 {
+// handler calls the device library and shows or sends what it needs. What
+// each handler does is TForm1Handlers (rules/Form1Handlers.h), shared with the
+// Win32 window; this class is the Qt shell over it.
+class TForm1 : public QMainWindow, public Ui::TForm1, private TForm1Controls {
     Q_OBJECT
 
 public:
@@ -39,8 +42,20 @@ private:
     void FormClose();
     // OUT1 to OUT6, then ENABLE: the boxes of bits 0 to 6 of the outputs value.
     std::array<QCheckBox*, 7> OutputBoxes() const;
+    TFloatEdit* ThresholdEdit(TThreshold Which) const;
     // Labels fit their text, as the state labels must between "ON" and "OFF".
     static void SetCaption(QLabel* Label, const QString& Caption);
-    // The status bar's one text across its whole width.
-    void SetSimpleText(const QString& Text);
+
+    // TForm1Controls
+    void SetStatusText(const std::string& Text) override;
+    void SetTemperatureText(int Thermometer, const std::string& Text) override;
+    void SetFanStateCaption(const std::string& Caption) override;
+    void SetAlarmStateCaption(const std::string& Caption) override;
+    double ThresholdValue(TThreshold Which) const override;
+    void SetThresholdValue(TThreshold Which, double Value) override;
+    bool OutputChecked(int Bit) const override;
+    void SetOutputChecked(int Bit, bool Checked) override;
+    void Close() override;
+
+    TForm1Handlers Handlers{*this, LinkedTQ735Library()};
 };
