@@ -4,27 +4,31 @@ from __future__ import annotations
 
 import threading
 
+import pytest
+
 import tq735
 from tq735.pytest_plugin import SimulatorFactory
 
 ROUNDS = 150
 
 
-def test_two_threads_share_a_board(tq735_sim: SimulatorFactory) -> None:
+@pytest.mark.parametrize("line", [[], ["--baud-pace"]], ids=["instant", "paced"])
+def test_two_threads_share_a_board(tq735_sim: SimulatorFactory, line: list[str]) -> None:
     failures: list[BaseException] = []
-    with tq735.open(tq735_sim("--info", "TQ-735 shared")) as board:
+    rounds = ROUNDS if not line else ROUNDS // 5
+    with tq735.open(tq735_sim("--info", "TQ-735 shared", *line)) as board:
         def writer(t_on: int) -> None:
             # Each thread's thresholds, written and read back under the one
             # lock, are whole pairs of one thread or the other.
             try:
-                for _ in range(ROUNDS):
+                for _ in range(rounds):
                     board.set_fan(t_on, t_on - 5)
                     state = board.read()
                     assert state.fan.t_on in (60, 70)
                     assert state.fan.t_off == state.fan.t_on - 5
                     assert board.info == "TQ-735 shared"
                     assert board.temperatures().th1 == 25
-            except BaseException as error:  # noqa: B036 - handed to the main thread
+            except BaseException as error:  # handed to the main thread
                 failures.append(error)
 
         threads = [threading.Thread(target=writer, args=(t_on,)) for t_on in (60, 70)]

@@ -184,15 +184,14 @@ def _byte(value: ctypes.c_int32) -> int:
     return value.value & 0xFF
 
 
-def _threshold(name: str, value: int) -> int:
+def _threshold(value: int) -> int:
     if isinstance(value, bool) or not isinstance(value, int) or not 0 <= value <= 0xFF:
         raise ThresholdError(f"'{value}' is not a whole number of degrees from 0 to 255")
     return value
 
 
 def _threshold_pair(t_on: int, t_off: int) -> tuple[int, int]:
-    on = _threshold("T_ON", t_on)
-    off = _threshold("T_OFF", t_off)
+    on, off = _threshold(t_on), _threshold(t_off)
     # A pair that switches off above where it switches on would never
     # switch off; the board refuses it too. (The client's wording.)
     if off > on:

@@ -28,13 +28,17 @@ for dependency in libftdi1-2 libusb-1.0-0 libc6; do
   grep -Eq "(^|, )$dependency( |,|$)" <<<"$(field Depends)" || fail "Depends lacks $dependency: $(field Depends)"
 done
 
+grep -q 'python3-pytest' <<<"$(field Suggests)" || fail "Suggests lacks python3-pytest: $(field Suggests)"
+
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in usr/bin/tq735 usr/bin/tq735-sim usr/include/tq735usb.h usr/lib/libTQ735usb.so \
             usr/lib/libTQ735usb.so.1 usr/lib/libTQ735usb.so.$version usr/lib/tq735/libftd2xx.so.1 \
             usr/lib/pkgconfig/tq735usb.pc usr/lib/cmake/TQ735usb/TQ735usbConfig.cmake \
             usr/lib/cmake/TQ735usb/TQ735usbConfigVersion.cmake usr/lib/udev/rules.d/60-tq735-ftdi.rules \
             usr/share/man/man1/tq735.1 usr/share/man/man1/tq735-sim.1 usr/share/man/man3/tq735usb.3 \
-            usr/share/man/man3/TQ735_OpenDevice.3; do
+            usr/share/man/man3/TQ735_OpenDevice.3 usr/lib/python3/dist-packages/tq735/__init__.py \
+            usr/lib/python3/dist-packages/tq735/pytest_plugin.py usr/lib/python3/dist-packages/tq735/py.typed \
+            usr/lib/python3/dist-packages/tq735-$version.dist-info/entry_points.txt; do
   grep -qx "\./$file" <<<"$listing" || fail "the package lacks /$file"
 done
 if [ "$with_monitor" = monitor ]; then
@@ -61,4 +65,6 @@ for _ in $(seq 50); do [ -e "$board" ] && break; sleep 0.1; done
 [ -e "$board" ] || fail "the packaged tq735-sim did not start"
 out=$(D2XX_PORTS=$board env -u LD_LIBRARY_PATH "$root/usr/bin/tq735" info) || fail "the packaged tq735: $out"
 [ "$out" = "TQ-735 simulator $version" ] || fail "the packaged tq735 printed: $out"
+# The packaged Python package, from the unpacked tree alone.
+"$(dirname "$0")/python_package_check.sh" "$root/usr" "$board" "$(dirname "$0")/../.."
 echo "package ok"

@@ -54,6 +54,8 @@ export D2XX_PORTS=$board
 # before grep looks at it: grep -q would break the pipe under pipefail.)
 read_board() { env -u LD_LIBRARY_PATH "$prefix/bin/tq735" read; }
 grep -q '^Board   TQ-735' <<<"$(read_board)" || fail "installed tq735 does not reach the board"
+# The Python package, from the installed tree alone.
+"$(dirname "$0")/python_package_check.sh" "$prefix" "$board" "$source"
 
 # Builds EXAMPLE both ways; a linker that needs -rpath-link for the private
 # library only warns, so its warnings fail the build too.
