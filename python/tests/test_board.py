@@ -38,10 +38,12 @@ def test_read_gives_the_whole_state(tq735_sim: SimulatorFactory) -> None:
 def test_temperatures_with_the_state_bits(tq735_sim: SimulatorFactory) -> None:
     with tq735.open(tq735_sim("--ambient", "60", "--time-scale", "0")) as board:
         reading = board.temperatures()
-    assert reading.as_tuple() == (60, 61, 59, 62)
+    assert reading == (60, 61, 59, 62, 0x03)
+    th1, th2, th3, th4, state = reading
+    assert (th1, th4) == (60, 62)
     # 62 is above both switch-on thresholds.
     assert reading.fan_on and reading.alarm_on
-    assert reading.state == 0x03
+    assert reading.state == 0x03 and reading.th3 == 59
 
 
 def test_outputs_are_written_and_read_back(board: tq735.Board) -> None:

@@ -39,7 +39,7 @@ from collections.abc import Iterator, Sequence
 from contextlib import contextmanager
 from dataclasses import dataclass
 from types import TracebackType
-from typing import Optional, Union
+from typing import NamedTuple, Optional, Union
 
 from . import _library, _ports
 
@@ -121,10 +121,10 @@ class Switch:
     t_off: int
 
 
-@dataclass(frozen=True)
-class Temperatures:
+class Temperatures(NamedTuple):
     """One GetTemp reply: TH1 to TH4 in whole degrees Celsius (0 to 255) and
-    the state bits (bit 0 the fan, bit 1 the alarm)."""
+    the state bits (bit 0 the fan, bit 1 the alarm). A tuple, so it unpacks:
+    ``th1, th2, th3, th4, state = board.temperatures()``."""
 
     th1: int
     th2: int
@@ -139,9 +139,6 @@ class Temperatures:
     @property
     def alarm_on(self) -> bool:
         return bool(self.state & 0x02)
-
-    def as_tuple(self) -> tuple[int, int, int, int]:
-        return (self.th1, self.th2, self.th3, self.th4)
 
 
 @dataclass(frozen=True)
@@ -178,10 +175,6 @@ def _check(ok: int) -> None:
     """Raises the error of a failed call; call under the lock."""
     if not ok:
         raise _failure(_last_error())
-
-
-def _byte(value: ctypes.c_int32) -> int:
-    return value.value & 0xFF
 
 
 def _threshold(value: int) -> int:
@@ -285,6 +278,11 @@ class Board:
         if _token is not _OPENED:
             raise TypeError("a Board comes from tq735.open()")
         self._closed = False
+        # The reading functions' outputs, kept for the board's life: they are
+        # used under the lock only, and a call allocates nothing for them.
+        self._values = [ctypes.c_int32() for _ in range(5)]
+        self._refs = [ctypes.byref(value) for value in self._values]
+        self._get_temp = _library.load().TQ735_GetTemp
 
     def __enter__(self) -> "Board":
         return self
@@ -327,37 +325,44 @@ class Board:
             value = text.value
             return value.decode("utf-8", "backslashreplace") if value is not None else ""
 
+    def _read(self, name: str, count: int) -> list[int]:
+        """The values of reading function NAME, which has COUNT outputs;
+        call under the lock."""
+        if not getattr(self._library(), name)(*self._refs[:count]):
+            raise _failure(_last_error())
+        # The library hands each value out zero-extended from one byte.
+        return [value.value & 0xFF for value in self._values[:count]]
+
     def temperatures(self) -> Temperatures:
         """TH1 to TH4 with the fan's and the alarm's state bits (GetTemp)."""
+        # A bench's most frequent call, kept short: the Python that runs
+        # after the reply meets caches that went cold while the line worked.
         with _lock:
-            library = self._library()
-            values = [ctypes.c_int32() for _ in range(5)]
-            _check(library.TQ735_GetTemp(*(ctypes.byref(value) for value in values)))
-            th1, th2, th3, th4, state = (_byte(value) for value in values)
-            return Temperatures(th1, th2, th3, th4, state)
-
-    def _thresholds(self, library: ctypes.CDLL, name: str) -> tuple[int, int]:
-        t_on, t_off = ctypes.c_int32(), ctypes.c_int32()
-        _check(getattr(library, name)(ctypes.byref(t_on), ctypes.byref(t_off)))
-        return _byte(t_on), _byte(t_off)
+            if self._closed:
+                raise Error("the board is closed")
+            if not self._get_temp(*self._refs):
+                raise _failure(_last_error())
+            # The library hands each value out zero-extended from one byte.
+            th1, th2, th3, th4, state = self._values
+            return Temperatures(th1.value & 0xFF, th2.value & 0xFF, th3.value & 0xFF,
+                                th4.value & 0xFF, state.value & 0xFF)
 
     def fan(self) -> tuple[int, int]:
         """The fan's (T_ON, T_OFF) (GetFan)."""
         with _lock:
-            return self._thresholds(self._library(), "TQ735_GetFan")
+            t_on, t_off = self._read("TQ735_GetFan", 2)
+            return t_on, t_off
 
     def alarm(self) -> tuple[int, int]:
         """The alarm's (T_ON, T_OFF) (GetAlarm)."""
         with _lock:
-            return self._thresholds(self._library(), "TQ735_GetAlarm")
+            t_on, t_off = self._read("TQ735_GetAlarm", 2)
+            return t_on, t_off
 
     def outputs(self) -> Outputs:
         """The output bits (GetOuts)."""
         with _lock:
-            library = self._library()
-            value = ctypes.c_int32()
-            _check(library.TQ735_GetOuts(ctypes.byref(value)))
-            return Outputs(_byte(value))
+            return Outputs(self._read("TQ735_GetOuts", 1)[0])
 
     def read(self) -> State:
         """The whole state: GetTemp, GetFan, GetAlarm and GetOuts in a row,
