@@ -11,3 +11,7 @@ set(TQ735_PROGRAM_RPATH "$ORIGIN/${_tq735_bin_to_lib}")
 unset(_tq735_bin_to_lib)
 
 set(TQ735_UDEV_RULES_DIR lib/udev/rules.d)
+
+# The Python package, where Debian's python3 looks for packages under /usr.
+set(TQ735_PYTHON_DIR lib/python3/dist-packages CACHE STRING
+    "Where the tq735 Python package is installed, relative to the prefix")

@@ -24,7 +24,9 @@ def test_mypy_strict(target: Path, tmp_path: Path) -> None:
     mypy = shutil.which("mypy")
     assert mypy is not None, "mypy is not installed (scripts/install-deps.sh test)"
     environment = dict(os.environ, MYPYPATH=str(PACKAGE.parent))
+    # A cache kept in the build tree makes a second run quick.
+    cache = os.environ.get("TQ735_MYPY_CACHE") or str(tmp_path / "cache")
     run = subprocess.run([mypy, "--strict", "--python-executable", "/usr/bin/python3",
-                          "--cache-dir", str(tmp_path / "cache"), str(target)],
+                          "--cache-dir", cache, str(target)],
                          capture_output=True, text=True, env=environment, check=False)
     assert run.returncode == 0, run.stdout + run.stderr

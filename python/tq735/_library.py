@@ -16,11 +16,10 @@ from __future__ import annotations
 import ctypes
 import importlib
 import os
-import sys
 from pathlib import Path
 from typing import Optional
 
-SONAME = "TQ735usb.dll" if sys.platform == "win32" else "libTQ735usb.so.1"
+SONAME = "libTQ735usb.so.1"
 
 # Written by CMake beside this module in an installed tree: the library
 # directory relative to this package's directory.
