@@ -36,11 +36,13 @@ FAULTS: list[tuple[list[str], Optional[type[tq735.Error]], str]] = [
 ]
 
 
+@pytest.mark.parametrize("line", [[], ["--baud-pace"]], ids=["instant", "paced"])
 @pytest.mark.parametrize("options,kind,text", FAULTS, ids=[" ".join(f[0]) for f in FAULTS])
 def test_a_fault_becomes_its_exception(tq735_sim: SimulatorFactory, options: list[str],
-                                       kind: Optional[type[tq735.Error]], text: str) -> None:
+                                       kind: Optional[type[tq735.Error]], text: str,
+                                       line: list[str]) -> None:
     # The open goes through; the next reply is struck, then the board is clean.
-    port = tq735_sim("--faults-after", "1", "--fault-limit", "1", *options)
+    port = tq735_sim("--faults-after", "1", "--fault-limit", "1", *options, *line)
     with tq735.open(port) as board:
         started = time.monotonic()
         if kind is None:

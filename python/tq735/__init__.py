@@ -378,7 +378,8 @@ class Board:
                      outputs)
 
     def set_outputs(self, outputs: Union[Outputs, int]) -> None:
-        """Writes the output bits (SetOuts): 0 to 255, bit 7 passed through."""
+        """Writes the output bits (SetOuts): 0 to 255, bit 7 passed through;
+        any other number is refused with ValueError before anything is sent."""
         bits = int(outputs)
         if isinstance(outputs, bool) or not 0 <= bits <= 0xFF:
             raise ValueError(f"'{outputs}': out of range or not a number; expected a number 0..255")
