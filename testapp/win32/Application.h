@@ -1,0 +1,39 @@
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+
+class Exception;
+
+// The program's application object on Windows. An error that a window
+// procedure throws is handed to it and shown in the error box; the program
+// goes on.
+class TApplication {
+public:
+    // Registers the common controls and takes the errors of the window
+    // procedures.
+    void Initialize();
+
+    // Names the program and captions its error boxes.
+    const std::string& Title() const { return FTitle; }
+    void SetTitle(const std::string& Title) { FTitle = Title; }
+
+    // The message loop, with the keyboard navigation of MainForm (Tab, the
+    // arrows between buttons); returns when the main window has gone.
+    void Run(HWND MainForm);
+
+    // An Exception is shown with its message, any other error with an empty
+    // one; an EAbort is dropped.
+    void HandleException(std::exception_ptr Error);
+    // A modal box captioned with the title: the message, with a full stop
+    // unless it ends in one (or in a character that sorts before it), an error
+    // icon and an OK button.
+    void ShowException(const Exception& E);
+
+private:
+    void ShowErrorBox(const std::string& Text);
+
+    std::string FTitle;
+};
