@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include "ErrorBox.h"
-#include "Exception.h"
 #include "win32/Utf8.h"
 #include "win32/WindowProcErrors.h"
 
@@ -28,15 +27,5 @@ void TApplication::Run(HWND MainForm)
 void TApplication::HandleException(std::exception_ptr Error)
 {
     if (const auto Text = ErrorBoxText(std::move(Error)))
-        ShowErrorBox(*Text);
-}
-
-void TApplication::ShowException(const Exception& E)
-{
-    ShowErrorBox(WithFullStop(E.Message()));
-}
-
-void TApplication::ShowErrorBox(const std::string& Text)
-{
-    MessageBoxW(GetActiveWindow(), Utf16(Text).c_str(), Utf16(FTitle).c_str(), MB_OK | MB_ICONERROR);
+        MessageBoxW(GetActiveWindow(), Utf16(*Text).c_str(), Utf16(FTitle).c_str(), MB_OK | MB_ICONERROR);
 }

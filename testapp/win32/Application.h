@@ -5,8 +5,6 @@
 #include <exception>
 #include <string>
 
-class Exception;
-
 // The program's application object on Windows. An error that a window
 // procedure throws is handed to it and shown in the error box; the program
 // goes on.
@@ -25,15 +23,12 @@ public:
     void Run(HWND MainForm);
 
     // An Exception is shown with its message, any other error with an empty
-    // one; an EAbort is dropped.
+    // one, in a modal box captioned with the title: the message with a full
+    // stop unless it ends in one (or in a character that sorts before it), an
+    // error icon and an OK button. An EAbort is dropped.
     void HandleException(std::exception_ptr Error);
-    // A modal box captioned with the title: the message, with a full stop
-    // unless it ends in one (or in a character that sorts before it), an error
-    // icon and an OK button.
-    void ShowException(const Exception& E);
 
 private:
-    void ShowErrorBox(const std::string& Text);
 
     std::string FTitle;
 };
