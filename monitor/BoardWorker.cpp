@@ -54,6 +54,12 @@ void BoardWorker::SetInterval(int IntervalMs)
     FTimer->setInterval(ClampedInterval(IntervalMs));
 }
 
+void BoardWorker::Stop()
+{
+    FTimer->stop();
+    CloseBoard();
+}
+
 void BoardWorker::ChoosePort(const QString& Port)
 {
     FPort = Port;

@@ -31,6 +31,8 @@ public slots:
     // Polls at once and then every interval, clamped to 100 ms to 60 s.
     void Start(int IntervalMs);
     void SetInterval(int IntervalMs);
+    // Polls no more and closes the board.
+    void Stop();
     // The port to use from the next open on: one of D2XX_PORTS, or empty for
     // every device discovery finds. The board in use is closed now.
     void ChoosePort(const QString& Port);

@@ -1,11 +1,20 @@
 #include "MonitorWindow.h"
 
+#include <QBuffer>
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "BoardWorker.h"
+#include "Recording.h"
 #include "arguments.h"
 #include "board_state.h"
 #include "ui_MonitorWindow.h"
@@ -13,8 +22,12 @@
 namespace {
 
 constexpr int kRedrawMs = 250;
-constexpr qint64 kSpansMs[] = {60 * 1000, 10 * 60 * 1000, 60 * 60 * 1000, 0};
+constexpr qint64 kHourMs = 60 * 60 * 1000;
+constexpr qint64 kSpansMs[] = {60 * 1000, 10 * 60 * 1000, kHourMs, 6 * kHourMs, 24 * kHourMs, 0};
+constexpr int kSpanCount = int(std::size(kSpansMs));
 constexpr int kDefaultSpanIndex = 1;
+// The wheel moves the chart by a tenth of its span a step.
+constexpr int kScrollShare = 10;
 
 QString LocalTime(std::chrono::system_clock::time_point When)
 {
@@ -45,8 +58,14 @@ MonitorWindow::MonitorWindow(const QStringList& Ports, QWidget* Parent)
     FUi->setupUi(this);
     FOutputBoxes = {FUi->Out1Box, FUi->Out2Box, FUi->Out3Box, FUi->Out4Box,
                     FUi->Out5Box, FUi->Out6Box, FUi->EnableBox};
-    statusBar()->addWidget(FStatusLabel, 1);
-    statusBar()->addPermanentWidget(FRecordingLabel);
+    // However long the texts, they take no room from the chart: the labels
+    // share the bar and show the whole text as their tip.
+    for (QLabel* Label : {FStatusLabel, FRecordingLabel}) {
+        Label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        Label->setMinimumWidth(0);
+    }
+    statusBar()->addWidget(FStatusLabel, 3);
+    statusBar()->addWidget(FRecordingLabel, 1);
     SetStatus(QStringLiteral("Looking for the board..."));
 
     FUi->PortBox->addItem(QStringLiteral("automatic"), QString());
@@ -68,6 +87,7 @@ MonitorWindow::MonitorWindow(const QStringList& Ports, QWidget* Parent)
     connect(this, &MonitorWindow::PortRequested, FWorker, &BoardWorker::ChoosePort);
     connect(this, &MonitorWindow::OutputsRequested, FWorker, &BoardWorker::WriteOutputs);
     connect(this, &MonitorWindow::ThresholdsRequested, FWorker, &BoardWorker::WriteThresholds);
+    connect(this, &MonitorWindow::StopRequested, FWorker, &BoardWorker::Stop);
     connect(FWorker, &BoardWorker::Connected, this, &MonitorWindow::OnConnected);
     connect(FWorker, &BoardWorker::Polled, this, &MonitorWindow::OnPolled);
     connect(FWorker, &BoardWorker::Lost, this, &MonitorWindow::OnLost);
@@ -82,6 +102,7 @@ MonitorWindow::MonitorWindow(const QStringList& Ports, QWidget* Parent)
     connect(FUi->PortBox, &QComboBox::currentIndexChanged, this,
             [this] { emit PortRequested(FUi->PortBox->currentData().toString()); });
     connect(FUi->SpanBox, &QComboBox::currentIndexChanged, this, &MonitorWindow::OnSpanChosen);
+    connect(FUi->OpenAction, &QAction::triggered, this, &MonitorWindow::OnOpen);
     connect(FUi->RecordAction, &QAction::triggered, this, &MonitorWindow::OnRecord);
     connect(FUi->StopRecordingAction, &QAction::triggered, this, &MonitorWindow::OnStopRecording);
     connect(FUi->SaveChartAction, &QAction::triggered, this, &MonitorWindow::OnSaveChart);
@@ -89,8 +110,14 @@ MonitorWindow::MonitorWindow(const QStringList& Ports, QWidget* Parent)
 
     FRedraw.setSingleShot(true);
     FRedraw.setInterval(kRedrawMs);
-    connect(&FRedraw, &QTimer::timeout, this, [this] { FUi->Chart->Show(FHistory); });
-    FUi->Chart->Show(FHistory);
+    connect(&FRedraw, &QTimer::timeout, this, &MonitorWindow::Redraw);
+    connect(FUi->TimeBar, &QScrollBar::valueChanged, this, &MonitorWindow::OnTimeBar);
+    connect(FUi->Chart, &TemperatureChart::ZoomRequested, this, &MonitorWindow::ZoomBy);
+    connect(FUi->Chart, &TemperatureChart::ScrollRequested, this, [this](int Steps) {
+        const qint64 Span = FUi->Chart->ShownToMs() - FUi->Chart->ShownFromMs();
+        ScrollTo(FUi->Chart->ShownToMs() - Steps * std::max<qint64>(Span / kScrollShare, 1000));
+    });
+    Redraw();
 }
 
 MonitorWindow::~MonitorWindow()
@@ -129,6 +156,12 @@ QString MonitorWindow::StatusText() const
 void MonitorWindow::SetStatus(const QString& Text)
 {
     FStatusLabel->setText(Text);
+    FStatusLabel->setToolTip(Text);
+}
+
+QString MonitorWindow::RecordingText() const
+{
+    return FRecordingLabel->text();
 }
 
 void MonitorWindow::SetBoardControlsEnabled(bool Enabled)
@@ -153,6 +186,9 @@ void MonitorWindow::OnLost(std::chrono::system_clock::time_point Since, const QS
 
 void MonitorWindow::OnPolled(const Poll& P)
 {
+    // Polls still on their way when a recording was opened.
+    if (ShowingRecording())
+        return;
     FHistory.Add(P);
     QString Error;
     if (!FRecorder.Record(P, Error)) {
@@ -272,6 +308,7 @@ QString MonitorWindow::StartRecording(const QString& Path)
     if (!FRecorder.Start(Path, Error))
         return Error;
     FRecordingLabel->setText(QStringLiteral("Recording to %1").arg(Path));
+    FRecordingLabel->setToolTip(FRecordingLabel->text());
     FUi->StopRecordingAction->setEnabled(true);
     return {};
 }
@@ -296,9 +333,27 @@ void MonitorWindow::OnStopRecording()
     FUi->StopRecordingAction->setEnabled(false);
 }
 
-bool MonitorWindow::SaveChart(const QString& Path) const
+QString MonitorWindow::SaveChart(const QString& Path) const
 {
-    return FUi->Chart->grab().save(Path, "PNG");
+    QByteArray Png;
+    QBuffer Buffer(&Png);
+    Buffer.open(QIODevice::WriteOnly);
+    if (!FUi->Chart->grab().save(&Buffer, "PNG"))
+        return QStringLiteral("cannot write %1: the chart could not be made into a PNG").arg(Path);
+    // The file itself is written here, so that a failure names the
+    // operating system's reason.
+    std::FILE* File = std::fopen(Path.toLocal8Bit().constData(), "wbe");
+    int Code = File == nullptr ? errno : 0;
+    if (File != nullptr) {
+        if (std::fwrite(Png.constData(), 1, size_t(Png.size()), File) != size_t(Png.size()) ||
+            std::fflush(File) != 0)
+            Code = errno;
+        if (std::fclose(File) != 0 && Code == 0)
+            Code = errno;
+    }
+    if (Code != 0)
+        return QStringLiteral("cannot write %1: %2").arg(Path, QString::fromLocal8Bit(std::strerror(Code)));
+    return {};
 }
 
 void MonitorWindow::OnSaveChart()
@@ -306,14 +361,140 @@ void MonitorWindow::OnSaveChart()
     const QString Path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Chart as PNG"),
                                                       QStringLiteral("tq735-chart.png"),
                                                       QStringLiteral("PNG images (*.png)"));
-    if (!Path.isEmpty() && !SaveChart(Path))
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("cannot write %1").arg(Path));
+    if (Path.isEmpty())
+        return;
+    const QString Error = SaveChart(Path);
+    if (!Error.isEmpty())
+        QMessageBox::warning(this, windowTitle(), Error);
+}
+
+QString MonitorWindow::OpenRecording(const QString& Path)
+{
+    const Recording R = ReadRecording(Path);
+    // The board is no longer watched: this window shows the file.
+    emit StopRequested();
+    OnStopRecording();
+    FRedraw.stop();
+    FRecordingShown = Path;
+    FHistory.Clear();
+    for (const Poll& P : R.Polls)
+        FHistory.Add(P);
+    SetBoardControlsEnabled(false);
+    FUi->PortBox->setEnabled(false);
+    FUi->IntervalBox->setEnabled(false);
+    FUi->RecordAction->setEnabled(false);
+    setWindowTitle(QStringLiteral("%1 - %2").arg(QFileInfo(Path).fileName(), QStringLiteral("TQ-735 Monitor")));
+    for (auto It = R.Polls.rbegin(); It != R.Polls.rend(); ++It)
+        if (It->Ok) {
+            ShowReading(*It);
+            break;
+        }
+    QString Text = QStringLiteral("Recording %1: %2 polls").arg(Path).arg(R.Polls.size());
+    if (!R.Polls.empty())
+        Text += QStringLiteral(" from %1 to %2").arg(LocalTime(R.Polls.front().When), LocalTime(R.Polls.back().When));
+    if (!R.Error.isEmpty())
+        Text += QStringLiteral("; %1").arg(R.Error);
+    SetStatus(Text);
+    FUi->Chart->SetEndMs(0);
+    Redraw();
+    return R.Error;
+}
+
+void MonitorWindow::OnOpen()
+{
+    const QString Path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Recording"), QString(),
+                                                      QStringLiteral("CSV files (*.csv);;All files (*)"));
+    if (Path.isEmpty())
+        return;
+    const QString Error = OpenRecording(Path);
+    if (!Error.isEmpty())
+        QMessageBox::warning(this, windowTitle(), Error);
+}
+
+void MonitorWindow::Redraw()
+{
+    UpdateTimeBar();
+    FUi->Chart->Show(FHistory);
+}
+
+// The bar counts seconds from the oldest poll; at its right end the chart
+// follows the latest one.
+void MonitorWindow::UpdateTimeBar()
+{
+    const qint64 Earliest = FHistory.EarliestMs();
+    const int Max = int(std::max<qint64>(0, (FHistory.LatestMs() - Earliest) / 1000));
+    const qint64 Span = kSpansMs[std::clamp(FUi->SpanBox->currentIndex(), 0, kSpanCount - 1)];
+    const qint64 End = FUi->Chart->EndMs();
+    FMovingTimeBar = true;
+    FUi->TimeBar->setRange(0, Max);
+    FUi->TimeBar->setPageStep(int(std::max<qint64>(1, Span > 0 ? Span / 1000 : Max)));
+    FUi->TimeBar->setSingleStep(int(std::max<qint64>(1, Span / 1000 / kScrollShare)));
+    FUi->TimeBar->setValue(End == 0 ? Max : int(std::clamp<qint64>((End - Earliest) / 1000, 0, Max)));
+    FMovingTimeBar = false;
+}
+
+void MonitorWindow::OnTimeBar(int Value)
+{
+    if (FMovingTimeBar)
+        return;
+    FUi->Chart->SetEndMs(Value >= FUi->TimeBar->maximum() ? 0 : FHistory.EarliestMs() + qint64(Value) * 1000);
+    FUi->Chart->Show(FHistory);
+}
+
+void MonitorWindow::ScrollTo(qint64 EndMs)
+{
+    // Past the latest poll the chart follows it again.
+    FUi->Chart->SetEndMs(EndMs >= FHistory.LatestMs() ? 0 : std::max(EndMs, FHistory.EarliestMs()));
+    Redraw();
+}
+
+void MonitorWindow::ZoomBy(int Steps)
+{
+    FUi->SpanBox->setCurrentIndex(std::clamp(FUi->SpanBox->currentIndex() - Steps, 0, kSpanCount - 1));
+}
+
+int MonitorWindow::RestoreSettings()
+{
+    QSettings Settings(QStringLiteral("tq735"), QStringLiteral("tq735-monitor"));
+    restoreGeometry(Settings.value(QStringLiteral("geometry")).toByteArray());
+    bool Ok = false;
+    const int Span = Settings.value(QStringLiteral("span")).toInt(&Ok);
+    if (Ok && Span >= 0 && Span < kSpanCount)
+        FUi->SpanBox->setCurrentIndex(Span);
+    const QString Port = Settings.value(QStringLiteral("port")).toString();
+    if (!Port.isEmpty() && !ChoosePort(Port)) {
+        ChoosePort(QString());
+        statusBar()->showMessage(
+            QStringLiteral("The port of the last run, %1, is not offered now: looking for the board on every port.")
+                .arg(Port),
+            15000);
+    }
+    const int Interval = Settings.value(QStringLiteral("interval")).toInt(&Ok);
+    return Ok && Interval >= BoardWorker::kMinIntervalMs && Interval <= BoardWorker::kMaxIntervalMs ? Interval : 0;
+}
+
+void MonitorWindow::SaveSettings() const
+{
+    QSettings Settings(QStringLiteral("tq735"), QStringLiteral("tq735-monitor"));
+    Settings.setValue(QStringLiteral("geometry"), saveGeometry());
+    Settings.setValue(QStringLiteral("span"), FUi->SpanBox->currentIndex());
+    // A recording shown says nothing of the board's port and interval.
+    if (!ShowingRecording()) {
+        Settings.setValue(QStringLiteral("port"), FUi->PortBox->currentData().toString());
+        Settings.setValue(QStringLiteral("interval"), IntervalMs());
+    }
+}
+
+void MonitorWindow::closeEvent(QCloseEvent* Event)
+{
+    SaveSettings();
+    QMainWindow::closeEvent(Event);
 }
 
 void MonitorWindow::OnSpanChosen(int Index)
 {
-    if (Index < 0 || Index >= int(std::size(kSpansMs)))
+    if (Index < 0 || Index >= kSpanCount)
         return;
     FUi->Chart->SetSpanMs(kSpansMs[Index]);
-    FUi->Chart->Show(FHistory);
+    Redraw();
 }

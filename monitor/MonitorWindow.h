@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
@@ -38,11 +39,33 @@ public:
     bool ChoosePort(const QString& Port);
     // Starts recording to Path: empty, or why it cannot.
     QString StartRecording(const QString& Path);
-    bool SaveChart(const QString& Path) const;
+    // Saves the chart as PNG: empty, or why it cannot (the file and the
+    // operating system's reason).
+    QString SaveChart(const QString& Path) const;
+    // Shows a recording instead of the board, which is no longer polled:
+    // empty when the whole file was read, otherwise what is wrong and where
+    // (what could be read is shown).
+    QString OpenRecording(const QString& Path);
+    bool ShowingRecording() const { return !FRecordingShown.isEmpty(); }
+
+    // The port, the interval, the span and the window's place and size of
+    // the last run. Gives the interval to poll at (0 when none was kept);
+    // a port that is no longer offered falls back to discovery and says so.
+    int RestoreSettings();
+    void SaveSettings() const;
+
+    // Where the chart ends (0 follows the latest poll) and how far back it
+    // reaches; the span is one of the Show box's choices.
+    void ScrollTo(qint64 EndMs);
+    void ZoomBy(int Steps);
 
     const PollHistory& History() const { return FHistory; }
     QString StatusText() const;
     Ui::MonitorWindow& Form() { return *FUi; }
+    QString RecordingText() const;
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
 
 signals:
     // To the worker thread.
@@ -51,6 +74,7 @@ signals:
     void PortRequested(const QString& Port);
     void OutputsRequested(quint8 Bits);
     void ThresholdsRequested(tq735::Thresholds Fan, tq735::Thresholds Alarm);
+    void StopRequested();
 
 private:
     void OnConnected(const QString& Info);
@@ -63,6 +87,10 @@ private:
     void OnStopRecording();
     void OnSaveChart();
     void OnSpanChosen(int Index);
+    void OnOpen();
+    void OnTimeBar(int Value);
+    void Redraw();
+    void UpdateTimeBar();
 
     void ShowReading(const Poll& P);
     void ShowOutputs(quint8 Bits);
@@ -82,6 +110,9 @@ private:
     // Redraws at most a few times a second, however fast the polls come.
     QTimer FRedraw;
     bool FEverConnected = false;
+    // The file shown instead of the board, if one is.
+    QString FRecordingShown;
+    bool FMovingTimeBar = false;
     // The board's last answer: unnamed output bits are written back as they
     // are, and the threshold edits follow the board only when it changes.
     quint8 FOutputs = 0;

@@ -39,7 +39,11 @@ int main(int argc, char** argv)
     const QCommandLineOption Record(QStringLiteral("record"),
                                     QStringLiteral("record every poll to FILE as CSV from the start"),
                                     QStringLiteral("FILE"));
-    Parser.addOptions({Interval, Port, Record});
+    const QCommandLineOption Open(QStringLiteral("open"),
+                                  QStringLiteral("show the recording FILE (CSV of the monitor or of "
+                                                 "'tq735 watch --format csv') instead of a board"),
+                                  QStringLiteral("FILE"));
+    Parser.addOptions({Interval, Port, Record, Open});
     Parser.process(Application);
     if (!Parser.positionalArguments().isEmpty())
         return UsageError(QStringLiteral("unexpected argument '%1'").arg(Parser.positionalArguments()[0]));
@@ -51,10 +55,30 @@ int main(int argc, char** argv)
         return UsageError(QStringLiteral("--interval: '%1' is not a number of seconds from 0.1 to 60")
                               .arg(Parser.value(Interval)));
 
+    if (Parser.isSet(Open)) {
+        for (const QCommandLineOption* Other : {&Interval, &Port, &Record})
+            if (Parser.isSet(*Other))
+                return UsageError(QStringLiteral("--open shows a file, not a board: --%1 does not go with it")
+                                      .arg(Other->names().front()));
+    }
+
     QStringList Ports;
     for (const std::string& Path : tq735::NamedPorts())
         Ports << QString::fromStdString(Path);
     MonitorWindow Window(Ports);
+    // What the last run used, unless the command line says otherwise.
+    const int SavedIntervalMs = Window.RestoreSettings();
+    if (Parser.isSet(Open)) {
+        const QString Error = Window.OpenRecording(Parser.value(Open));
+        if (!Error.isEmpty())
+            QTextStream(stderr) << "tq735-monitor: " << Error << '\n';
+        // A file that cannot be read at all leaves nothing to show.
+        if (Window.History().SampleCount() == 0 && Window.History().Gaps().empty() &&
+            Error.startsWith(QStringLiteral("cannot read ")))
+            return 1;
+        Window.show();
+        return Application.exec();
+    }
     if (Parser.isSet(Port) && !Window.ChoosePort(Parser.value(Port)))
         return UsageError(QStringLiteral("--port: '%1' is not one of D2XX_PORTS").arg(Parser.value(Port)));
     if (Parser.isSet(Record)) {
@@ -65,6 +89,7 @@ int main(int argc, char** argv)
         }
     }
     Window.show();
-    Window.StartPolling(static_cast<int>(IntervalMs));
+    Window.StartPolling(Parser.isSet(Interval) || SavedIntervalMs == 0 ? static_cast<int>(IntervalMs)
+                                                                       : SavedIntervalMs);
     return Application.exec();
 }

@@ -39,7 +39,7 @@ protected:
     {
         const size_t Target = SamplesSeen() + Count;
         EXPECT_TRUE(WaitUntil([&] { return SamplesSeen() >= Target; }));
-        return Window->History().Stretches().back().Samples.back();
+        return Window->History().Latest();
     }
 
     void SetThresholds(double FanOn, double FanOff, double AlarmOn, double AlarmOff)
@@ -81,10 +81,10 @@ TEST_P(RefusedThresholds, AreNeverSent)
     EXPECT_EQ(ThresholdMessage().toStdString(), GetParam().Message);
 
     const Sample& Latest = NextSamples();
-    EXPECT_EQ(Latest.Fan.t_on, 50);
-    EXPECT_EQ(Latest.Fan.t_off, 45);
-    EXPECT_EQ(Latest.Alarm.t_on, 55);
-    EXPECT_EQ(Latest.Alarm.t_off, 50);
+    EXPECT_EQ(Latest.Fan().t_on, 50);
+    EXPECT_EQ(Latest.Fan().t_off, 45);
+    EXPECT_EQ(Latest.Alarm().t_on, 55);
+    EXPECT_EQ(Latest.Alarm().t_off, 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,10 +117,10 @@ TEST_F(MonitorWindowTest, AppliedThresholdsReachTheBoard)
     ASSERT_TRUE(WaitUntil([&] { return ThresholdMessage() == QStringLiteral("Written."); }))
         << ThresholdMessage().toStdString();
     const Sample& Latest = NextSamples();
-    EXPECT_EQ(Latest.Fan.t_on, 60);
-    EXPECT_EQ(Latest.Fan.t_off, 60);
-    EXPECT_EQ(Latest.Alarm.t_on, 70);
-    EXPECT_EQ(Latest.Alarm.t_off, 65);
+    EXPECT_EQ(Latest.Fan().t_on, 60);
+    EXPECT_EQ(Latest.Fan().t_off, 60);
+    EXPECT_EQ(Latest.Alarm().t_on, 70);
+    EXPECT_EQ(Latest.Alarm().t_off, 65);
 }
 
 TEST_F(MonitorWindowTest, EachOutputSwitchWritesItsBit)
@@ -134,10 +134,10 @@ TEST_F(MonitorWindowTest, EachOutputSwitchWritesItsBit)
     for (const auto& [Box, Bit] : Switches) {
         Toggle(Box);
         Expected |= Bit;
-        EXPECT_EQ(NextSamples().Outputs, Expected) << Box->text().toStdString() << " on";
+        EXPECT_EQ(NextSamples().Outputs(), Expected) << Box->text().toStdString() << " on";
     }
     Toggle(Form.Out3Box);
-    EXPECT_EQ(NextSamples().Outputs, 0x7B) << "OUT3 off";
+    EXPECT_EQ(NextSamples().Outputs(), 0x7B) << "OUT3 off";
     EXPECT_TRUE(Form.EnableBox->isChecked());
     EXPECT_FALSE(Form.Out3Box->isChecked());
 }
@@ -196,11 +196,13 @@ TEST_F(MonitorWindowTest, TheChartMarksTheGapAndSavesAsPng)
         Th1Lines += Series->name() == QStringLiteral("TH1");
     }
     EXPECT_EQ(GapBands, 1);
-    EXPECT_EQ(Th1Lines, 2) << "TH1 goes on after the gap as a line of its own";
+    EXPECT_EQ(Th1Lines, 1) << "named once in the legend";
+    EXPECT_EQ(Window->Form().Chart->LinesInUse(), 2) << "TH1 goes on after the gap as a line of its own";
+    EXPECT_FALSE(Window->Form().Chart->ThermometerPoints(1, 0).isEmpty());
 
     ScratchDir Dir;
     const QString Png = QString::fromStdString(Dir.Path("chart.png"));
-    ASSERT_TRUE(Window->SaveChart(Png));
+    ASSERT_EQ(Window->SaveChart(Png).toStdString(), "");
     const QImage Image(Png);
     EXPECT_FALSE(Image.isNull());
     EXPECT_EQ(Image.size(), Window->Form().Chart->size() * Window->Form().Chart->devicePixelRatio());
