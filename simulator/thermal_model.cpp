@@ -9,9 +9,18 @@ namespace {
 
 // Each output that is switched on heats by this much per second.
 constexpr double kHeatPerOutput = 0.3;
-// Loss to ambient per second and per degree above it, still air and fan.
+// Loss to ambient per second and per degree above it, still air and fan at
+// full air flow. A running fan holds the board with every output on below
+// the factory T_OFF of 45 (25 + 1.8 / 0.11, about 41 degrees), still air
+// lets it climb far past the alarm's T_ON.
 constexpr double kStillAirLoss = 0.01;
-constexpr double kFanLoss = 0.04;
+constexpr double kFanLoss = 0.1;
+// The fan's air flow builds up over half a minute once it is switched on and
+// dies away within seconds once it is off. A board that heats fast thus
+// overshoots the fan's T_ON before the fan gets hold of it, and with the
+// factory thresholds the fan and the alarm both cycle.
+constexpr double kFanSpinUp = 30.0;
+constexpr double kFanSpinDown = 3.0;
 // The thermometers sit at different distances from the loads and are not
 // calibrated alike, so the four readings differ a little.
 constexpr std::array<double, kThermometers> kHeatShare = {1.0, 0.95, 1.05, 0.9};
@@ -59,10 +68,19 @@ void ThermalModel::Advance(double seconds, const ThermalInputs &inputs)
 
 // Newton's cooling with a constant heat input, solved exactly over the step
 // so that any step length is stable.
+// The air flow relaxes towards full or none, exactly; the board sees its
+// mean over the step.
 void ThermalModel::Step(double seconds, uint8_t outs)
 {
+    const double target = fan_on_ ? 1.0 : 0.0;
+    const double time_constant = fan_on_ ? kFanSpinUp : kFanSpinDown;
+    const double flow_decay = std::exp(-seconds / time_constant);
+    const double mean_flow =
+        target + (fan_flow_ - target) * (1.0 - flow_decay) * time_constant / seconds;
+    fan_flow_ = target + (fan_flow_ - target) * flow_decay;
+
     const double heat = kHeatPerOutput * ActiveOutputs(outs);
-    const double loss = kStillAirLoss + (fan_on_ ? kFanLoss : 0.0);
+    const double loss = kStillAirLoss + kFanLoss * mean_flow;
     const double decay = std::exp(-loss * seconds);
     for (int i = 0; i < kThermometers; ++i) {
         const double settled = ambient_ + kHeatShare[i] * heat / loss;

@@ -1,5 +1,6 @@
 // A small thermal model of the board: the switched outputs heat it, the fan
-// cools it, and the board controls the fan and the alarm by temperature.
+// cools it once its air flow has built up, and the board controls the fan
+// and the alarm by temperature.
 #ifndef TQ735_SIM_THERMAL_MODEL_H
 #define TQ735_SIM_THERMAL_MODEL_H
 
@@ -59,6 +60,8 @@ private:
     std::array<double, kThermometers> celsius_;
     bool fan_on_ = false;
     bool alarm_on_ = false;
+    // The fan's air flow, 0 (standing) to 1 (full speed).
+    double fan_flow_ = 0.0;
 };
 
 } // namespace tq735sim

@@ -135,8 +135,11 @@ INSTANTIATE_TEST_SUITE_P(FanAndAlarm, ThresholdPair,
 
 TEST_F(BoardTest, TemperatureReplyCarriesTheFourReadingsAndTheStateBits)
 {
-    board_.thermal.Advance(900, {kEnableBit | kOutputBits, board_.fan, board_.alarm});
-    ASSERT_NE(board_.thermal.StateBits(), 0);
+    // With every output on the fan and the alarm cycle: on to a moment when
+    // both are on.
+    for (int second = 0; second < 900 && board_.thermal.StateBits() != (kStateFanOn | kStateAlarmOn); ++second)
+        board_.thermal.Advance(1, {kEnableBit | kOutputBits, board_.fan, board_.alarm});
+    ASSERT_EQ(board_.thermal.StateBits(), kStateFanOn | kStateAlarmOn);
     const auto readings = board_.thermal.Readings();
     EXPECT_EQ(Ask(CmdGetTemp).data, (Bytes{StatusOk, readings[0], readings[1], readings[2],
                                             readings[3], board_.thermal.StateBits()}));

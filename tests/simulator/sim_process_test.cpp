@@ -245,12 +245,23 @@ TEST_F(SimTest, HeatsWithTheOutputsAndSwitchesFanAndAlarm)
     ASSERT_EQ(cold.size(), 6u);
     EXPECT_EQ(cold[5], 0);
     ASSERT_EQ(Ask(CmdSetOuts, {kEnableBit | kOutputBits}), Bytes{StatusOk});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const Bytes hot = Ask(CmdGetTemp);
-    ASSERT_EQ(hot.size(), 6u);
-    for (int th = 1; th <= kThermometers; ++th)
-        EXPECT_GT(hot[th], cold[th]) << "TH" << th;
-    EXPECT_EQ(hot[5], kStateFanOn | kStateAlarmOn);
+    // The board heats past both T_ONs within a simulated minute, and the fan
+    // then cools it below its T_OFF: both switch on, and off again.
+    bool both_on = false, off_again = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!off_again && std::chrono::steady_clock::now() < deadline) {
+        const Bytes hot = Ask(CmdGetTemp);
+        ASSERT_EQ(hot.size(), 6u);
+        if (hot[5] == (kStateFanOn | kStateAlarmOn)) {
+            for (int th = 1; th <= kThermometers; ++th)
+                EXPECT_GT(hot[th], cold[th]) << "TH" << th;
+            both_on = true;
+        }
+        off_again = both_on && hot[5] == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(both_on);
+    EXPECT_TRUE(off_again);
 }
 
 TEST_F(SimTest, BadCrcFaultSpoilsTheReply)

@@ -127,6 +127,51 @@ TEST(ThermalModel, FanCyclesBetweenItsThresholds)
     EXPECT_GE(switches, 4);
 }
 
+TEST(ThermalModel, RunningFanHoldsTheBoardBelowItsToffWithEveryOutputOn)
+{
+    // The fan switched on at once and kept on: its air flow settles the
+    // board below the factory T_OFF of 45.
+    ThermalModel model(kAmbient);
+    model.Advance(1800, Settings(kAllOutputs, Thresholds{0, 0}));
+    EXPECT_TRUE(model.FanOn());
+    EXPECT_LT(Hottest(model), 45);
+}
+
+TEST(ThermalModel, FanAndAlarmCycleWithEveryOutputOnAtFactoryThresholds)
+{
+    // The board heats past the fan's T_ON before the fan's air flow builds
+    // up, so it reaches the alarm's T_ON too; then the fan brings it down
+    // to its T_OFF, switches off, and it starts again.
+    const Thresholds fan{50, 45}, alarm{55, 50};
+    ThermalModel model(kAmbient);
+    int fan_switches = 0, alarm_switches = 0;
+    bool fan_was = false, alarm_was = false;
+    int coolest_later = 255, hottest_later = 0;
+    for (int second = 0; second < 3600; ++second) {
+        model.Advance(1, Settings(kAllOutputs, fan, alarm));
+        if (model.FanOn() != fan_was) {
+            ++fan_switches;
+            EXPECT_EQ(Hottest(model), model.FanOn() ? fan.on : fan.off) << "second " << second;
+        }
+        if (model.AlarmOn() != alarm_was) {
+            ++alarm_switches;
+            EXPECT_EQ(Hottest(model), model.AlarmOn() ? alarm.on : alarm.off) << "second " << second;
+        }
+        fan_was = model.FanOn();
+        alarm_was = model.AlarmOn();
+        if (second >= 600) {
+            coolest_later = std::min(coolest_later, Hottest(model));
+            hottest_later = std::max(hottest_later, Hottest(model));
+        }
+    }
+    // A cycle takes one to two minutes: dozens in an hour, to the end.
+    EXPECT_GE(fan_switches, 40);
+    EXPECT_GE(alarm_switches, 40);
+    EXPECT_EQ(coolest_later, fan.off);
+    EXPECT_GE(hottest_later, alarm.on);
+    EXPECT_LE(hottest_later, alarm.on + 10);
+}
+
 TEST(ThermalModel, ReadingsClampToOneByte)
 {
     ThermalModel frozen(-60.0);
