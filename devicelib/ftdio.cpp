@@ -1,5 +1,7 @@
 #include "ftdio.h"
 
+#include <initializer_list>
+
 #include "monotonic_clock.h"
 
 namespace {
@@ -15,6 +17,10 @@ FT_STATUS FtStatus = FT_OK;
 uint32_t ReadTimeoutMs = 0;
 bool ReadsLimited = false;
 uint64_t ReadsEndAt = 0;
+// When the last byte came in, and whether the last read that failed did so
+// only for want of a byte.
+uint64_t LastByteAt = 0;
+bool ReadTimedOut = false;
 
 bool Ok(FT_STATUS status)
 {
@@ -64,6 +70,8 @@ bool FtdiOpen(int32_t index, FT_HANDLE *handle_copy)
     }
     ReadTimeoutMs = 0;
     ReadsLimited = false;
+    LastByteAt = 0;
+    ReadTimedOut = false;
     FT_HANDLE opened = nullptr;
     const bool ok = Ok(FT_Open(index, &opened));
     if (ok)
@@ -105,11 +113,27 @@ bool FtdiWrite(int32_t count, const void *bytes)
 
 bool FtdiReadByte(uint8_t *byte)
 {
-    if (!IsOpen() || !WithinReadLimit())
+    ReadTimedOut = false;
+    if (!IsOpen())
         return false;
+    if (!WithinReadLimit()) {
+        ReadTimedOut = FtStatus == FT_OK;
+        return false;
+    }
     uint32_t received = 0;
-    const bool ok = Ok(FT_Read(FtHandle, byte, 1, &received));
-    return ok && received == 1;
+    if (!Ok(FT_Read(FtHandle, byte, 1, &received)))
+        return false;
+    if (received != 1) {
+        ReadTimedOut = true;
+        return false;
+    }
+    LastByteAt = MonotonicMs();
+    return true;
+}
+
+bool FtdiReadTimedOut()
+{
+    return ReadTimedOut;
 }
 
 bool FtdiSetReadTimeout(uint32_t ms)
@@ -128,14 +152,24 @@ bool FtdiPurgeReceive()
     return IsOpen() && Ok(FT_Purge(FtHandle, FT_PURGE_RX));
 }
 
-bool FtdiDrainReceive(uint32_t quiet_ms, uint32_t limit_ms)
+bool FtdiDrainReceive(const FtdiQuietLine &quiet)
 {
-    if (!FtdiSetReadTimeout(quiet_ms))
-        return false;
-    FtdiLimitReads(limit_ms);
-    uint8_t byte = 0;
-    while (FtdiReadByte(&byte)) {
+    ReadsLimited = false;
+    for (;;) {
+        const uint64_t now = MonotonicMs();
+        uint64_t settled_at = quiet.not_before_ms;
+        for (const uint64_t from : {quiet.quiet_from_ms, LastByteAt}) {
+            if (from + quiet.quiet_ms > settled_at)
+                settled_at = from + quiet.quiet_ms;
+        }
+        const uint64_t stop_at = settled_at < quiet.until_ms ? settled_at : quiet.until_ms;
+        if (now >= stop_at)
+            return true;
+        const uint32_t wait = static_cast<uint32_t>(stop_at - now);
+        if (wait != ReadTimeoutMs && !SetTimeouts(wait))
+            return false;
+        uint8_t byte = 0;
+        if (!FtdiReadByte(&byte) && !ReadTimedOut)
+            return false;
     }
-    // A quiet line and the limit leave the last driver call's FT_OK behind.
-    return FtStatus == FT_OK;
 }

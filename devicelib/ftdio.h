@@ -16,6 +16,9 @@ bool FtdiClose(FT_HANDLE *handle_copy);
 bool FtdiWrite(int32_t count, const void *bytes);
 // One byte within the read time-out, and never past the read limit.
 bool FtdiReadByte(uint8_t *byte);
+// Whether the last FtdiReadByte failed only because no byte came in time,
+// so that one may still be on its way; false after a driver failure.
+bool FtdiReadTimedOut();
 // The wait for each byte that follows.
 bool FtdiSetReadTimeout(uint32_t ms);
 // Reads end at the latest this many milliseconds from now, however often
@@ -23,8 +26,17 @@ bool FtdiSetReadTimeout(uint32_t ms);
 void FtdiLimitReads(uint32_t ms);
 // Drops whatever the converter has received and not yet been read.
 bool FtdiPurgeReceive();
-// Reads and drops bytes until none has come for quiet_ms, or limit_ms have
-// passed; false only when the driver fails.
-bool FtdiDrainReceive(uint32_t quiet_ms, uint32_t limit_ms);
+// When a line counts as quiet: no byte for quiet_ms since quiet_from_ms
+// (and since the last byte read), and not before not_before_ms. Times are
+// those of MonotonicMs.
+struct FtdiQuietLine {
+    uint32_t quiet_ms;
+    uint64_t quiet_from_ms;
+    uint64_t not_before_ms;
+    uint64_t until_ms; // reads end here, quiet or not
+};
+// Reads and drops bytes until the line is quiet or until_ms has passed;
+// false only when the driver fails. Lifts the read limit.
+bool FtdiDrainReceive(const FtdiQuietLine &quiet);
 
 #endif

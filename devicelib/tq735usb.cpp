@@ -9,6 +9,7 @@
 #include "board_protocol.h"
 #include "device_lock.h"
 #include "ftdio.h"
+#include "monotonic_clock.h"
 #include "wake.h"
 
 namespace {
@@ -60,9 +61,24 @@ uint8_t TxData[DATA_SIZE];
 // text that fills the whole buffer still ends.
 uint8_t RxData[DATA_SIZE + 1];
 char LastErrorText[65];
-// Set after an exchange that did not end in a well-formed frame: the rest
-// of its reply, or a copy of it, may still be on its way.
-bool LineUnsettled = false;
+
+// What the last exchange may still have on its way to the host, and so
+// what the next request waits for before it goes out.
+enum class LineState : uint8_t {
+    Fresh,    // set up and purged: nothing is on its way
+    Replied,  // a reply came in whole; a copy of it would follow at once
+    Garbled,  // a reply failed on the way in; its rest, or a copy, may follow
+    TimedOut, // a reply may still come, until its request's limit
+};
+
+// The open board's line, as the exchanges on it have left it.
+struct Line {
+    LineState state = LineState::Fresh;
+    uint64_t request_at_ms = 0;
+    // A line that gives the host back what it sends (a two-wire RS-485
+    // adapter, a loopback plug): each request comes back before its reply.
+    bool echoes = false;
+} OpenLine;
 
 bool SetErrorText(unsigned operation, unsigned status)
 {
@@ -87,13 +103,21 @@ bool AnswersAnotherCommand(uint8_t reply_command, uint8_t command)
            reply_command != command;
 }
 
-// Hunts for the reply to this command, within the time-outs; replies to
-// other requests, late or doubled, are passed over.
-bool ReceiveReplyTo(uint8_t command, uint8_t *reply_command, uint8_t *reply_count)
+// The frame just received is the request itself, as an echoing line gives
+// it back.
+bool IsEchoOf(uint8_t command, uint8_t count, uint8_t address, uint8_t reply_command,
+              uint8_t reply_count)
 {
-    FtdiLimitReads(REPLY_LIMIT_MS);
-    uint8_t address = 0;
-    while (WakeReceiveFrame(REPLY_TIMEOUT_MS, &address, reply_command, reply_count, RxData,
+    return address == 0 && reply_command == command && reply_count == count &&
+           memcmp(RxData, TxData, count) == 0;
+}
+
+// Receives frames until one answers this command: replies to other
+// requests, late or doubled, are passed over.
+bool ReceiveAnswerTo(uint8_t command, uint8_t *address, uint8_t *reply_command,
+                     uint8_t *reply_count)
+{
+    while (WakeReceiveFrame(REPLY_TIMEOUT_MS, address, reply_command, reply_count, RxData,
                             DATA_SIZE)) {
         if (!AnswersAnotherCommand(*reply_command, command))
             return true;
@@ -102,18 +126,90 @@ bool ReceiveReplyTo(uint8_t command, uint8_t *reply_command, uint8_t *reply_coun
     return false;
 }
 
-// A late reply or a frame the board sent unasked must not answer this
-// request: stale input is drained or dropped before it goes out.
-bool Exchange(uint8_t command, uint8_t count, uint8_t *reply_command, uint8_t *reply_count)
+enum class Echo : uint8_t {
+    None,     // the line gives back nothing
+    Expected, // the request comes back before the reply, and is passed over
+    Probe,    // a frame equal to the request may be its echo or the reply
+};
+
+// Hunts for the reply to this command within the time-outs. On an echoing
+// line the echo comes first. A probe tells an echo from a reply that reads
+// the same (the board's "done" to SetOuts(0) is the request itself): only
+// behind an echo does a second frame follow.
+bool ReceiveReplyTo(uint8_t command, uint8_t count, Echo echo, uint8_t *reply_command,
+                    uint8_t *reply_count)
 {
-    return (!LineUnsettled || FtdiDrainReceive(QUIET_LINE_MS, REPLY_TIMEOUT_MS)) &&
-           FtdiPurgeReceive() && WakeSendFrame(0, command, count, TxData) &&
-           ReceiveReplyTo(command, reply_command, reply_count);
+    FtdiLimitReads(REPLY_LIMIT_MS);
+    uint8_t address = 0;
+    if (!ReceiveAnswerTo(command, &address, reply_command, reply_count))
+        return false;
+    const bool is_echo = IsEchoOf(command, count, address, *reply_command, *reply_count);
+    switch (echo) {
+    case Echo::None:
+        return true;
+    case Echo::Expected:
+        return is_echo && ReceiveAnswerTo(command, &address, reply_command, reply_count);
+    case Echo::Probe:
+        if (!is_echo)
+            return true;
+        if (ReceiveAnswerTo(command, &address, reply_command, reply_count)) {
+            OpenLine.echoes = true;
+            return true;
+        }
+        if (!FtdiReadTimedOut())
+            return false;
+        // Nothing followed: that frame was the board's own reply.
+        memset(RxData, 0, sizeof RxData);
+        memcpy(RxData, TxData, count);
+        *reply_command = command;
+        *reply_count = count;
+        return true;
+    }
+    return false;
+}
+
+// Before a request goes out, whatever the exchange before may still bring
+// is let in and dropped: a copy of a reply follows it at once, the rest of
+// a failed one comes until the line goes quiet, and a reply that timed out
+// may come until its request's limit. Each wait is bounded.
+bool SettleLine()
+{
+    const uint64_t now = MonotonicMs();
+    const uint64_t limit = OpenLine.request_at_ms + REPLY_LIMIT_MS;
+    switch (OpenLine.state) {
+    case LineState::Fresh:
+        return true;
+    case LineState::Replied:
+        return FtdiDrainReceive({QUIET_LINE_MS, 0, 0, now + REPLY_TIMEOUT_MS});
+    case LineState::Garbled:
+        return FtdiDrainReceive({QUIET_LINE_MS, now, 0, now + REPLY_TIMEOUT_MS});
+    case LineState::TimedOut:
+        return FtdiDrainReceive(
+            {QUIET_LINE_MS, now, limit, (now > limit ? now : limit) + REPLY_TIMEOUT_MS});
+    }
+    return false;
+}
+
+// One request and its reply; nothing stale answers it, since the line is
+// settled and the receive queue emptied before it goes out.
+bool Exchange(uint8_t command, uint8_t count, Echo echo, uint8_t *reply_command,
+              uint8_t *reply_count)
+{
+    if (!SettleLine() || !FtdiPurgeReceive() || !WakeSendFrame(0, command, count, TxData)) {
+        OpenLine.state = LineState::Garbled;
+        return false;
+    }
+    OpenLine.request_at_ms = MonotonicMs();
+    const bool replied = ReceiveReplyTo(command, count, echo, reply_command, reply_count);
+    OpenLine.state = replied              ? LineState::Replied
+                     : FtdiReadTimedOut() ? LineState::TimedOut
+                                          : LineState::Garbled;
+    return replied;
 }
 
 // Sends the first count bytes of TxData; a successful reply carries at
 // least reply_length data bytes, its status first.
-bool DoCommand(uint8_t command, uint8_t count, uint8_t reply_length)
+bool DoCommand(uint8_t command, uint8_t count, uint8_t reply_length, Echo echo)
 {
     memset(RxData, 0, sizeof RxData);
     if (DeviceHandle == nullptr)
@@ -121,8 +217,7 @@ bool DoCommand(uint8_t command, uint8_t count, uint8_t reply_length)
 
     uint8_t reply_command = command;
     uint8_t reply_count = 0;
-    LineUnsettled = !Exchange(command, count, &reply_command, &reply_count);
-    if (LineUnsettled)
+    if (!Exchange(command, count, echo, &reply_command, &reply_count))
         return SetErrorText(OpIoError, StatusNoResponse);
     // The reply's own code decides its operation text and whether byte 0 is
     // a status; a reply too short for its command's values is no success.
@@ -130,6 +225,12 @@ bool DoCommand(uint8_t command, uint8_t count, uint8_t reply_length)
     if (status == StatusOk && reply_count < reply_length)
         status = StatusInvalidPacket;
     return SetErrorText(reply_command, status);
+}
+
+bool DoCommand(uint8_t command, uint8_t count, uint8_t reply_length)
+{
+    return DoCommand(command, count, reply_length,
+                     OpenLine.echoes ? Echo::Expected : Echo::None);
 }
 
 // A setting command: the low byte of each value, in order, under the lock.
@@ -162,14 +263,24 @@ bool IsBoard(const char *info)
     return strncmp(info, IdentityPrefix, IDENTITY_LENGTH) == 0;
 }
 
+// The identity query of discovery, which also finds out whether the line
+// echoes.
+bool QueryIdentity(const char **info)
+{
+    DeviceLockGuard hold;
+    const bool ok = DoCommand(CmdGetInfo, 0, 0, Echo::Probe);
+    *info = reinterpret_cast<const char *>(RxData);
+    return ok;
+}
+
 bool TryBoardAt(uint32_t index)
 {
     if (!FtdiOpen(static_cast<int32_t>(index), &DeviceHandle) || !FtdiSetup(BAUD_RATE))
         return false;
     // The set-up emptied both queues of a converter that has had no request.
-    LineUnsettled = false;
+    OpenLine = Line{};
     const char *info = nullptr;
-    return TQ735_GetInfo(&info) && IsBoard(info);
+    return QueryIdentity(&info) && IsBoard(info);
 }
 
 } // namespace

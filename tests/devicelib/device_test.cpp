@@ -36,7 +36,11 @@ protected:
         AddBoardReplying(&replies);
         ASSERT_TRUE(TQ735_OpenDevice());
         driver().calls.clear();
+        Pause();
     }
+
+    // A moment passes, as between two clicks: the line has long been quiet.
+    static void Pause() { driver().now_ms += 50; }
 
     // Sets every output to a marker so that the test sees each one written.
     struct Outputs {
@@ -395,12 +399,134 @@ TEST_P(LateReply, IsDrainedBeforeTheNextRequest)
 INSTANTIATE_TEST_SUITE_P(Kinds, LateReply, ::testing::ValuesIn(LateReplyCases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The board answers the next request of the same command with a refusal,
+// after_ms later, so that an earlier answer taken for it shows as a success.
+void RefuseNext(ScriptedConverter &converter, const CommandCase &c, uint64_t after_ms = 1)
+{
+    converter.on_write = [code = c.code, after_ms](ScriptedConverter &self, const Bytes &) {
+        Arrive(self, after_ms, Frame(code, {4}));
+    };
+}
+
+std::string Refusal(const CommandCase &c)
+{
+    return std::string(c.operation) + "invalid parameters.";
+}
+
+TEST_P(DeviceCommand, LateReplyToATimedOutRequestNeverAnswersTheNext)
+{
+    const auto &c = GetParam();
+    OpenBoard();
+    auto &converter = driver().converters[0];
+    // The first reply starts only after its byte time-out has run out.
+    converter.on_write = [&](ScriptedConverter &self, const Bytes &) {
+        Arrive(self, 300, Frame(c.code, c.reply));
+    };
+    Outputs out;
+    EXPECT_FALSE(c.call(out.v));
+    EXPECT_EQ(LastError(), kNoResponse);
+
+    // A board that takes its time answering, well within the byte time-out.
+    RefuseNext(converter, c, 150);
+    EXPECT_FALSE(c.call(out.v));
+    EXPECT_EQ(LastError(), Refusal(c));
+}
+
+TEST_P(DeviceCommand, CopyOfAReplyNeverAnswersTheNext)
+{
+    const auto &c = GetParam();
+    OpenBoard();
+    auto &converter = driver().converters[0];
+    // A byte a millisecond, the copy right behind the reply, as a slow
+    // line brings them.
+    converter.on_write = [&](ScriptedConverter &self, const Bytes &) {
+        Bytes twice = Frame(c.code, c.reply);
+        const Bytes copy = twice;
+        twice.insert(twice.end(), copy.begin(), copy.end());
+        Arrive(self, 1, twice, 1);
+    };
+    Outputs out;
+    ASSERT_TRUE(c.call(out.v)) << LastError();
+
+    RefuseNext(converter, c);
+    EXPECT_FALSE(c.call(out.v));
+    EXPECT_EQ(LastError(), Refusal(c));
+}
+
+// A line that gives back every request, as a two-wire RS-485 adapter does,
+// in front of the board.
+void EchoEachRequest(ScriptedConverter &converter)
+{
+    converter.on_write = [board = converter.on_write](ScriptedConverter &self,
+                                                      const Bytes &request) {
+        Arrive(self, 0, request);
+        board(self, request);
+    };
+}
+
+TEST_P(DeviceCommand, ThroughAnEchoingLineTakesTheBoardsOwnReply)
+{
+    const auto &c = GetParam();
+    replies = {{c.code, c.reply}};
+    EchoEachRequest(AddBoardReplying(&replies));
+    ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
+    Pause();
+    Outputs out;
+    EXPECT_TRUE(c.call(out.v)) << LastError();
+    EXPECT_EQ(std::vector<int32_t>(out.v, out.v + c.delivered.size()), c.delivered);
+
+    // The echo is never the answer: a refusal after it is the board's word.
+    replies[c.code] = {4};
+    Pause();
+    EXPECT_FALSE(c.call(out.v));
+    EXPECT_EQ(LastError(), Refusal(c));
+}
+
+TEST_F(DeviceTest, EchoOfSetOutsZeroIsNotTheBoardsDone)
+{
+    // The board's "done" to SetOuts(0) is the request itself, byte for byte.
+    ASSERT_EQ(Frame(6, {0}), Frame(6, {0}));
+    replies = {{6, {0}}};
+    auto &converter = AddBoardReplying(&replies);
+    EchoEachRequest(converter);
+    ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
+    Pause();
+    EXPECT_TRUE(TQ735_SetOuts(0)) << LastError();
+    converter.on_write = [](ScriptedConverter &self, const Bytes &request) {
+        Arrive(self, 0, request); // the echo, and the board stays silent
+    };
+    Pause();
+    EXPECT_FALSE(TQ735_SetOuts(0));
+    EXPECT_EQ(LastError(), kNoResponse);
+}
+
+TEST_F(DeviceTest, OnALineThatDoesNotEchoADoneEqualToTheRequestIsTaken)
+{
+    OpenBoard({{6, {0}}});
+    EXPECT_TRUE(TQ735_SetOuts(0)) << LastError();
+    EXPECT_EQ(driver().Writes(0).size(), 1u);
+}
+
+TEST_F(DeviceTest, DeviceAnsweringTheIdentityWithTheRequestItselfIsNoEcho)
+{
+    // An empty information frame reads the same as the identity request; no
+    // second frame follows it, so it is the device's own answer.
+    AddBoard([](uint8_t command, const Bytes &) { return Frame(command, {}); });
+    AddBoardWithInfo("TQ-735 second");
+    ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
+    EXPECT_EQ(driver().converters[0].is_open, false);
+    Pause();
+    EXPECT_TRUE(TQ735_SetOuts(0)) << LastError();
+    EXPECT_EQ(driver().Writes(1).size(), 2u);
+}
+
 TEST_F(DeviceTest, GoodExchangeLeavesNothingToDrain)
 {
     OpenBoard({{9, {0, 50, 45}}});
     int32_t on = -1, off = -1;
     ASSERT_TRUE(TQ735_GetFan(&on, &off));
     driver().calls.clear();
+    Pause();
     ASSERT_TRUE(TQ735_GetFan(&on, &off));
     ASSERT_FALSE(driver().calls.empty());
     EXPECT_EQ(driver().calls[0].name, "FT_Purge");

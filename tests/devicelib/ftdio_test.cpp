@@ -195,13 +195,20 @@ TEST_F(FtdioTest, OpenLiftsTheReadLimit)
     EXPECT_TRUE(FtdiReadByte(&byte));
 }
 
+// Quiet for quiet_ms from now, and reads end within limit_ms.
+FtdiQuietLine QuietFromNow(uint32_t quiet_ms, uint64_t limit_ms)
+{
+    const uint64_t now = ScriptedD2xx::Get().now_ms;
+    return {quiet_ms, now, 0, now + limit_ms};
+}
+
 TEST_F(FtdioTest, DrainDropsWhatArrivesUntilTheLineIsQuiet)
 {
     auto &converter = OpenOne();
     Arrive(converter, 0, {1, 2, 3}, 4);
     Arrive(converter, 20, {4});
     const uint64_t start = driver().now_ms;
-    EXPECT_TRUE(FtdiDrainReceive(5, 200));
+    EXPECT_TRUE(FtdiDrainReceive(QuietFromNow(5, 200)));
     EXPECT_EQ(driver().now_ms - start, 8u + 5u);
     ASSERT_EQ(converter.incoming.size(), 1u) << "the byte after the quiet spell stays";
     EXPECT_TRUE(converter.rx.empty());
@@ -210,12 +217,50 @@ TEST_F(FtdioTest, DrainDropsWhatArrivesUntilTheLineIsQuiet)
 TEST_F(FtdioTest, DrainFailsOnlyWhenTheDriverDoes)
 {
     auto &converter = OpenOne();
-    EXPECT_TRUE(FtdiDrainReceive(5, 200));
+    EXPECT_TRUE(FtdiDrainReceive(QuietFromNow(5, 200)));
     converter.failing["FT_Read"] = FT_IO_ERROR;
-    EXPECT_FALSE(FtdiDrainReceive(5, 200));
+    EXPECT_FALSE(FtdiDrainReceive(QuietFromNow(5, 200)));
     converter.failing.clear();
     converter.failing["FT_SetTimeouts"] = FT_IO_ERROR;
-    EXPECT_FALSE(FtdiDrainReceive(5, 200));
+    EXPECT_FALSE(FtdiDrainReceive(QuietFromNow(7, 200)));
+}
+
+TEST_F(FtdioTest, QuietCountsFromTheLastByteRead)
+{
+    auto &converter = OpenOne();
+    Arrive(converter, 0, {1});
+    uint8_t byte = 0;
+    ASSERT_TRUE(FtdiReadByte(&byte));
+    const uint64_t read_at = driver().now_ms;
+    driver().now_ms += 2;
+    EXPECT_TRUE(FtdiDrainReceive({5, 0, 0, read_at + 200}));
+    EXPECT_EQ(driver().now_ms, read_at + 5);
+
+    driver().calls.clear();
+    driver().now_ms += 5;
+    EXPECT_TRUE(FtdiDrainReceive({5, 0, 0, driver().now_ms + 200}));
+    EXPECT_TRUE(driver().calls.empty()) << "a line quiet for long needs no read";
+}
+
+TEST_F(FtdioTest, DrainWaitsForItsTimeAndDropsWhatComesBefore)
+{
+    auto &converter = OpenOne();
+    const uint64_t start = driver().now_ms;
+    Arrive(converter, 30, {1, 2});
+    Arrive(converter, 60, {3});
+    EXPECT_TRUE(FtdiDrainReceive({5, start, start + 50, start + 250}));
+    EXPECT_EQ(driver().now_ms, start + 50);
+    ASSERT_EQ(converter.incoming.size(), 1u) << "the byte after its time stays";
+    EXPECT_TRUE(converter.rx.empty());
+}
+
+TEST_F(FtdioTest, DrainOfABabblingLineEndsAtItsLimit)
+{
+    auto &converter = OpenOne();
+    const uint64_t start = driver().now_ms;
+    Arrive(converter, 0, Bytes(500, 0x55), 1);
+    EXPECT_TRUE(FtdiDrainReceive({5, start, start + 50, start + 120}));
+    EXPECT_EQ(driver().now_ms, start + 120);
 }
 
 TEST_F(FtdioTest, NothingReachesTheDriverWithoutAnOpenConverter)
