@@ -66,7 +66,8 @@ char LastErrorText[65];
 // what the next request waits for before it goes out.
 enum class LineState : uint8_t {
     Fresh,    // set up and purged: nothing is on its way
-    Replied,  // a reply came in whole; a copy of it would follow at once
+    Replied,  // a reply came in whole; a copy of it would follow at once, and
+              // answers a request that the reply itself would
     Garbled,  // a reply failed on the way in; its rest, or a copy, may follow
     TimedOut, // a reply may still come, until its request's limit
 };
@@ -75,6 +76,7 @@ enum class LineState : uint8_t {
 struct Line {
     LineState state = LineState::Fresh;
     uint64_t request_at_ms = 0;
+    uint8_t reply_command = 0; // of the last reply taken
     // A line that gives the host back what it sends (a two-wire RS-485
     // adapter, a loopback plug): each request comes back before its reply.
     bool echoes = false;
@@ -169,10 +171,11 @@ bool ReceiveReplyTo(uint8_t command, uint8_t count, Echo echo, uint8_t *reply_co
 }
 
 // Before a request goes out, whatever the exchange before may still bring
-// is let in and dropped: a copy of a reply follows it at once, the rest of
-// a failed one comes until the line goes quiet, and a reply that timed out
-// may come until its request's limit. Each wait is bounded.
-bool SettleLine()
+// that could pass for its answer is let in and dropped: a copy of a reply
+// follows it at once, the rest of a failed one comes until the line goes
+// quiet, and a reply that timed out may come until its request's limit.
+// Each wait is bounded.
+bool SettleLine(uint8_t command)
 {
     const uint64_t now = MonotonicMs();
     const uint64_t limit = OpenLine.request_at_ms + REPLY_LIMIT_MS;
@@ -180,7 +183,9 @@ bool SettleLine()
     case LineState::Fresh:
         return true;
     case LineState::Replied:
-        return FtdiDrainReceive({QUIET_LINE_MS, 0, 0, now + REPLY_TIMEOUT_MS});
+        // A copy under another command's code would be passed over anyway.
+        return AnswersAnotherCommand(OpenLine.reply_command, command) ||
+               FtdiDrainReceive({QUIET_LINE_MS, 0, 0, now + REPLY_TIMEOUT_MS});
     case LineState::Garbled:
         return FtdiDrainReceive({QUIET_LINE_MS, now, 0, now + REPLY_TIMEOUT_MS});
     case LineState::TimedOut:
@@ -195,12 +200,13 @@ bool SettleLine()
 bool Exchange(uint8_t command, uint8_t count, Echo echo, uint8_t *reply_command,
               uint8_t *reply_count)
 {
-    if (!SettleLine() || !FtdiPurgeReceive() || !WakeSendFrame(0, command, count, TxData)) {
+    if (!SettleLine(command) || !FtdiPurgeReceive() || !WakeSendFrame(0, command, count, TxData)) {
         OpenLine.state = LineState::Garbled;
         return false;
     }
     OpenLine.request_at_ms = MonotonicMs();
     const bool replied = ReceiveReplyTo(command, count, echo, reply_command, reply_count);
+    OpenLine.reply_command = *reply_command;
     OpenLine.state = replied              ? LineState::Replied
                      : FtdiReadTimedOut() ? LineState::TimedOut
                                           : LineState::Garbled;

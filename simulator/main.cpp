@@ -77,10 +77,12 @@ std::ofstream OpenStats(const std::string &path)
 
 bool WriteStats(std::ofstream &out, const std::string &path, const nlohmann::json &stats)
 {
+    errno = 0;
     out << stats.dump(2) << '\n';
     out.close();
     if (!out) {
-        std::cerr << "tq735-sim: cannot write the statistics to " << path << '\n';
+        std::cerr << "tq735-sim: cannot write the statistics to " << path << ": "
+                  << (errno != 0 ? std::strerror(errno) : "the write failed") << '\n';
         return false;
     }
     return true;

@@ -92,6 +92,9 @@ ParsedOptions ParseOptions(int argc, char **argv)
     app.add_flag("--baud-pace", options.server.baud_pace,
                  "take each byte in and send it out in the time a 38400 baud 8N1 line takes "
                  "(about 260 us): a request is answered once its last byte is in");
+    app.add_flag("--echo", options.server.echo,
+                 "give the host back every byte it sends as it goes on the line, before the "
+                 "reply, as a two-wire RS-485 adapter or a loopback plug does");
     app.add_option("--converter-latency", options.server.converter_latency_ms,
                    "hold replies as the host's USB converter does: a packet shorter than 62 "
                    "bytes reaches the host when this latency timer runs out (default: none)")

@@ -79,6 +79,9 @@ bool Server::Run()
 
 void Server::Receive(const uint8_t *bytes, size_t count, SteadyTime handed)
 {
+    // The host hears its own bytes as they go on the line, before any reply.
+    if (settings_.echo && !line_.Write({bytes, bytes + count}, timing_, handed))
+        std::fprintf(stderr, "tq735-sim: the host took no echo, dropped\n");
     for (size_t i = 0; i < count; ++i) {
         // Every byte takes its time on a paced line, noise and all.
         const SteadyTime in = settings_.baud_pace ? receive_clock_.ByteIn(handed) : handed;

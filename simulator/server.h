@@ -28,6 +28,7 @@ struct ServerSettings {
     unsigned converter_latency_ms = 0; // 0: the host reads the line without a converter
     bool trace = false;                // each request and reply in hex on stderr
     bool console = false;              // commands on standard input while serving
+    bool echo = false;                 // the line gives the host back what it sends
 };
 
 class Server {

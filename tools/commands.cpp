@@ -30,6 +30,12 @@ int Failed(std::ostream &err, const std::string &error)
     return kExitFailure;
 }
 
+// The system's reason for a write that failed, e.g. "No space left on device".
+std::string WriteFailure(int error)
+{
+    return error != 0 ? std::strerror(error) : "the write failed";
+}
+
 // Output that cannot be written is a failure too, e.g. a full disk. A
 // reader that has gone away (watch | head) is not: the program ends quietly
 // as it would on SIGPIPE, after closing the board.
@@ -39,7 +45,8 @@ int Printed(std::ostream &out, std::ostream &err, const std::string &text)
     out << text << std::flush;
     if (out)
         return kExitOk;
-    return errno == EPIPE ? kExitReaderGone : Failed(err, "cannot write the output");
+    return errno == EPIPE ? kExitReaderGone
+                          : Failed(err, "cannot write the output: " + WriteFailure(errno));
 }
 
 int Reported(std::ostream &err, const CallResult &result)
@@ -160,7 +167,8 @@ class WatchRecords {
 public:
     WatchRecords(const Invocation &invocation, Charset charset, std::ostream &out,
                  std::ostream &err)
-        : format_(invocation.format), charset_(charset), out_(out), err_(err)
+        : format_(invocation.format), charset_(charset), out_(out), err_(err),
+          log_path_(invocation.log_path)
     {
         if (!invocation.log_path.empty())
             log_.open(invocation.log_path, std::ios::app);
@@ -177,7 +185,7 @@ public:
         if (format_ != WatchFormat::Csv)
             return kExitOk;
         if (log_empty && !ToLog(WatchCsvHeader()))
-            return Failed(err_, "cannot write the log");
+            return LogFailed();
         return Printed(out_, err_, WatchCsvHeader());
     }
 
@@ -211,14 +219,21 @@ private:
     // Each line is flushed, so that a crash loses nothing already polled.
     bool ToLog(const std::string &line)
     {
+        errno = 0;
         log_ << line << std::flush;
+        log_errno_ = errno;
         return bool(log_);
+    }
+
+    int LogFailed()
+    {
+        return Failed(err_, "cannot write the log " + log_path_ + ": " + WriteFailure(log_errno_));
     }
 
     int Write(const std::string &line)
     {
         if (log_.is_open() && !ToLog(line))
-            return Failed(err_, "cannot write the log");
+            return LogFailed();
         return Printed(out_, err_, line);
     }
 
@@ -226,7 +241,9 @@ private:
     Charset charset_;
     std::ostream &out_;
     std::ostream &err_;
+    std::string log_path_;
     std::ofstream log_;
+    int log_errno_ = 0;
 };
 
 struct WatchCounts {

@@ -453,6 +453,27 @@ TEST_P(DeviceCommand, CopyOfAReplyNeverAnswersTheNext)
     EXPECT_EQ(LastError(), Refusal(c));
 }
 
+TEST_F(DeviceTest, CopyOfAnErrorReplyNeverAnswersTheNextCommandWhateverItsCode)
+{
+    OpenBoard();
+    auto &converter = driver().converters[0];
+    // Code 0 answers any request: its copy would pass for the next one's.
+    converter.on_write = [](ScriptedConverter &self, const Bytes &) {
+        Bytes twice = Frame(0, {2});
+        const Bytes copy = twice;
+        twice.insert(twice.end(), copy.begin(), copy.end());
+        Arrive(self, 1, twice, 1);
+    };
+    int32_t on = -1, off = -1;
+    EXPECT_FALSE(TQ735_GetFan(&on, &off));
+    EXPECT_EQ(LastError(), "device busy.");
+    converter.on_write = [](ScriptedConverter &self, const Bytes &) {
+        Arrive(self, 1, Frame(6, {4}));
+    };
+    EXPECT_FALSE(TQ735_SetOuts(1));
+    EXPECT_EQ(LastError(), "Set outs error: invalid parameters.");
+}
+
 // A line that gives back every request, as a two-wire RS-485 adapter does,
 // in front of the board.
 void EchoEachRequest(ScriptedConverter &converter)

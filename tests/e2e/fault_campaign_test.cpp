@@ -1,12 +1,16 @@
 // A fault campaign: a few hundred mixed commands against a board that
 // strikes its replies with one kind of fault, on an instant line and on a
-// baud-paced one. Every answer that the library calls a success is checked
-// against what the board must hold, so a reply taken for the wrong request
-// shows as a false success. The faults strike only while the campaign's
-// commands go out; the commands after them must all come out right.
+// baud-paced one, each also through a line that echoes what the host sends.
+// Every answer is checked against what the board must do: a reading against
+// what it must hold, a setting that it must refuse (a T_OFF above its T_ON)
+// against its refusal, so that a reply taken for the wrong request shows as
+// a false success. The faults strike only while the campaign's commands go
+// out; the commands after them must all come out right.
 //
 // TQ735_CAMPAIGN_COMMANDS sets how many commands go out while the faults
-// strike (250 by default), so that slow builds can run a smaller campaign.
+// strike (each case has its own default), so that slow builds can run a
+// smaller campaign and a long run a larger one; TQ735_CAMPAIGN_SEED seeds
+// both the commands and the simulator's faults (735 by default).
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -23,11 +27,17 @@ constexpr int kDefaultCommands = 250;
 // After the faults stop.
 constexpr int kRecoveryCommands = 20;
 
-int CampaignCommands()
+int CampaignCommands(int case_default)
 {
     const char *text = std::getenv("TQ735_CAMPAIGN_COMMANDS");
-    const int commands = text != nullptr ? std::atoi(text) : kDefaultCommands;
+    const int commands = text != nullptr ? std::atoi(text) : case_default;
     return std::max(commands, 20);
+}
+
+uint32_t CampaignSeed()
+{
+    const char *text = std::getenv("TQ735_CAMPAIGN_SEED");
+    return text != nullptr ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : 735;
 }
 
 // The values the board may hold: one after a success, and each value of a
@@ -92,11 +102,11 @@ public:
         case 2:
             return GetOuts();
         case 3:
-            return SetThresholds(TQ735_SetFan, fan_);
+            return SetThresholds(TQ735_SetFan, "Set fan error: ", fan_);
         case 4:
             return GetThresholds(TQ735_GetFan, fan_);
         case 5:
-            return SetThresholds(TQ735_SetAlarm, alarm_);
+            return SetThresholds(TQ735_SetAlarm, "Set alarm error: ", alarm_);
         case 6:
             return GetThresholds(TQ735_GetAlarm, alarm_);
         default:
@@ -133,10 +143,20 @@ private:
     }
 
     // Switching on from 40 degrees and off from 30 keeps the fan and the
-    // alarm off on a board that stays near 22.
-    Outcome SetThresholds(TQ735_BOOL (*set)(int32_t, int32_t), MayHold<Pair> &held)
+    // alarm off on a board that stays near 22. One pair in four switches
+    // off above where it switches on: the board must refuse it and keep
+    // what it holds, so its right answer is the refusal.
+    Outcome SetThresholds(TQ735_BOOL (*set)(int32_t, int32_t), const std::string &operation,
+                          MayHold<Pair> &held)
     {
         const int32_t on = static_cast<int32_t>(40 + dice_() % 60);
+        if (dice_() % 4 == 0) {
+            const int32_t off = static_cast<int32_t>(on + 1 + dice_() % 20);
+            if (set(on, off))
+                return Outcome::kFalseSuccess;
+            return LastError() == operation + "invalid parameters." ? Outcome::kCorrect
+                                                                    : Outcome::kFailure;
+        }
         const int32_t off = static_cast<int32_t>(30 + dice_() % (on - 29));
         const bool ok = set(on, off);
         held.Set({on, off}, ok);
@@ -178,6 +198,8 @@ struct CampaignCase {
     // size; the costly kinds (a byte time-out, a long stretch of bytes on
     // the paced line) strike less often, to keep each campaign to seconds.
     int strikes;
+    // Commands while the faults strike, unless TQ735_CAMPAIGN_COMMANDS says.
+    int commands = kDefaultCommands;
 };
 
 void PrintTo(const CampaignCase &c, std::ostream *os)
@@ -197,6 +219,8 @@ void PrintTo(const LineCase &c, std::ostream *os)
 
 const LineCase kInstant{"instant", {}};
 const LineCase kPaced{"paced", {"--baud-pace"}};
+const LineCase kInstantEcho{"instant_echoing", {"--echo"}};
+const LineCase kPacedEcho{"paced_echoing", {"--baud-pace", "--echo"}};
 
 using CampaignParam = std::tuple<CampaignCase, LineCase>;
 
@@ -214,6 +238,11 @@ std::vector<CampaignCase> CampaignCases()
         {"extra_frame", {"extra-frame"}, {"--extra-frame", kRate}, 60},
         {"extra_frame_and_stall_300ms", {"extra-frame", "stall"},
          {"--extra-frame", kRate, "--stall", "300", "--stall-rate", kRate}, 10},
+        {"every_reply_doubled", {"extra-frame"}, {"--extra-frame", kRate}, kDefaultCommands},
+        // Every stall costs the command after it the rest of a second: a
+        // short campaign by default.
+        {"every_reply_doubled_30pc_stalled_300ms", {"extra-frame", "stall"},
+         {"--extra-frame", "1", "--stall", "300", "--stall-rate", "0.3"}, 0, 40},
     };
 }
 
@@ -222,10 +251,11 @@ class FaultCampaign : public BoardTest, public testing::WithParamInterface<Campa
 TEST_P(FaultCampaign, NoSuccessCarriesAWrongAnswer)
 {
     const auto &[fault, line] = GetParam();
-    const int commands = CampaignCommands();
+    const int commands = CampaignCommands(fault.commands);
     // Ten strikes or more make a campaign without any most unlikely.
     const int strikes = std::max(10, fault.strikes * commands / kDefaultCommands);
     const std::string rate = std::to_string(std::min(1.0, 1.0 * strikes / commands));
+    const uint32_t seed = CampaignSeed();
 
     // The open and the first reading are answered cleanly, and so is
     // everything after the campaign's commands. Time stands still, so the
@@ -233,7 +263,8 @@ TEST_P(FaultCampaign, NoSuccessCarriesAWrongAnswer)
     std::vector<std::string> options{"--ambient",      "22",
                                      "--time-scale",   "0",
                                      "--faults-after", "2",
-                                     "--faults-until", std::to_string(2 + commands)};
+                                     "--faults-until", std::to_string(2 + commands),
+                                     "--seed",         std::to_string(seed)};
     for (const std::string &option : fault.options)
         options.push_back(option == kRate ? rate : option);
     options.insert(options.end(), line.options.begin(), line.options.end());
@@ -242,7 +273,7 @@ TEST_P(FaultCampaign, NoSuccessCarriesAWrongAnswer)
     ASSERT_TRUE(temperatures.Read()) << LastError();
     ASSERT_EQ(temperatures.state, 0);
 
-    Campaign campaign(temperatures, 735);
+    Campaign campaign(temperatures, seed);
     Tally under_faults;
     for (int i = 0; i < commands; ++i)
         under_faults.Count(campaign.Next());
@@ -261,7 +292,7 @@ TEST_P(FaultCampaign, NoSuccessCarriesAWrongAnswer)
     ASSERT_EQ(board_->Stop(), 0);
     const auto stats = board_->Stats();
     std::cout << "campaign " << fault.name << " on the " << line.name << " line, " << commands
-              << " commands:";
+              << " commands, seed " << seed << ":";
     for (const char *kind : fault.kinds) {
         EXPECT_GT(stats["faults"][kind], 0) << kind;
         std::cout << " " << stats["faults"][kind] << " " << kind << ",";
@@ -273,7 +304,8 @@ TEST_P(FaultCampaign, NoSuccessCarriesAWrongAnswer)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FaultCampaign,
                          testing::Combine(testing::ValuesIn(CampaignCases()),
-                                          testing::Values(kInstant, kPaced)),
+                                          testing::Values(kInstant, kPaced, kInstantEcho,
+                                                          kPacedEcho)),
                          [](const auto &info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::get<1>(info.param).name;

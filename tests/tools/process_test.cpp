@@ -579,6 +579,15 @@ TEST(WatchLog, ALogThatCannotBeOpenedIsAFailureBeforeAnyPoll)
         << watch.err;
 }
 
+TEST(WatchLog, ALogThatCannotBeWrittenNamesItselfAndTheReason)
+{
+    Simulator board;
+    ASSERT_FALSE(board.pty().empty());
+    const RunResult watch = Tq735({"watch", "--count", "1", "--log", "/dev/full"}, board.pty());
+    EXPECT_EQ(watch.exit_code, 1);
+    EXPECT_EQ(watch.err, "tq735: cannot write the log /dev/full: No space left on device\n");
+}
+
 TEST_F(ToolWithBoard, WatchWithoutReconnectEndsAtTheFirstFailedPollWithAnErrorRecord)
 {
     ChildProcess watch(Tool({"watch", "--format", "jsonl", "--interval", "0.05"}), board_.pty());
