@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -36,6 +37,16 @@ const Options kPaced = {"--baud-pace"};
 const Options kInstant = {};
 // Frozen temperatures: every reply keeps its length, and so its wire time.
 const Options kFrozen = {"--time-scale", "0"};
+
+// Between two commands of a spaced run, untimed: longer than the quiet spell
+// that the library waits for before it sends the same command again right
+// after a reply, so that spaced figures hold the exchange alone.
+constexpr std::chrono::milliseconds kSpacing{6};
+
+void Pause()
+{
+    std::this_thread::sleep_for(kSpacing);
+}
 
 // Room for every iteration of the longest run, so that keeping the times
 // allocates nothing while they are taken.
@@ -104,7 +115,7 @@ private:
 // One side of a benchmark: a timed step and untimed work after it.
 struct Side {
     std::function<bool()> step;
-    std::function<void()> after = [] {};
+    std::function<void()> after = Pause;
 };
 
 // Times the library's step and the floor client's in turns.
@@ -195,6 +206,78 @@ void Open(benchmark::State &state, const Options &options)
     state.counters["wire_bytes"] = static_cast<double>(request.size() + reply);
 }
 
+// The same commands back to back, with no pause between them: the library
+// lets the line go quiet after each reply before it sends the next, so that
+// a copy of one reply never answers the next request.
+void BackToBack(benchmark::State &state, const Commands &commands)
+{
+    std::vector<std::vector<uint8_t>> requests;
+    for (const BoardCommand *command : commands)
+        requests.push_back(RequestFrame(*command));
+    WithBothOpen(state, kPaced, [&](FloorClient &client) {
+        const Side library{[&] {
+            return std::all_of(commands.begin(), commands.end(), [](const BoardCommand *command) {
+                return command->through_library();
+            });
+        }};
+        const Side floor{[&] {
+            return std::all_of(requests.begin(), requests.end(), [&](const auto &request) {
+                return client.Exchange(request.data(), request.size()) > 0;
+            });
+        }};
+        InTurns(state, library, floor);
+    });
+}
+
+// A GetTemp that gets no reply, and the GetTemp after it: the library gives
+// up on the first after its 200 ms byte time-out and sends the second once
+// the first one's second has passed on a quiet line; the floor client waits
+// the whole second for the first. Each turn takes a board of its own that
+// answers the open and is silent once.
+void AfterATimeOut(benchmark::State &state)
+{
+    const Options silent_once = {"--baud-pace", "--silent", "1", "--faults-after", "1",
+                                 "--fault-limit", "1"};
+    const BoardCommand &get_temp = FindCommand("GetTemp");
+    const auto request = RequestFrame(get_temp);
+    const auto get_info = RequestFrame(FindCommand("GetInfo"));
+    std::unique_ptr<SimulatorProcess> library_board, floor_board;
+    std::optional<LibraryBoard> library;
+    std::optional<FloorClient> client;
+    bool ready = true;
+    const auto new_library_board = [&] {
+        library.reset();
+        library_board = StartBoard(state, silent_once);
+        ready = library_board != nullptr;
+        if (ready) {
+            library.emplace(library_board->pty());
+            ready = library->Open();
+        }
+    };
+    const auto new_floor_board = [&] {
+        client.reset();
+        floor_board = StartBoard(state, silent_once);
+        ready = ready && floor_board != nullptr;
+        if (ready) {
+            client.emplace(floor_board->pty());
+            ready = client->ok() && client->Exchange(get_info.data(), get_info.size()) > 0;
+        }
+    };
+    new_library_board();
+    new_floor_board();
+    if (!ready)
+        return state.SkipWithError("a board did not open");
+    const Side library_side{
+        [&] { return ready && !get_temp.through_library() && get_temp.through_library(); },
+        new_library_board};
+    const Side floor_side{[&] {
+                              return ready && client->Exchange(request.data(), request.size()) == 0 &&
+                                     client->Exchange(request.data(), request.size()) > 0;
+                          },
+                          new_floor_board};
+    InTurns(state, library_side, floor_side);
+}
+
 // The board after `foreign` devices that never answer, all on paced lines.
 void OpenPastSilentDevices(benchmark::State &state, int foreign)
 {
@@ -241,17 +324,24 @@ void InstantCosts(benchmark::State &state, const BoardCommand *command)
         double library = 0, floor = 0;
         uint64_t allocations = 0;
         bool ok = true;
-        for (auto _ : state) {
+        // Spaced exchanges, each measured alone, so that the pause between
+        // them costs neither side.
+        const auto measured = [](const std::function<bool()> &exchange, double &spent) {
+            Pause();
             const double start = ProcessorSeconds();
-            StartCountingAllocations();
+            const bool done = exchange();
+            spent += ProcessorSeconds() - start;
+            return done;
+        };
+        for (auto _ : state) {
+            for (int i = 0; i < kTurn; ++i) {
+                StartCountingAllocations();
+                ok = measured([&] { return command->through_library(); }, library) && ok;
+                allocations += StopCountingAllocations();
+            }
             for (int i = 0; i < kTurn; ++i)
-                ok = command->through_library() && ok;
-            allocations += StopCountingAllocations();
-            const double middle = ProcessorSeconds();
-            for (int i = 0; i < kTurn; ++i)
-                ok = client.Exchange(request.data(), request.size()) > 0 && ok;
-            library += middle - start;
-            floor += ProcessorSeconds() - middle;
+                ok = measured([&] { return client.Exchange(request.data(), request.size()) > 0; },
+                              floor) && ok;
         }
         if (!ok)
             return state.SkipWithError("an exchange failed");
@@ -271,7 +361,10 @@ void ExchangesOnly(benchmark::State &state, const BoardCommand *command)
     LibraryBoard library(board->pty());
     if (!library.Open())
         return state.SkipWithError("the library did not open the board");
+    // Spaced, as the other instant-line figures are; bench/run leaves the
+    // pauses' own calls out of the count.
     for (auto _ : state) {
+        Pause();
         if (!command->through_library())
             return state.SkipWithError("an exchange failed");
     }
@@ -299,6 +392,16 @@ void RegisterAll()
     }
     RegisterTimed("paced/OpenDevice", [](auto &state) { Open(state, kPaced); });
     RegisterTimed("paced/WindowRead", [window](auto &state) { Exchanges(state, window, kPaced); });
+
+    for (const char *name : {"SetAlarm", "SetOuts", "GetTemp"}) {
+        const Commands twice{&FindCommand(name), &FindCommand(name)};
+        RegisterTimed(std::string("back_to_back/") + name,
+                      [twice](auto &state) { BackToBack(state, twice); });
+    }
+    benchmark::RegisterBenchmark("after_time_out/GetTemp", AfterATimeOut)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
 
     for (const char *latency : {"2", "16"}) {
         const Options options = {"--baud-pace", "--converter-latency", latency};

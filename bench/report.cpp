@@ -130,6 +130,32 @@ void PacedTable(const Results &results)
     std::cout << '\n';
 }
 
+// Commands with no pause between them, and a command right after a
+// time-out: what it costs that no copy and no late reply answers them.
+void NoStaleAnswerTable(const Results &results)
+{
+    std::cout << "### Back to back and after a time-out (paced line)\n\n"
+                 "Medians in ms. Back to back, the library lets the line be quiet for 5 ms "
+                 "after a reply before the same command goes out again; after a time-out, "
+                 "the next request waits until the failed one's second has passed. The floor "
+                 "client does neither, and takes a copy or a late reply for an answer.\n\n"
+                 "| Commands | Library ms | Floor ms | Library - floor, ms |\n"
+                 "|---|---:|---:|---:|\n";
+    const std::pair<const char *, const char *> rows[] = {
+        {"SetAlarm, SetAlarm back to back", "back_to_back/SetAlarm"},
+        {"SetOuts, SetOuts back to back", "back_to_back/SetOuts"},
+        {"GetTemp, GetTemp back to back", "back_to_back/GetTemp"},
+        {"GetTemp timed out, then GetTemp", "after_time_out/GetTemp"},
+    };
+    for (const auto &[label, key] : rows) {
+        const auto library = results.Counter(key, "library_median_ms");
+        const auto floor = results.Counter(key, "floor_median_ms");
+        std::cout << "| " << label << " | " << Fixed(library, 3) << " | " << Fixed(floor, 3)
+                  << " | " << Fixed(library - floor, 3) << " |\n";
+    }
+    std::cout << '\n';
+}
+
 void ConverterTable(const Results &results)
 {
     std::cout << "### GetTemp through a converter with a latency timer (--baud-pace "
@@ -248,6 +274,7 @@ int main(int argc, char **argv)
         for (int i = 3; i < argc; ++i)
             board.Add(Load(argv[i]));
         PacedTable(board);
+        NoStaleAnswerTable(board);
         ConverterTable(board);
         InstantTable(board, ReadSyscalls(argv[2]));
         OpenTable(board);
