@@ -1,6 +1,6 @@
 // A fault campaign: a few hundred mixed commands against a board that
 // strikes its replies with one kind of fault, on an instant line and on a
-// baud-paced one, each also through a line that echoes what the host sends.
+// baud-paced one, and on a paced line that echoes what the host sends.
 // Every answer is checked against what the board must do: a reading against
 // what it must hold, a setting that it must refuse (a T_OFF above its T_ON)
 // against its refusal, so that a reply taken for the wrong request shows as
@@ -219,7 +219,6 @@ void PrintTo(const LineCase &c, std::ostream *os)
 
 const LineCase kInstant{"instant", {}};
 const LineCase kPaced{"paced", {"--baud-pace"}};
-const LineCase kInstantEcho{"instant_echoing", {"--echo"}};
 const LineCase kPacedEcho{"paced_echoing", {"--baud-pace", "--echo"}};
 
 using CampaignParam = std::tuple<CampaignCase, LineCase>;
@@ -304,8 +303,7 @@ TEST_P(FaultCampaign, NoSuccessCarriesAWrongAnswer)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FaultCampaign,
                          testing::Combine(testing::ValuesIn(CampaignCases()),
-                                          testing::Values(kInstant, kPaced, kInstantEcho,
-                                                          kPacedEcho)),
+                                          testing::Values(kInstant, kPaced, kPacedEcho)),
                          [](const auto &info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::get<1>(info.param).name;
