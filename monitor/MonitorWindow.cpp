@@ -430,6 +430,8 @@ void MonitorWindow::UpdateTimeBar()
     FUi->TimeBar->setPageStep(int(std::max<qint64>(1, Span > 0 ? Span / 1000 : Max)));
     FUi->TimeBar->setSingleStep(int(std::max<qint64>(1, Span / 1000 / kScrollShare)));
     FUi->TimeBar->setValue(End == 0 ? Max : int(std::clamp<qint64>((End - Earliest) / 1000, 0, Max)));
+    // Nothing to move while the span holds every poll.
+    FUi->TimeBar->setEnabled(Span > 0 && qint64(Max) * 1000 > Span);
     FMovingTimeBar = false;
 }
 

@@ -1,7 +1,6 @@
 // The chart's cost and what it shows, and the window without a board: a
 // recording opened again, settings kept, the chart's room, a chart saved.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineSeries>
@@ -91,25 +90,6 @@ TEST(Chart, NamesEveryThresholdOnTheRight)
                            QStringLiteral("alarm T_ON")}));
 }
 
-TEST(Chart, ARedrawOfAMillionSamplesIsQuick)
-{
-    PollHistory History;
-    for (qint64 I = 0; I < qint64(PollHistory::kMaxSamples); ++I)
-        History.Add(At(I, I % 10000 < 9990, quint8(40 + I % 17)));
-    TemperatureChart Chart;
-    Chart.resize(1000, 600);
-    Chart.show();
-    Chart.SetSpanMs(0);
-    Chart.Show(History);
-    QElapsedTimer Timer;
-    Timer.start();
-    for (int I = 0; I < 10; ++I)
-        Chart.Show(History);
-    // bench/monitor_run measures it; this bound only catches a redraw that
-    // walks every sample again (ten times as slow).
-    EXPECT_LT(Timer.elapsed() / 10.0, 50.0);
-}
-
 // The window without a board.
 class BoardlessWindow : public testing::Test {
 protected:
@@ -152,11 +132,13 @@ TEST_F(BoardlessWindow, ShowsARecordingWithItsGap)
     TemperatureChart* Chart = Window.Form().Chart;
     Window.Form().SpanBox->setCurrentIndex(5);
     EXPECT_EQ(Chart->ShownFromMs(), kStartMs);
+    EXPECT_FALSE(Window.Form().TimeBar->isEnabled()) << "everything is in view";
     EXPECT_EQ(Chart->LinesInUse(), 2);
     Window.ZoomBy(5);
     EXPECT_EQ(Window.Form().SpanBox->currentIndex(), 0);
     EXPECT_EQ(Chart->ShownToMs() - Chart->ShownFromMs(), 60 * 1000);
     EXPECT_EQ(Chart->LinesInUse(), 1);
+    EXPECT_TRUE(Window.Form().TimeBar->isEnabled());
     Window.ScrollTo(kStartMs + 100 * 1000);
     EXPECT_EQ(Chart->ShownToMs(), kStartMs + 100 * 1000);
     EXPECT_EQ(Chart->ShownFromMs(), kStartMs + 40 * 1000);

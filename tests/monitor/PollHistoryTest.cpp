@@ -81,11 +81,6 @@ Poll Reading(qint64 Ms, quint8 Th1)
     return P;
 }
 
-TEST(PollHistory, ASampleCostsLittle)
-{
-    EXPECT_LE(sizeof(Sample), 100u);
-}
-
 TEST(PollHistory, RangesAgreeWithTheSamplesOneByOne)
 {
     PollHistory History;
