@@ -140,8 +140,10 @@ public:
                 QPen Pen = PenOf(Kind);
                 // One pixel wide, it is drawn the fast way; a column after
                 // column it looks as wide.
-                if (Dense)
-                    Pen.setWidthF(1);
+                if (Dense) {
+                    Pen.setWidth(0);
+                    Pen.setCosmetic(true);
+                }
                 Painter->setPen(Pen);
                 // Segment by segment: one polyline of a zigzag that runs up
                 // and down every column makes an outline that is slow to fill.
