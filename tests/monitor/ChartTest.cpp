@@ -95,8 +95,7 @@ class BoardlessWindow : public testing::Test {
 protected:
     void SetUp() override
     {
-        // The window's settings go to a directory of the test's own.
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(FConfig.Path("config")));
+        // The tests' settings folder (main.cpp), as a first run finds it.
         QSettings(QStringLiteral("tq735"), QStringLiteral("tq735-monitor")).clear();
     }
     std::string WriteRestartRecording()

@@ -101,8 +101,7 @@ TEST(CsvRecorder, StartingWhereNoFileCanBeMadeSaysWhy)
     QString Error;
     EXPECT_FALSE(Recorder.Start(QStringLiteral("/nonexistent/dir/run.csv"), Error));
     EXPECT_FALSE(Recorder.Recording());
-    EXPECT_TRUE(Error.contains(QStringLiteral("/nonexistent/dir/run.csv"))) << Error.toStdString();
-    EXPECT_TRUE(Error.contains(QStringLiteral("No such file"))) << Error.toStdString();
+    EXPECT_EQ(Error.toStdString(), "cannot write /nonexistent/dir/run.csv: No such file or directory");
 }
 
 TEST(CsvRecorder, AFullDiskStopsTheRecordingWithTheReason)
@@ -113,7 +112,7 @@ TEST(CsvRecorder, AFullDiskStopsTheRecordingWithTheReason)
     EXPECT_FALSE(Recorder.Start(QStringLiteral("/dev/full"), Error) &&
                  Recorder.Record(Answered(0), Error));
     EXPECT_FALSE(Recorder.Recording());
-    EXPECT_TRUE(Error.contains(QStringLiteral("No space left"))) << Error.toStdString();
+    EXPECT_EQ(Error.toStdString(), "cannot write /dev/full: No space left on device");
 }
 
 }  // namespace

@@ -51,7 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "--interval: 'soon' is not a number of seconds from 0.1 to 60"},
         UsageCase{"port_not_offered", {"--port", "/dev/ttyUSB0"},
                   "--port: '/dev/ttyUSB0' is not one of D2XX_PORTS"},
-        UsageCase{"stray_argument", {"read"}, "unexpected argument 'read'"}),
+        UsageCase{"stray_argument", {"read"}, "unexpected argument 'read'"},
+        UsageCase{"open_and_record", {"--open", "old.csv", "--record", "new.csv"},
+                  "--open shows a file, not a board: --record does not go with it"},
+        UsageCase{"open_and_interval", {"--open", "old.csv", "--interval", "1"},
+                  "--open shows a file, not a board: --interval does not go with it"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(MonitorProgram, RecordsFromTheStartWhileItRuns)
@@ -82,6 +86,14 @@ TEST(MonitorProgram, ARecordingThatCannotBeMadeEndsItAtOnce)
     EXPECT_EQ(Monitor.Wait(10s), 1);
     EXPECT_TRUE(EndsInLines(Monitor.StandardError(),
                             "tq735-monitor: cannot write /nonexistent/run.csv: No such file or directory\n"));
+}
+
+TEST(MonitorProgram, ARecordingThatCannotBeReadEndsItAtOnce)
+{
+    ChildProcess Monitor({TQ735_MONITOR_PATH, "--open", "/nonexistent/run.csv"}, std::nullopt);
+    EXPECT_EQ(Monitor.Wait(10s), 1);
+    EXPECT_TRUE(EndsInLines(Monitor.StandardError(),
+                            "tq735-monitor: cannot read /nonexistent/run.csv: No such file or directory\n"));
 }
 
 }  // namespace
