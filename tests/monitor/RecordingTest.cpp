@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "CsvRecorder.h"
+#include "MonitorFixture.h"
 #include "Recording.h"
+#include "child_process.h"
 #include "formatting.h"
 #include "temporary_files.h"
 
@@ -73,6 +75,30 @@ TEST(Recording, WhatTheRecorderWroteComesBack)
         EXPECT_EQ(R.Polls[I].Reading.temperatures.state, Written[I].Reading.temperatures.state) << I;
         EXPECT_EQ(R.Polls[I].Reading.alarm.t_on, Written[I].Reading.alarm.t_on) << I;
     }
+}
+
+// What the client's watch writes opens as well, taken from the client itself.
+TEST(Recording, TheClientsWatchOpensToo)
+{
+    SimulatedBoard Board;
+    tq735test::ChildProcess Watch(
+        {TQ735_PATH, "watch", "--format", "csv", "--count", "3", "--interval", "0.1"}, Board.Link());
+    QByteArray Text;
+    for (int Line = 0; Line < 4; ++Line) {
+        const std::optional<std::string> Read = Watch.ReadLine(std::chrono::milliseconds(5000));
+        ASSERT_TRUE(Read) << "line " << Line;
+        Text += QByteArray::fromStdString(*Read) + '\n';
+    }
+    ASSERT_EQ(Watch.Wait(std::chrono::milliseconds(5000)), 0) << Watch.StandardError();
+    const Recording R = ParseRecording(Text, QStringLiteral("watch.csv"));
+    EXPECT_EQ(R.Error.toStdString(), "");
+    ASSERT_EQ(R.Polls.size(), 3u);
+    for (const Poll& P : R.Polls) {
+        EXPECT_TRUE(P.Ok);
+        EXPECT_EQ(P.Reading.fan.t_on, 50);
+        EXPECT_EQ(P.Reading.alarm.t_off, 50);
+    }
+    EXPECT_LT(R.Polls.front().When, R.Polls.back().When);
 }
 
 struct BadFile {
