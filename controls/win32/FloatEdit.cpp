@@ -127,7 +127,10 @@ LRESULT TFloatEdit::WindowProc(UINT Message, WPARAM WParam, LPARAM LParam)
 
 bool TFloatEdit::InThisWindow(HWND Other) const
 {
-    return Other && GetAncestor(Other, GA_ROOT) == GetAncestor(FHandle, GA_ROOT);
+    // The window itself holds the focus for a moment while it is activated:
+    // that is the focus coming back, not coming from another control.
+    const HWND Window = GetAncestor(FHandle, GA_ROOT);
+    return Other && Other != Window && GetAncestor(Other, GA_ROOT) == Window;
 }
 
 std::string TFloatEdit::BoxText() const

@@ -86,7 +86,7 @@ private:
     static LRESULT CALLBACK SubclassProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam,
                                          UINT_PTR Id, DWORD_PTR Self);
     LRESULT WindowProc(UINT Message, WPARAM WParam, LPARAM LParam);
-    // Whether Other lies in the same top-level window as the box.
+    // Whether Other is another control of the box's top-level window.
     bool InThisWindow(HWND Other) const;
 
     // TFloatEditBox

@@ -173,19 +173,23 @@ INPUT Key(WORD VirtualKey, bool Up)
     return Input;
 }
 
-INPUT Mouse(DWORD Flags)
+// A mouse event at a point of the screen. Each event carries its point, so
+// that a click lands there however late the program takes it.
+INPUT Mouse(DWORD Flags, POINT Point)
 {
+    const auto Normalised = [](LONG Pixel, int Pixels) { return (Pixel * 65536 + Pixels - 1) / Pixels; };
     INPUT Input{};
     Input.type = INPUT_MOUSE;
-    Input.mi.dwFlags = Flags;
+    Input.mi.dx = Normalised(Point.x, GetSystemMetrics(SM_CXSCREEN));
+    Input.mi.dy = Normalised(Point.y, GetSystemMetrics(SM_CYSCREEN));
+    Input.mi.dwFlags = Flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     return Input;
 }
 
 // A left click at a point of the screen, as the mouse makes it.
 void ClickAt(POINT Point)
 {
-    SetCursorPos(Point.x, Point.y);
-    Send({Mouse(MOUSEEVENTF_LEFTDOWN), Mouse(MOUSEEVENTF_LEFTUP)});
+    Send({Mouse(0, Point), Mouse(MOUSEEVENTF_LEFTDOWN, Point), Mouse(MOUSEEVENTF_LEFTUP, Point)});
 }
 
 void ClickOn(HWND Control)
