@@ -172,6 +172,9 @@ void MonitorWindow::SetBoardControlsEnabled(bool Enabled)
 
 void MonitorWindow::OnConnected(const QString& Info)
 {
+    // News of the board still on its way when a recording was opened.
+    if (ShowingRecording())
+        return;
     FEverConnected = true;
     FOutputsPending = false;
     SetStatus(QStringLiteral("Connected: %1").arg(Info));
@@ -179,6 +182,8 @@ void MonitorWindow::OnConnected(const QString& Info)
 
 void MonitorWindow::OnLost(std::chrono::system_clock::time_point Since, const QString& Error)
 {
+    if (ShowingRecording())
+        return;
     SetBoardControlsEnabled(false);
     const QString What = FEverConnected ? QStringLiteral("Lost") : QStringLiteral("No board");
     SetStatus(QStringLiteral("%1 since %2, retrying: %3").arg(What, LocalTime(Since), Error));
@@ -186,7 +191,6 @@ void MonitorWindow::OnLost(std::chrono::system_clock::time_point Since, const QS
 
 void MonitorWindow::OnPolled(const Poll& P)
 {
-    // Polls still on their way when a recording was opened.
     if (ShowingRecording())
         return;
     FHistory.Add(P);

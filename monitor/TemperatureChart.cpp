@@ -5,14 +5,12 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QGraphicsItem>
-#include <QPainter>
-#include <QLegendMarker>
 #include <QLineSeries>
+#include <QPainter>
 #include <QValueAxis>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-#include <chrono>
 #include <map>
 
 #include "PollHistory.h"
@@ -22,8 +20,9 @@ namespace {
 constexpr qint64 kMinSpanMs = 30 * 1000;
 // The fan's band runs along the bottom, the alarm's along the top.
 constexpr double kBandShare = 0.04;
-// Stretches in view beyond this many share the last one's lines.
-constexpr int kMaxSlots = 1000;
+// Stretches in view beyond this many share the last one's lines, so that a
+// board lost every other poll for a day costs no more than this.
+constexpr int kMaxStretchLines = 1000;
 
 const QColor kThermometerColors[4] = {QColor(31, 119, 180), QColor(255, 127, 14),
                                       QColor(44, 160, 44), QColor(148, 103, 189)};
@@ -309,14 +308,14 @@ void TemperatureChart::Show(const PollHistory& History)
     FPlot->AlarmOn.clear();
     OnOff Fan{FPlot->FanOn, -1, MsPerColumn}, Alarm{FPlot->AlarmOn, -1, MsPerColumn};
 
-    const int Used = std::min<int>(int(Visible.size()), kMaxSlots);
+    const int Used = std::min<int>(int(Visible.size()), kMaxStretchLines);
     if (int(FPlot->Stretches.size()) < Used)
         FPlot->Stretches.resize(size_t(Used));
     for (int K = 0; K < Used; ++K) {
         std::array<QList<QPointF>, 8>& P = FPlot->Stretches[size_t(K)].Lines;
         for (QList<QPointF>& Points : P)
             Points.clear();
-        // The stretches beyond the last slot share its lines.
+        // The stretches beyond the last lines share them.
         const size_t Last = K + 1 == Used ? Visible.size() : size_t(K) + 1;
         for (size_t V = size_t(K); V < Last; ++V) {
             const auto [Begin, End] = Visible[V];

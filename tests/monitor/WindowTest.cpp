@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "CsvRecorder.h"
 #include "FloatEdit.h"
 #include "MonitorFixture.h"
 #include "MonitorWindow.h"
@@ -206,6 +207,32 @@ TEST_F(MonitorWindowTest, TheChartMarksTheGapAndSavesAsPng)
     const QImage Image(Png);
     EXPECT_FALSE(Image.isNull());
     EXPECT_EQ(Image.size(), Window->Form().Chart->size() * Window->Form().Chart->devicePixelRatio());
+}
+
+TEST_F(MonitorWindowTest, ARecordingOpenedEndsTheWatchOfTheBoard)
+{
+    Open();
+    NextSamples(2);
+    ScratchDir Dir;
+    const std::string Path = Dir.Path("old.csv");
+    {
+        CsvRecorder Recorder;
+        QString Error;
+        ASSERT_TRUE(Recorder.Start(QString::fromStdString(Path), Error));
+        Poll P;
+        P.Ok = true;
+        P.Reading.fan = {50, 45};
+        P.Reading.alarm = {55, 50};
+        for (int Second = 0; Second < 5; ++Second) {
+            P.When = std::chrono::system_clock::time_point(std::chrono::seconds(1765000000 + Second));
+            ASSERT_TRUE(Recorder.Record(P, Error));
+        }
+    }
+    EXPECT_EQ(Window->OpenRecording(QString::fromStdString(Path)).toStdString(), "");
+    QTest::qWait(5 * kFastPollMs);  // polls and news of the board on their way arrive, and no more
+    EXPECT_EQ(SamplesSeen(), 5u);
+    EXPECT_TRUE(Window->StatusText().startsWith(QStringLiteral("Recording "))) << Window->StatusText().toStdString();
+    EXPECT_FALSE(Window->Form().PortBox->isEnabled());
 }
 
 }  // namespace
