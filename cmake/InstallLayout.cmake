@@ -5,9 +5,11 @@
 set(TQ735_PRIVATE_DIRNAME tq735)
 set(TQ735_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/${TQ735_PRIVATE_DIRNAME})
 
-# The programs find libTQ735usb from the directory they are in.
+# The programs find libTQ735usb from the directory they are in, and the
+# private libftd2xx, whose device choice they ask.
 file(RELATIVE_PATH _tq735_bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
-set(TQ735_PROGRAM_RPATH "$ORIGIN/${_tq735_bin_to_lib}")
+set(TQ735_PROGRAM_RPATH
+    "$ORIGIN/${_tq735_bin_to_lib};$ORIGIN/${_tq735_bin_to_lib}/${TQ735_PRIVATE_DIRNAME}")
 unset(_tq735_bin_to_lib)
 
 set(TQ735_UDEV_RULES_DIR lib/udev/rules.d)

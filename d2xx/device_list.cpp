@@ -1,45 +1,34 @@
 #include "device_list.h"
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "device_choice.h"
+#include "network_address.h"
+#include "network_port.h"
 #include "serial_port.h"
-#include "usb_port.h"
 
 namespace d2xx {
 
 namespace {
-
-std::vector<std::string> splitList(const std::string &list, char separator)
-{
-    std::vector<std::string> entries;
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find(separator, start);
-        if (end == std::string::npos)
-            end = list.size();
-        if (end > start)
-            entries.push_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    return entries;
-}
 
 // The bus indices of the USB converters that D2XX_USB lets us try. Only a
 // list of serial numbers reads the converters' descriptors; without one
 // the bus is counted as it is, and "off" does not touch it at all.
 std::vector<size_t> chosenUsbConverters()
 {
-    const char *setting = ::secure_getenv("D2XX_USB");
-    const std::string choice = setting ? setting : "";
     std::vector<size_t> chosen;
-    if (choice == "off")
+    if (!usbTried())
         return chosen;
-    const size_t count = countUsbConverters();
-    const std::vector<std::string> serials = splitSerialList(choice);
-    for (size_t index = 0; index < count; ++index) {
-        if (serials.empty() ||
-            std::find(serials.begin(), serials.end(), usbConverterSerial(index)) != serials.end())
+    const std::vector<std::string> serials = chosenUsbSerials();
+    if (serials.empty()) {
+        const size_t count = countUsbConverters();
+        for (size_t index = 0; index < count; ++index)
+            chosen.push_back(index);
+        return chosen;
+    }
+    const std::vector<UsbConverterStrings> converters = usbConverterStrings();
+    for (size_t index = 0; index < converters.size(); ++index) {
+        if (std::find(serials.begin(), serials.end(), converters[index].serial) != serials.end())
             chosen.push_back(index);
     }
     return chosen;
@@ -47,28 +36,24 @@ std::vector<size_t> chosenUsbConverters()
 
 } // namespace
 
-std::vector<std::string> splitPortList(const std::string &list)
-{
-    return splitList(list, ':');
-}
-
-std::vector<std::string> splitSerialList(const std::string &list)
-{
-    return splitList(list, ',');
-}
-
-std::vector<std::string> serialPortsFromEnvironment()
-{
-    // A program running with raised privileges does not let its caller pick
-    // the files it opens.
-    const char *list = ::secure_getenv("D2XX_PORTS");
-    return list ? splitPortList(list) : std::vector<std::string>{};
-}
-
 uint32_t countDevices()
 {
-    const size_t count = chosenUsbConverters().size() + serialPortsFromEnvironment().size();
+    const size_t count = chosenUsbConverters().size() + namedPorts().size();
     return count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
+}
+
+std::vector<UsbConverterStrings> listUsbConverters()
+{
+    std::vector<UsbConverterStrings> listed;
+    if (!usbTried())
+        return listed;
+    const std::vector<std::string> serials = chosenUsbSerials();
+    for (const UsbConverterStrings &converter : usbConverterStrings()) {
+        if (serials.empty() ||
+            std::find(serials.begin(), serials.end(), converter.serial) != serials.end())
+            listed.push_back(converter);
+    }
+    return listed;
 }
 
 FT_STATUS openListedDevice(uint32_t index, std::unique_ptr<Port> &port)
@@ -78,13 +63,23 @@ FT_STATUS openListedDevice(uint32_t index, std::unique_ptr<Port> &port)
     if (index < usbCount) {
         port = openUsbConverter(converters[index]);
     } else {
-        const auto paths = serialPortsFromEnvironment();
-        const size_t serialIndex = index - usbCount;
-        if (serialIndex >= paths.size())
+        const auto names = namedPorts();
+        const size_t portIndex = index - usbCount;
+        if (portIndex >= names.size())
             return FT_DEVICE_NOT_FOUND;
-        port = openSerialPort(paths[serialIndex]);
+        port = openNamedPort(names[portIndex]).port;
     }
     return port ? FT_OK : FT_DEVICE_NOT_OPENED;
+}
+
+OpenedPort openNamedPort(const std::string &name)
+{
+    if (!isNetworkName(name))
+        return openSerialPort(name);
+    const auto address = parseNetworkAddress(name);
+    if (!address)
+        return {nullptr, "not a network address of the form rfc2217://HOST:PORT or tcp://HOST:PORT"};
+    return openNetworkPort(*address);
 }
 
 } // namespace d2xx

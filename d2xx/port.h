@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "deadline.h"
 #include "ftd2xx.h"
@@ -38,6 +40,13 @@ protected:
     Port() = default;
     Port(const Port &) = delete;
     Port &operator=(const Port &) = delete;
+};
+
+// A port that opened, or why it did not, in words a user reads ("does
+// not exist", "connection refused").
+struct OpenedPort {
+    std::unique_ptr<Port> port;
+    std::string problem; // empty when `port` is set
 };
 
 } // namespace d2xx

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -78,6 +79,24 @@ std::optional<unsigned> readLatencyTimer(const std::string &attribute)
     return ok ? std::optional<unsigned>(value) : std::nullopt;
 }
 
+constexpr const char kBusy[] = "busy (held by another process)";
+
+std::string openProblem(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return "does not exist";
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case EBUSY:
+        return kBusy;
+    default:
+        return std::strerror(error);
+    }
+}
+
 // Refusals that say this user may not change the attribute, as opposed to
 // a device that failed.
 bool lacksTheRight(int error)
@@ -94,7 +113,8 @@ public:
             ::close(fd_);
     }
 
-    bool open();
+    // Empty when the port opened, or why it did not.
+    std::string open();
 
     Transfer read(uint8_t *buffer, size_t size, const Deadline &deadline) override;
     Transfer write(const uint8_t *buffer, size_t size, const Deadline &deadline) override;
@@ -112,20 +132,22 @@ private:
     ReceiveQueue received_;
 };
 
-bool SerialPort::open()
+std::string SerialPort::open()
 {
     fd_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0 || !::isatty(fd_))
-        return false;
+    if (fd_ < 0)
+        return openProblem(errno);
+    if (!::isatty(fd_))
+        return "not a terminal";
     // The lock keeps out every other holder, root or not, and dies with
     // its holder however that ends. TIOCEXCL would not: it stays on a tty
     // that someone else keeps open (a simulator, a modem manager) after a
     // holder killed outright, and refuses every later user but root.
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
-        return false;
+        return errno == EWOULDBLOCK ? kBusy : std::strerror(errno);
     // Raw bytes, no flow control, reads that never wait in the kernel:
     // time-outs are ours, with poll().
-    return changeAttributes([](termios &attributes) {
+    const bool raw = changeAttributes([](termios &attributes) {
         ::cfmakeraw(&attributes);
         attributes.c_cflag |= CLOCAL | CREAD;
         attributes.c_cflag &= ~CRTSCTS;
@@ -133,6 +155,7 @@ bool SerialPort::open()
         attributes.c_cc[VTIME] = 0;
         return true;
     });
+    return raw ? "" : std::strerror(errno);
 }
 
 template <class Change> bool SerialPort::changeAttributes(Change change)
@@ -257,17 +280,18 @@ FT_STATUS SerialPort::setLatencyTimer(uint8_t ms)
 
 } // namespace
 
-std::unique_ptr<Port> openSerialPort(const std::string &path)
+OpenedPort openSerialPort(const std::string &path)
 {
     // The canonical name decides whether the port has a latency timer.
     std::unique_ptr<char, decltype(&std::free)> canonical(::realpath(path.c_str(), nullptr),
                                                           &std::free);
     if (!canonical)
-        return nullptr;
+        return {nullptr, openProblem(errno)};
     auto port = std::make_unique<SerialPort>(canonical.get());
-    if (!port->open())
-        return nullptr;
-    return port;
+    std::string problem = port->open();
+    if (!problem.empty())
+        return {nullptr, std::move(problem)};
+    return {std::move(port), ""};
 }
 
 FT_STATUS setLatencyTimerAt(const std::string &attribute, uint8_t ms)

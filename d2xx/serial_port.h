@@ -13,8 +13,10 @@
 namespace d2xx {
 
 // Opens the tty at `path` for this process alone, raw, without flow
-// control; null when it is missing, no tty, or held by someone else.
-std::unique_ptr<Port> openSerialPort(const std::string &path);
+// control; or says why not: "does not exist", "not a terminal",
+// "permission denied", "busy (held by another process)", or the system's
+// text for another failure.
+OpenedPort openSerialPort(const std::string &path);
 
 // The termios speed for `baud`; nullopt where termios has none.
 std::optional<speed_t> termiosSpeed(uint32_t baud);

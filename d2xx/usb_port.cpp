@@ -189,18 +189,23 @@ size_t countUsbConverters()
     return ConverterList(*context).count();
 }
 
-std::string usbConverterSerial(size_t index)
+std::vector<UsbConverterStrings> usbConverterStrings()
 {
+    std::vector<UsbConverterStrings> converters;
     const FtdiContext context = newContext();
     if (!context)
-        return {};
-    const ConverterList converters(*context);
-    libusb_device *device = converters.at(index);
-    char serial[128] = {};
-    if (!device || ftdi_usb_get_strings(context.get(), device, nullptr, 0, nullptr, 0, serial,
-                                        sizeof serial) != 0)
-        return {};
-    return std::string(serial, ::strnlen(serial, sizeof serial));
+        return converters;
+    const ConverterList list(*context);
+    for (size_t index = 0; index < list.count(); ++index) {
+        char description[128] = {};
+        char serial[128] = {};
+        // A converter whose strings cannot be read is listed without them.
+        ftdi_usb_get_strings(context.get(), list.at(index), nullptr, 0, description,
+                             sizeof description, serial, sizeof serial);
+        converters.push_back({std::string(serial, ::strnlen(serial, sizeof serial)),
+                              std::string(description, ::strnlen(description, sizeof description))});
+    }
+    return converters;
 }
 
 std::unique_ptr<Port> openUsbConverter(size_t index)

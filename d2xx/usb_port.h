@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "port.h"
 
@@ -14,10 +15,15 @@ namespace d2xx {
 // now; 0 where the USB bus cannot be reached at all.
 size_t countUsbConverters();
 
-// The serial number of the converter at `index`, read from its USB
-// descriptors without taking it from its driver; empty when it has none or
-// cannot be read.
-std::string usbConverterSerial(size_t index);
+struct UsbConverterStrings {
+    std::string serial;
+    std::string description;
+};
+
+// The serial number and product string of each converter, in the order the
+// count sees them, read from their USB descriptors without taking them from
+// their driver; empty where a converter has none or they cannot be read.
+std::vector<UsbConverterStrings> usbConverterStrings();
 
 // Opens the converter at `index` (in the order the count sees them),
 // taking it from the kernel's ftdi_sio driver until it is closed; null

@@ -12,7 +12,6 @@
 #include "board_access.h"
 #ifndef _WIN32
 #include "device_choice.h"
-#include "port_check.h"
 #endif
 #include "formatting.h"
 #include "stop_signals.h"
@@ -125,7 +124,7 @@ int List(bool json, std::ostream &out, std::ostream &err)
     if (UsbTried()) {
         for (const UsbConverter &usb : UsbConverters()) {
             // A converter without a serial number cannot be chosen alone.
-            if (!usb.serial.empty() && UsbConverterTried(usb.serial))
+            if (!usb.serial.empty())
                 converters.push_back(usb);
         }
     }
@@ -341,8 +340,9 @@ int Execute(const Invocation &invocation, Charset charset, std::ostream &out, st
     if (invocation.command == Command::Watch)
         stop.emplace();
 #ifndef _WIN32
-    if (!invocation.ports.empty())
-        ChoosePortsOnly(invocation.ports);
+    if (!invocation.ports.empty() && !ChoosePortsOnly(invocation.ports))
+        return Failed(err, "--port: a port is a path without a colon, rfc2217://HOST:PORT or "
+                           "tcp://HOST:PORT");
     if (invocation.command == Command::List) {
         const int code = List(invocation.json, out, err);
         return code == kExitReaderGone ? kExitOk : code;

@@ -1,5 +1,5 @@
-// Which devices libftd2xx tries, through its settings D2XX_USB (off, or a
-// list of serial numbers) and D2XX_PORTS (a list of serial port paths).
+// Which devices discovery tries and why a port gave no board, as libftd2xx
+// itself reads its settings D2XX_USB and D2XX_PORTS and opens the ports.
 #ifndef TQ735_TOOLS_DEVICE_CHOICE_H
 #define TQ735_TOOLS_DEVICE_CHOICE_H
 
@@ -13,19 +13,25 @@ struct UsbConverter {
     std::string description;
 };
 
-// The FTDI converters on the USB bus, read without opening them.
+// The USB converters on the bus that discovery tries, read without opening
+// them.
 std::vector<UsbConverter> UsbConverters();
 
-// The serial ports D2XX_PORTS names, in order.
+// The ports D2XX_PORTS names, in order.
 std::vector<std::string> NamedPorts();
-// Whether D2XX_USB lets discovery try USB converters at all, and this one.
+// Whether D2XX_USB lets discovery try USB converters at all.
 bool UsbTried();
-bool UsbConverterTried(const std::string &serial);
 
-// From now on only these ports, and no USB converter.
-void ChoosePortsOnly(const std::vector<std::string> &paths);
+// From now on only these ports, and no USB converter; false, changing
+// nothing, when one of them cannot be named in D2XX_PORTS.
+bool ChoosePortsOnly(const std::vector<std::string> &ports);
 // From now on only the USB converter with this serial number.
 void ChooseUsbOnly(const std::string &serial);
+
+// Why a port gave no board: "does not exist", "not a terminal", "permission
+// denied", "busy (held by another process)", "connection refused" and the
+// like, or "opened, but no TQ-735 answered".
+std::string PortProblem(const std::string &port);
 
 } // namespace tq735
 

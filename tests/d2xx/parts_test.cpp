@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "deadline.h"
+#include "device_choice.h"
 #include "device_list.h"
+#include "network_address.h"
 #include "line_format.h"
 #include "receive_queue.h"
 #include "serial_port.h"
@@ -92,6 +94,88 @@ TEST(PortList, SplitsAtColonsAndSkipsEmptyEntries)
     EXPECT_EQ(splitPortList("/dev/pts/1"), Paths{"/dev/pts/1"});
     EXPECT_EQ(splitPortList("/dev/pts/1:/dev/ttyUSB0"), (Paths{"/dev/pts/1", "/dev/ttyUSB0"}));
     EXPECT_EQ(splitPortList(":a::b:"), (Paths{"a", "b"}));
+}
+
+// A network port's address keeps its colons; the list still splits around it.
+TEST(PortList, NetworkPortsKeepTheirColons)
+{
+    using Paths = std::vector<std::string>;
+    const struct {
+        const char *list;
+        Paths ports;
+    } cases[] = {
+        {"rfc2217://host:2000", {"rfc2217://host:2000"}},
+        {"/dev/pts/1:tcp://10.0.0.1:4001:/dev/pts/2",
+         {"/dev/pts/1", "tcp://10.0.0.1:4001", "/dev/pts/2"}},
+        {"rfc2217://[::1]:2000:tcp://[fe80::1]:7", {"rfc2217://[::1]:2000", "tcp://[fe80::1]:7"}},
+        {"rfc2217://[::1", {"rfc2217://[::1"}},
+        {"tcp://host", {"tcp://host"}},
+        {"a:tcp://h:1:", {"a", "tcp://h:1"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(splitPortList(c.list), c.ports) << c.list;
+}
+
+TEST(PortList, JoinsWhatReadsBackAsItself)
+{
+    using Paths = std::vector<std::string>;
+    const Paths ports = {"/dev/pts/1", "rfc2217://[::1]:2000", "tcp://host:23"};
+    const auto list = joinPortList(ports);
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(splitPortList(*list), ports);
+    for (const Paths &unwritable : {Paths{"/tmp/a:b"}, Paths{""}, Paths{"rfc2217://h:1:2"}})
+        EXPECT_FALSE(joinPortList(unwritable).has_value()) << unwritable[0];
+}
+
+TEST(NetworkAddress, ReadsHostAndPortOfEachScheme)
+{
+    const struct {
+        const char *name;
+        std::optional<NetworkAddress> address;
+    } cases[] = {
+        {"rfc2217://127.0.0.1:2000", NetworkAddress{NetworkProtocol::Rfc2217, "127.0.0.1", "2000"}},
+        {"tcp://bench-3.lab:65535", NetworkAddress{NetworkProtocol::RawTcp, "bench-3.lab", "65535"}},
+        {"rfc2217://[::1]:1", NetworkAddress{NetworkProtocol::Rfc2217, "::1", "1"}},
+        {"rfc2217://host:0", std::nullopt},
+        {"rfc2217://host:65536", std::nullopt},
+        {"rfc2217://host:99999999999999999999", std::nullopt},
+        {"rfc2217://host:", std::nullopt},
+        {"rfc2217://host", std::nullopt},
+        {"rfc2217://:2000", std::nullopt},
+        {"rfc2217://[::1]2000", std::nullopt},
+        {"rfc2217://[host]:2000", std::nullopt},
+        {"rfc2217://::1:2000", std::nullopt},
+        {"tcp://h/x:1", std::nullopt},
+        {"tcp://h:1x", std::nullopt},
+        {"/dev/pts/1", std::nullopt},
+        {"telnet://h:1", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const auto parsed = parseNetworkAddress(c.name);
+        ASSERT_EQ(parsed.has_value(), c.address.has_value()) << c.name;
+        if (parsed) {
+            EXPECT_EQ(parsed->protocol, c.address->protocol) << c.name;
+            EXPECT_EQ(parsed->host, c.address->host) << c.name;
+            EXPECT_EQ(parsed->port, c.address->port) << c.name;
+        }
+    }
+}
+
+TEST(PortProblem, NamesWhyASerialPortDidNotOpen)
+{
+    const struct {
+        std::string name;
+        std::string problem;
+    } cases[] = {
+        {"/nonexistent/port", "does not exist"},
+        {"/dev/null", "not a terminal"},
+        {"tcp://host", "not a network address of the form rfc2217://HOST:PORT or tcp://HOST:PORT"},
+    };
+    for (const auto &c : cases) {
+        const OpenedPort opened = openNamedPort(c.name);
+        EXPECT_EQ(opened.port, nullptr) << c.name;
+        EXPECT_EQ(opened.problem, c.problem) << c.name;
+    }
 }
 
 TEST(LineFormat, ReadsTheD2xxCodes)

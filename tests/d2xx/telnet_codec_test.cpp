@@ -1,0 +1,138 @@
+// The Telnet layer of RFC 2217 ports on its own: what it takes for the
+// line's data, what it answers, and what it refuses.
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "telnet_codec.h"
+
+namespace d2xx {
+namespace {
+
+using namespace telnet;
+using Bytes = std::vector<uint8_t>;
+
+// The data `codec` finds in `bytes`, fed in pieces of `piece` bytes.
+Bytes received(TelnetCodec &codec, const Bytes &bytes, size_t piece)
+{
+    Bytes data;
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+        const size_t size = std::min(piece, bytes.size() - at);
+        Bytes out(size);
+        out.resize(codec.receive(bytes.data() + at, size, out.data()));
+        data.insert(data.end(), out.begin(), out.end());
+    }
+    return data;
+}
+
+Bytes takeQueued(TelnetCodec &codec)
+{
+    Bytes queued = codec.queued();
+    codec.dropSent(queued.size());
+    return queued;
+}
+
+TEST(TelnetCodec, SeparatesDataFromCommandsInPiecesOfAnySize)
+{
+    const struct {
+        Bytes wire;
+        Bytes data;
+    } cases[] = {
+        {{1, 2, 3}, {1, 2, 3}},
+        {{kIac, kIac, 0x7e, kIac, kIac}, {0xff, 0x7e, 0xff}},
+        {{1, kIac, 241 /* NOP */, 2}, {1, 2}},
+        {{1, kIac, kSb, kComPortOption, 107, 0x30, kIac, kSe, 2}, {1, 2}},
+        // A subnegotiation's doubled 0xFF and a long one are passed over whole.
+        {{kIac, kSb, kComPortOption, 101, kIac, kIac, kIac, kIac, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,
+          9, 9, 9, 9, 9, 9, 9, 9, kIac, kSe, 5},
+         {5}},
+        // A command inside a subnegotiation ends it.
+        {{kIac, kSb, 44, 1, kIac, kIac, kIac, 241, 6}, {6}},
+        {{kIac, kWill, kBinary, 7}, {7}},
+    };
+    for (const auto &c : cases) {
+        for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, c.wire.size()}) {
+            TelnetCodec codec;
+            EXPECT_EQ(received(codec, c.wire, piece), c.data) << "pieces of " << piece;
+        }
+    }
+}
+
+TEST(TelnetCodec, OffersItsOptionsAndTakesTheServersConsent)
+{
+    TelnetCodec codec;
+    codec.startNegotiation();
+    EXPECT_EQ(takeQueued(codec), (Bytes{kIac, kWill, kBinary, kIac, kWill, kSuppressGoAhead, kIac,
+                                        kWill, kComPortOption, kIac, kDo, kBinary, kIac, kDo,
+                                        kSuppressGoAhead}));
+    EXPECT_FALSE(codec.comPortAccepted());
+    received(codec,
+             {kIac, kDo, kBinary, kIac, kDo, kComPortOption, kIac, kWill, kBinary, kIac, kWill,
+              kSuppressGoAhead, kIac, kDo, kSuppressGoAhead},
+             1);
+    EXPECT_TRUE(codec.comPortAccepted());
+    EXPECT_TRUE(codec.queued().empty()) << "answers to our own offers are not answered again";
+}
+
+TEST(TelnetCodec, ARefusedComPortControlIsSeen)
+{
+    TelnetCodec codec;
+    codec.startNegotiation();
+    received(codec, {kIac, kDont, kComPortOption}, 3);
+    EXPECT_TRUE(codec.comPortRefused());
+    EXPECT_FALSE(codec.comPortAccepted());
+}
+
+TEST(TelnetCodec, RefusesEveryOtherOptionOnceOnEachSide)
+{
+    const struct {
+        uint8_t verb;
+        Bytes answer;
+    } cases[] = {
+        {kDo, {kIac, kWont, 1}},   // we will not echo
+        {kWill, {kIac, kDont, 1}}, // nor let the server echo our bytes back
+        {kDont, {}},
+        {kWont, {}},
+    };
+    for (const auto &c : cases) {
+        TelnetCodec codec;
+        received(codec, {kIac, c.verb, 1, kIac, c.verb, 1, kIac, c.verb, 1}, 2);
+        EXPECT_EQ(takeQueued(codec), c.answer) << int(c.verb);
+    }
+}
+
+TEST(TelnetCodec, AnswersTheServersOwnOffersOfWhatItAccepts)
+{
+    TelnetCodec codec;
+    received(codec, {kIac, kDo, kBinary, kIac, kWill, kSuppressGoAhead, kIac, kDont, kBinary}, 4);
+    EXPECT_EQ(takeQueued(codec), (Bytes{kIac, kWill, kBinary, kIac, kDo, kSuppressGoAhead, kIac,
+                                        kWont, kBinary}));
+}
+
+TEST(TelnetCodec, AServerThatNeverReadsItsAnswersOverflowsTheQueueNotMemory)
+{
+    TelnetCodec codec;
+    Bytes toggles;
+    for (int i = 0; i < 2000; ++i)
+        toggles.insert(toggles.end(), {kIac, kDo, kBinary, kIac, kDont, kBinary});
+    received(codec, toggles, toggles.size());
+    EXPECT_TRUE(codec.overflowed());
+    EXPECT_LE(codec.queued().size(), TelnetCodec::kMaxQueued);
+}
+
+TEST(TelnetCodec, EscapesEach0xFFOfTheLineAndOfARequest)
+{
+    const Bytes data = {0xff, 1, 0xff, 0xff};
+    Bytes out(2 * data.size());
+    out.resize(TelnetCodec::escape(data.data(), data.size(), out.data()));
+    EXPECT_EQ(out, (Bytes{0xff, 0xff, 1, 0xff, 0xff, 0xff, 0xff}));
+
+    TelnetCodec codec;
+    codec.requestBaudRate(0x00ff2580);
+    codec.request(kPurgeData, kPurgeBoth);
+    EXPECT_EQ(takeQueued(codec),
+              (Bytes{kIac, kSb, kComPortOption, kSetBaudRate, 0x00, 0xff, 0xff, 0x25, 0x80, kIac,
+                     kSe, kIac, kSb, kComPortOption, kPurgeData, kPurgeBoth, kIac, kSe}));
+}
+
+} // namespace
+} // namespace d2xx
