@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -487,7 +487,7 @@ TEST_F(WindowProbeTest, OpenThenReadShowsTheBoardsValues)
 {
     Click(ID_Button1);
     EXPECT_TRUE(WaitFor([&] { return App->StatusText() == L"TQ-735 connected."; }))
-        << Narrow(App->StatusText()) << " " << App->StatusText().size();
+        << Narrow(App->StatusText());
     EXPECT_EQ(BoardLogOf(1), Lines({"3"})) << "the identity asked";
 
     Click(ID_Button3);
