@@ -44,7 +44,6 @@ const char StatusTexts[StatusUnknown + 1][32] = {
 const char IdentityPrefix[] = "TQ-735";
 constexpr size_t IDENTITY_LENGTH = sizeof IdentityPrefix - 1;
 
-constexpr size_t DATA_SIZE = 200;
 constexpr uint32_t BAUD_RATE = 38400;
 // The wait for each byte of a reply.
 constexpr uint32_t REPLY_TIMEOUT_MS = 200;
@@ -56,10 +55,10 @@ constexpr uint32_t REPLY_LIMIT_MS = 1000;
 constexpr uint32_t QUIET_LINE_MS = 5;
 
 FT_HANDLE DeviceHandle = nullptr;
-uint8_t TxData[DATA_SIZE];
+uint8_t TxData[kBoardDataSize];
 // One byte more than a reply may fill, always 0, so that an information
 // text that fills the whole buffer still ends.
-uint8_t RxData[DATA_SIZE + 1];
+uint8_t RxData[kBoardDataSize + 1];
 char LastErrorText[65];
 
 // What the last exchange may still have on its way to the host, and so
@@ -120,7 +119,7 @@ bool ReceiveAnswerTo(uint8_t command, uint8_t *address, uint8_t *reply_command,
                      uint8_t *reply_count)
 {
     while (WakeReceiveFrame(REPLY_TIMEOUT_MS, address, reply_command, reply_count, RxData,
-                            DATA_SIZE)) {
+                            kBoardDataSize)) {
         if (!AnswersAnotherCommand(*reply_command, command))
             return true;
         memset(RxData, 0, sizeof RxData);

@@ -13,7 +13,7 @@ Bytes SetThresholds(Thresholds &thresholds, const Bytes &data)
     if (data.size() != 2)
         return {StatusInvalidPacket};
     const Thresholds wanted{data[0], data[1]};
-    if (wanted.off > wanted.on)
+    if (wanted.t_off > wanted.t_on)
         return {StatusInvalidParameters};
     thresholds = wanted;
     return {StatusOk};
@@ -62,9 +62,9 @@ Bytes Report(const Board &board, uint8_t command)
     case CmdGetOuts:
         return {StatusOk, board.outs};
     case CmdGetFan:
-        return {StatusOk, board.fan.on, board.fan.off};
+        return {StatusOk, board.fan.t_on, board.fan.t_off};
     case CmdGetAlarm:
-        return {StatusOk, board.alarm.on, board.alarm.off};
+        return {StatusOk, board.alarm.t_on, board.alarm.t_off};
     default: // CmdGetTemp
         return Temperatures(board);
     }

@@ -13,10 +13,6 @@
 
 namespace tq735sim {
 
-// The longest information text a host takes: the device library's reply
-// buffer holds 200 data bytes, the text's terminating zero among them. A
-// board with a longer text would never be found.
-constexpr size_t kMaxInfoText = 199;
 // Frame addresses are seven bits wide.
 constexpr uint8_t kMaxAddress = 0x7F;
 

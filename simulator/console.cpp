@@ -53,8 +53,8 @@ std::string State(const Board &board)
     std::snprintf(line, sizeof line,
                   "th %u %u %u %u  fan %s (%u/%u)  alarm %s (%u/%u)  outs 0x%02x", readings[0],
                   readings[1], readings[2], readings[3], board.thermal.FanOn() ? "on" : "off",
-                  board.fan.on, board.fan.off, board.thermal.AlarmOn() ? "on" : "off",
-                  board.alarm.on, board.alarm.off, board.outs);
+                  board.fan.t_on, board.fan.t_off, board.thermal.AlarmOn() ? "on" : "off",
+                  board.alarm.t_on, board.alarm.t_off, board.outs);
     return line;
 }
 

@@ -76,7 +76,7 @@ std::vector<uint8_t> FaultInjector::Noise()
 {
     unsigned count = settings_.noise_bytes;
     if (count == 0)
-        count = 1 + filler_() % (kHostHuntLimit - 1);
+        count = 1 + filler_() % (WAKE_MAX_HUNT - 1);
     std::vector<uint8_t> noise(count);
     for (uint8_t &byte : noise) {
         do

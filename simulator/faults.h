@@ -31,9 +31,6 @@ extern const std::array<const char *, kFaultKinds> kFaultNames;
 
 using Faults = std::bitset<kFaultKinds>;
 
-// A host gives up hunting for FEND after this many bytes, FEND included.
-constexpr unsigned kHostHuntLimit = 512;
-
 struct FaultSettings {
     std::array<double, kFaultKinds> rates{}; // probability per reply, 0 to 1
     unsigned noise_bytes = 0;                // 0: a random count the host still skips

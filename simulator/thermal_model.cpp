@@ -45,8 +45,8 @@ int ActiveOutputs(uint8_t outs)
 bool NextSwitchState(bool on, int hottest, Thresholds thresholds)
 {
     if (on)
-        return hottest > thresholds.off;
-    return hottest >= thresholds.on;
+        return hottest > thresholds.t_off;
+    return hottest >= thresholds.t_on;
 }
 
 ThermalModel::ThermalModel(double ambient_celsius) : ambient_(ambient_celsius)
@@ -113,7 +113,7 @@ std::array<uint8_t, kThermometers> ThermalModel::Readings() const
 
 uint8_t ThermalModel::StateBits() const
 {
-    return static_cast<uint8_t>((fan_on_ ? kStateFanOn : 0) | (alarm_on_ ? kStateAlarmOn : 0));
+    return static_cast<uint8_t>((fan_on_ ? kFanOnBit : 0) | (alarm_on_ ? kAlarmOnBit : 0));
 }
 
 } // namespace tq735sim

@@ -7,19 +7,9 @@
 #include <array>
 #include <cstdint>
 
+#include "board_protocol.h"
+
 namespace tq735sim {
-
-constexpr int kThermometers = 4;
-constexpr uint8_t kEnableBit = 0x40;
-constexpr uint8_t kOutputBits = 0x3F;
-constexpr uint8_t kStateFanOn = 0x01;
-constexpr uint8_t kStateAlarmOn = 0x02;
-
-// Switch-on and switch-off temperatures in whole degrees; off <= on.
-struct Thresholds {
-    uint8_t on;
-    uint8_t off;
-};
 
 // What the model needs from the board's settings while time passes.
 struct ThermalInputs {

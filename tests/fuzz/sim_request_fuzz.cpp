@@ -61,7 +61,7 @@ void Serve(Board &board, const Frame &request)
     CheckOnTheWire(reply);
 
     FUZZ_CHECK(board.address <= kMaxAddress);
-    FUZZ_CHECK(board.fan.off <= board.fan.on && board.alarm.off <= board.alarm.on);
+    FUZZ_CHECK(board.fan.t_off <= board.fan.t_on && board.alarm.t_off <= board.alarm.t_on);
 }
 
 } // namespace

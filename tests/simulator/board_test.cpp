@@ -75,11 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"SetFanOffAboveOn", CmdSetFan, {55, 60}, {StatusInvalidParameters}},
         CommandCase{"SetFanOneByte", CmdSetFan, {60}, {StatusInvalidPacket}},
         CommandCase{"SetFanThreeBytes", CmdSetFan, {60, 55, 1}, {StatusInvalidPacket}},
-        CommandCase{"GetFan", CmdGetFan, {}, {StatusOk, kFresh.fan.on, kFresh.fan.off}},
+        CommandCase{"GetFan", CmdGetFan, {}, {StatusOk, kFresh.fan.t_on, kFresh.fan.t_off}},
         CommandCase{"SetAlarm", CmdSetAlarm, {70, 65}, {StatusOk}},
         CommandCase{"SetAlarmOffAboveOn", CmdSetAlarm, {65, 70}, {StatusInvalidParameters}},
         CommandCase{"SetAlarmNoData", CmdSetAlarm, {}, {StatusInvalidPacket}},
-        CommandCase{"GetAlarm", CmdGetAlarm, {}, {StatusOk, kFresh.alarm.on, kFresh.alarm.off}},
+        CommandCase{"GetAlarm", CmdGetAlarm, {}, {StatusOk, kFresh.alarm.t_on, kFresh.alarm.t_off}},
         CommandCase{"GetOutsWithData", CmdGetOuts, {1}, {StatusInvalidPacket}},
         CommandCase{"GetFanWithData", CmdGetFan, {1}, {StatusInvalidPacket}},
         CommandCase{"GetTempWithData", CmdGetTemp, {1}, {StatusInvalidPacket}},
@@ -137,9 +137,9 @@ TEST_F(BoardTest, TemperatureReplyCarriesTheFourReadingsAndTheStateBits)
 {
     // With every output on the fan and the alarm cycle: on to a moment when
     // both are on.
-    for (int second = 0; second < 900 && board_.thermal.StateBits() != (kStateFanOn | kStateAlarmOn); ++second)
+    for (int second = 0; second < 900 && board_.thermal.StateBits() != (kFanOnBit | kAlarmOnBit); ++second)
         board_.thermal.Advance(1, {kEnableBit | kOutputBits, board_.fan, board_.alarm});
-    ASSERT_EQ(board_.thermal.StateBits(), kStateFanOn | kStateAlarmOn);
+    ASSERT_EQ(board_.thermal.StateBits(), kFanOnBit | kAlarmOnBit);
     const auto readings = board_.thermal.Readings();
     EXPECT_EQ(Ask(CmdGetTemp).data, (Bytes{StatusOk, readings[0], readings[1], readings[2],
                                             readings[3], board_.thermal.StateBits()}));

@@ -109,7 +109,7 @@ TEST(FaultShape, NoiseBeforeTheFrameStaysWithinTheHostsHunt)
         ASSERT_EQ(frames.size(), 1u);
         EXPECT_EQ(frames[0].step, WAKE_FRAME_DONE);
         EXPECT_GE(frames[0].skipped, 1u);
-        EXPECT_LT(frames[0].skipped, kHostHuntLimit);
+        EXPECT_LT(frames[0].skipped, WAKE_MAX_HUNT);
     }
 }
 

@@ -252,7 +252,7 @@ TEST_F(SimTest, HeatsWithTheOutputsAndSwitchesFanAndAlarm)
     while (!off_again && std::chrono::steady_clock::now() < deadline) {
         const Bytes hot = Ask(CmdGetTemp);
         ASSERT_EQ(hot.size(), 6u);
-        if (hot[5] == (kStateFanOn | kStateAlarmOn)) {
+        if (hot[5] == (kFanOnBit | kAlarmOnBit)) {
             for (int th = 1; th <= kThermometers; ++th)
                 EXPECT_GT(hot[th], cold[th]) << "TH" << th;
             both_on = true;

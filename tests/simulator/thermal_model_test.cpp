@@ -119,10 +119,10 @@ TEST(ThermalModel, FanCyclesBetweenItsThresholds)
         model.Advance(1, Settings(kEnableBit | 0x01, fan));
         if (model.FanOn() != was_on) {
             ++switches;
-            EXPECT_EQ(Hottest(model), model.FanOn() ? fan.on : fan.off);
+            EXPECT_EQ(Hottest(model), model.FanOn() ? fan.t_on : fan.t_off);
         }
         was_on = model.FanOn();
-        EXPECT_LE(Hottest(model), fan.on + 1);
+        EXPECT_LE(Hottest(model), fan.t_on + 1);
     }
     EXPECT_GE(switches, 4);
 }
@@ -151,11 +151,11 @@ TEST(ThermalModel, FanAndAlarmCycleWithEveryOutputOnAtFactoryThresholds)
         model.Advance(1, Settings(kAllOutputs, fan, alarm));
         if (model.FanOn() != fan_was) {
             ++fan_switches;
-            EXPECT_EQ(Hottest(model), model.FanOn() ? fan.on : fan.off) << "second " << second;
+            EXPECT_EQ(Hottest(model), model.FanOn() ? fan.t_on : fan.t_off) << "second " << second;
         }
         if (model.AlarmOn() != alarm_was) {
             ++alarm_switches;
-            EXPECT_EQ(Hottest(model), model.AlarmOn() ? alarm.on : alarm.off) << "second " << second;
+            EXPECT_EQ(Hottest(model), model.AlarmOn() ? alarm.t_on : alarm.t_off) << "second " << second;
         }
         fan_was = model.FanOn();
         alarm_was = model.AlarmOn();
@@ -167,9 +167,9 @@ TEST(ThermalModel, FanAndAlarmCycleWithEveryOutputOnAtFactoryThresholds)
     // A cycle takes one to two minutes: dozens in an hour, to the end.
     EXPECT_GE(fan_switches, 40);
     EXPECT_GE(alarm_switches, 40);
-    EXPECT_EQ(coolest_later, fan.off);
-    EXPECT_GE(hottest_later, alarm.on);
-    EXPECT_LE(hottest_later, alarm.on + 10);
+    EXPECT_EQ(coolest_later, fan.t_off);
+    EXPECT_GE(hottest_later, alarm.t_on);
+    EXPECT_LE(hottest_later, alarm.t_on + 10);
 }
 
 TEST(ThermalModel, ReadingsClampToOneByte)
@@ -243,8 +243,8 @@ TEST_P(ThresholdSwitch, SwitchesOffAtExactlyToff)
 
 INSTANTIATE_TEST_SUITE_P(
     FanAndAlarm, ThresholdSwitch,
-    testing::Values(SwitchUnderTest{"Fan", &ThermalInputs::fan, kStateFanOn},
-                    SwitchUnderTest{"Alarm", &ThermalInputs::alarm, kStateAlarmOn}),
+    testing::Values(SwitchUnderTest{"Fan", &ThermalInputs::fan, kFanOnBit},
+                    SwitchUnderTest{"Alarm", &ThermalInputs::alarm, kAlarmOnBit}),
     [](const testing::TestParamInfo<SwitchUnderTest> &info) { return info.param.name; });
 
 } // namespace
