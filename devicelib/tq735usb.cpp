@@ -47,8 +47,9 @@ constexpr size_t IDENTITY_LENGTH = sizeof IdentityPrefix - 1;
 constexpr uint32_t BAUD_RATE = 38400;
 // The wait for each byte of a reply.
 constexpr uint32_t REPLY_TIMEOUT_MS = 200;
-// A reply ends this long after its request at the latest, however slowly
-// bytes trickle in: the longest frame and a full hunt take 267 ms.
+// A command ends this long after it began at the latest, however slowly
+// bytes trickle in: the longest frame and a full hunt take 267 ms. A late
+// reply to a request may come until this long after it went out.
 constexpr uint32_t REPLY_LIMIT_MS = 1000;
 // Longer than two latency periods of a converter, which hands bytes over
 // in bursts: a line this quiet has nothing more on its way.
@@ -137,10 +138,11 @@ enum class Echo : uint8_t {
 // line the echo comes first. A probe tells an echo from a reply that reads
 // the same (the board's "done" to SetOuts(0) is the request itself): only
 // behind an echo does a second frame follow.
-bool ReceiveReplyTo(uint8_t command, uint8_t count, Echo echo, uint8_t *reply_command,
-                    uint8_t *reply_count)
+bool ReceiveReplyTo(uint8_t command, uint8_t count, Echo echo, uint64_t ends_at,
+                    uint8_t *reply_command, uint8_t *reply_count)
 {
-    FtdiLimitReads(REPLY_LIMIT_MS);
+    const uint64_t now = MonotonicMs();
+    FtdiLimitReads(ends_at > now ? static_cast<uint32_t>(ends_at - now) : 0);
     uint8_t address = 0;
     if (!ReceiveAnswerTo(command, &address, reply_command, reply_count))
         return false;
@@ -173,38 +175,49 @@ bool ReceiveReplyTo(uint8_t command, uint8_t count, Echo echo, uint8_t *reply_co
 // that could pass for its answer is let in and dropped: a copy of a reply
 // follows it at once, the rest of a failed one comes until the line goes
 // quiet, and a reply that timed out may come until its request's limit.
-// Each wait is bounded.
-bool SettleLine(uint8_t command)
+// Each wait is bounded, and none goes past the command's own end.
+bool SettleLine(uint8_t command, uint64_t ends_at)
 {
     const uint64_t now = MonotonicMs();
     const uint64_t limit = OpenLine.request_at_ms + REPLY_LIMIT_MS;
+    const auto within = [ends_at](uint64_t until) { return until < ends_at ? until : ends_at; };
     switch (OpenLine.state) {
     case LineState::Fresh:
         return true;
     case LineState::Replied:
         // A copy under another command's code would be passed over anyway.
         return AnswersAnotherCommand(OpenLine.reply_command, command) ||
-               FtdiDrainReceive({QUIET_LINE_MS, 0, 0, now + REPLY_TIMEOUT_MS});
+               FtdiDrainReceive({QUIET_LINE_MS, 0, 0, within(now + REPLY_TIMEOUT_MS)});
     case LineState::Garbled:
-        return FtdiDrainReceive({QUIET_LINE_MS, now, 0, now + REPLY_TIMEOUT_MS});
+        return FtdiDrainReceive({QUIET_LINE_MS, now, 0, within(now + REPLY_TIMEOUT_MS)});
     case LineState::TimedOut:
-        return FtdiDrainReceive(
-            {QUIET_LINE_MS, now, limit, (now > limit ? now : limit) + REPLY_TIMEOUT_MS});
+        return FtdiDrainReceive({QUIET_LINE_MS, now, limit,
+                                 within((now > limit ? now : limit) + REPLY_TIMEOUT_MS)});
     }
     return false;
 }
 
-// One request and its reply; nothing stale answers it, since the line is
-// settled and the receive queue emptied before it goes out.
+// One request and its reply, within the command's second; nothing stale
+// answers it, since the line is settled and the receive queue emptied
+// before it goes out. A line that did not settle in time is left as it is,
+// with no request sent.
 bool Exchange(uint8_t command, uint8_t count, Echo echo, uint8_t *reply_command,
               uint8_t *reply_count)
 {
-    if (!SettleLine(command) || !FtdiPurgeReceive() || !WakeSendFrame(0, command, count, TxData)) {
+    const uint64_t ends_at = MonotonicMs() + REPLY_LIMIT_MS;
+    if (!SettleLine(command, ends_at)) {
+        OpenLine.state = LineState::Garbled;
+        return false;
+    }
+    if (MonotonicMs() >= ends_at)
+        return false;
+    if (!FtdiPurgeReceive() || !WakeSendFrame(0, command, count, TxData)) {
         OpenLine.state = LineState::Garbled;
         return false;
     }
     OpenLine.request_at_ms = MonotonicMs();
-    const bool replied = ReceiveReplyTo(command, count, echo, reply_command, reply_count);
+    const bool replied =
+        ReceiveReplyTo(command, count, echo, ends_at, reply_command, reply_count);
     OpenLine.reply_command = *reply_command;
     OpenLine.state = replied              ? LineState::Replied
                      : FtdiReadTimedOut() ? LineState::TimedOut
@@ -269,10 +282,9 @@ bool IsBoard(const char *info)
 }
 
 // The identity query of discovery, which also finds out whether the line
-// echoes.
+// echoes. It runs under the open's hold of the lock.
 bool QueryIdentity(const char **info)
 {
-    DeviceLockGuard hold;
     const bool ok = DoCommand(CmdGetInfo, 0, 0, Echo::Probe);
     *info = reinterpret_cast<const char *>(RxData);
     return ok;

@@ -11,13 +11,15 @@
  *   "Get fan error: device busy."       the board refused the command
  * A reply too short for the command's values fails as "invalid packet.".
  *
- * Timing: a reply must begin within 200 ms and end within 1 s of its
- * request. No copy of an earlier reply and no late reply answers a later
- * request: a request waits for the line to be quiet for 5 ms after the
- * reply before it, and one that follows a time-out first lets the failed
- * request's second run out, so it may take up to 2.2 s in all. A line that
- * echoes what the host sends is found out at TQ735_OpenDevice, and each
- * request's echo is then passed over.
+ * Timing: each command ends within 1 s, and no byte of a reply may be
+ * more than 200 ms late. No copy of an earlier reply and no late reply
+ * answers a later request: the same command sent again right after a reply
+ * waits for the line to be quiet for 5 ms, and a command that follows a
+ * time-out is sent once the failed request's second has passed, within its
+ * own second (so a silent board fails the first command after 200 ms and
+ * each one after it at its 1 s bound). A line that echoes what the host
+ * sends is found out at TQ735_OpenDevice, and each request's echo is then
+ * passed over.
  *
  * Threads: the commands, TQ735_OpenDevice and TQ735_CloseDevice hold one
  * process-wide lock, so requests never interleave on the line. The texts

@@ -80,11 +80,16 @@ TEST_F(UsbBoard, PulledOutCommandsFailAtOnceAndAReplugOpensAgain)
 }
 
 // The converter stays on the bus, but nothing answers on its line any more.
+// A silent line costs the first command its byte time-out and each one after
+// it the library's 1 s bound, since it lets the failed request's second run
+// out before it sends; the scheduler gets a tenth of a second on top.
+constexpr milliseconds kWithinTheCommandBound{1100};
+
 TEST_F(UsbBoard, ABoardThatDiesBehindItsConverterFailsEachCommandInTime)
 {
     OpenBoard();
     ASSERT_EQ(board_->Stop(SIGKILL), 128 + SIGKILL);
-    ExpectTwoCommandsFailWithin(kWellWithin);
+    ExpectTwoCommandsFailWithin(kWithinTheCommandBound);
 }
 
 TEST(UsbWatch, PulledOutMidWatchEndsWithNoResponseWithinTheTimeout)
