@@ -46,7 +46,11 @@ template <class Operation> FT_STATUS withDevice(FT_HANDLE handle, Operation oper
 bool tracing()
 {
     static const bool on = [] {
+#ifdef _WIN32
+        const char *setting = std::getenv("D2XX_TRACE"); // no set-user-ID programs there
+#else
         const char *setting = ::secure_getenv("D2XX_TRACE");
+#endif
         return setting && std::strcmp(setting, "1") == 0;
     }();
     return on;
