@@ -1,0 +1,48 @@
+#include "com_device_list_win32.h"
+
+#include <cstdlib>
+
+#include "com_port_win32.h"
+#include "device_list.h"
+
+namespace d2xx {
+
+std::vector<std::string> splitComPortList(const std::string &list)
+{
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string entry = list.substr(start, end - start);
+        const size_t first = entry.find_first_not_of(" \t");
+        if (first != std::string::npos)
+            names.push_back(entry.substr(first, entry.find_last_not_of(" \t") - first + 1));
+        start = end + 1;
+    }
+    return names;
+}
+
+std::vector<std::string> comPortsFromEnvironment()
+{
+    const char *list = std::getenv("D2XX_PORTS");
+    return list ? splitComPortList(list) : std::vector<std::string>{};
+}
+
+uint32_t countDevices()
+{
+    const size_t count = comPortsFromEnvironment().size();
+    return count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
+}
+
+FT_STATUS openListedDevice(uint32_t index, std::unique_ptr<Port> &port)
+{
+    const auto names = comPortsFromEnvironment();
+    if (index >= names.size())
+        return FT_DEVICE_NOT_FOUND;
+    port = openComPort(names[index]);
+    return port ? FT_OK : FT_DEVICE_NOT_OPENED;
+}
+
+} // namespace d2xx

@@ -1,0 +1,22 @@
+// The devices D2XX indices count on Windows: the COM ports that D2XX_PORTS
+// names, separated by ';' as Windows' own lists are (D2XX_PORTS=COM3;COM4),
+// in the order written. USB converters are their vendor's driver's
+// business there; this library has no USB part on Windows.
+#ifndef D2XX_COM_DEVICE_LIST_WIN32_H
+#define D2XX_COM_DEVICE_LIST_WIN32_H
+
+#include <string>
+#include <vector>
+
+namespace d2xx {
+
+// The port names of a ';'-separated list, blanks around them and empty
+// entries left out.
+std::vector<std::string> splitComPortList(const std::string &list);
+
+// The ports that D2XX_PORTS names.
+std::vector<std::string> comPortsFromEnvironment();
+
+} // namespace d2xx
+
+#endif

@@ -1,0 +1,205 @@
+#include "com_port_win32.h"
+
+#include <algorithm>
+#include <windows.h>
+
+#include "receive_queue.h"
+
+namespace d2xx {
+
+namespace {
+
+// The longest single wait handed to the driver; a longer read waits again.
+constexpr DWORD kLongestWait = 60000;
+
+DWORD waitFor(std::optional<uint64_t> leftMs)
+{
+    if (!leftMs)
+        return kLongestWait;
+    return static_cast<DWORD>(std::clamp<uint64_t>(*leftMs, 1, kLongestWait));
+}
+
+class ComPort final : public Port {
+public:
+    explicit ComPort(HANDLE handle) : handle_(handle) {}
+    ~ComPort() override { ::CloseHandle(handle_); }
+
+    bool setUp();
+
+    Transfer read(uint8_t *buffer, size_t size, const Deadline &deadline) override;
+    Transfer write(const uint8_t *buffer, size_t size, const Deadline &deadline) override;
+    FT_STATUS setBaudRate(uint32_t baud) override;
+    FT_STATUS setLineFormat(const LineFormat &format) override;
+    FT_STATUS purge(bool receive, bool transmit) override;
+    FT_STATUS setLatencyTimer(uint8_t ms) override;
+
+private:
+    template <class Change> bool changeState(Change change);
+
+    HANDLE handle_;
+    ReceiveQueue received_;
+};
+
+template <class Change> bool ComPort::changeState(Change change)
+{
+    DCB state{};
+    state.DCBlength = sizeof state;
+    return ::GetCommState(handle_, &state) && change(state) && ::SetCommState(handle_, &state);
+}
+
+// Raw bytes at 38400 8N1 and no flow control of any kind; the modem lines
+// stay up as a Linux tty raises them on open.
+bool ComPort::setUp()
+{
+    return changeState([](DCB &state) {
+        state.BaudRate = 38400;
+        state.ByteSize = 8;
+        state.Parity = NOPARITY;
+        state.StopBits = ONESTOPBIT;
+        state.fBinary = TRUE;
+        state.fParity = FALSE;
+        state.fOutxCtsFlow = FALSE;
+        state.fOutxDsrFlow = FALSE;
+        state.fDsrSensitivity = FALSE;
+        state.fDtrControl = DTR_CONTROL_ENABLE;
+        state.fRtsControl = RTS_CONTROL_ENABLE;
+        state.fOutX = FALSE;
+        state.fInX = FALSE;
+        state.fErrorChar = FALSE;
+        state.fNull = FALSE;
+        state.fAbortOnError = FALSE;
+        return true;
+    });
+}
+
+// Served from the queue; the line is read only once the queue is empty.
+// Each ReadFile waits for the first byte at most until the deadline and
+// then returns at once with all that is waiting.
+Transfer ComPort::read(uint8_t *buffer, size_t size, const Deadline &deadline)
+{
+    size_t done = received_.take(buffer, size);
+    while (done < size) {
+        if (deadline.expired())
+            return {FT_OK, done};
+        COMMTIMEOUTS waits{};
+        waits.ReadIntervalTimeout = MAXDWORD;
+        waits.ReadTotalTimeoutMultiplier = MAXDWORD;
+        waits.ReadTotalTimeoutConstant = waitFor(deadline.remainingMs());
+        DWORD got = 0;
+        if (!::SetCommTimeouts(handle_, &waits) ||
+            !::ReadFile(handle_, received_.refillSpace(), ReceiveQueue::kCapacity, &got, nullptr))
+            return {FT_IO_ERROR, done}; // the port vanished
+        received_.refilled(got);
+        done += received_.take(buffer + done, size - done);
+    }
+    return {FT_OK, done};
+}
+
+Transfer ComPort::write(const uint8_t *buffer, size_t size, const Deadline &deadline)
+{
+    if (size == 0)
+        return {FT_OK, 0};
+    // A total write time-out of 0 waits until every byte went out.
+    const auto left = deadline.remainingMs();
+    COMMTIMEOUTS waits{};
+    waits.ReadIntervalTimeout = MAXDWORD;
+    waits.WriteTotalTimeoutConstant = left ? waitFor(left) : 0;
+    DWORD sent = 0;
+    if (size > MAXDWORD || !::SetCommTimeouts(handle_, &waits) ||
+        !::WriteFile(handle_, buffer, static_cast<DWORD>(size), &sent, nullptr))
+        return {FT_IO_ERROR, sent};
+    return {FT_OK, sent};
+}
+
+FT_STATUS ComPort::setBaudRate(uint32_t baud)
+{
+    if (baud == 0)
+        return FT_INVALID_BAUD_RATE;
+    if (changeState([&](DCB &state) {
+            state.BaudRate = baud;
+            return true;
+        }))
+        return FT_OK;
+    return ::GetLastError() == ERROR_INVALID_PARAMETER ? FT_INVALID_BAUD_RATE : FT_IO_ERROR;
+}
+
+FT_STATUS ComPort::setLineFormat(const LineFormat &format)
+{
+    const bool ok = changeState([&](DCB &state) {
+        state.ByteSize = static_cast<BYTE>(format.dataBits);
+        state.StopBits = format.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+        switch (format.parity) {
+        case Parity::None:
+            state.Parity = NOPARITY;
+            break;
+        case Parity::Odd:
+            state.Parity = ODDPARITY;
+            break;
+        case Parity::Even:
+            state.Parity = EVENPARITY;
+            break;
+        case Parity::Mark:
+            state.Parity = MARKPARITY;
+            break;
+        case Parity::Space:
+            state.Parity = SPACEPARITY;
+            break;
+        }
+        state.fParity = format.parity != Parity::None;
+        return true;
+    });
+    return ok ? FT_OK : FT_IO_ERROR;
+}
+
+FT_STATUS ComPort::purge(bool receive, bool transmit)
+{
+    if (receive)
+        received_.clear();
+    const DWORD queues = (receive ? PURGE_RXCLEAR : 0) | (transmit ? PURGE_TXCLEAR : 0);
+    if (queues == 0)
+        return FT_OK;
+    return ::PurgeComm(handle_, queues) ? FT_OK : FT_IO_ERROR;
+}
+
+// A COM port driver keeps its latency timer, if it has one, in its own
+// settings in the registry: there is nothing to set through the port.
+FT_STATUS ComPort::setLatencyTimer(uint8_t)
+{
+    return FT_OK;
+}
+
+} // namespace
+
+std::optional<std::wstring> comDevicePath(const std::string &name)
+{
+    constexpr size_t kPrefix = 3;
+    constexpr size_t kMaxDigits = 3;
+    if (name.size() <= kPrefix || name.size() > kPrefix + kMaxDigits)
+        return std::nullopt;
+    const bool com = std::equal(name.begin(), name.begin() + kPrefix, "COM",
+                                [](char c, char upper) { return (c & ~0x20) == upper; });
+    const std::string number = name.substr(kPrefix);
+    const bool digitsOnly = std::all_of(number.begin(), number.end(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+    if (!com || !digitsOnly || number[0] == '0' || std::stoi(number) > 255)
+        return std::nullopt;
+    return L"\\\\.\\COM" + std::wstring(number.begin(), number.end());
+}
+
+std::unique_ptr<Port> openComPort(const std::string &name)
+{
+    const auto path = comDevicePath(name);
+    if (!path)
+        return nullptr;
+    // No sharing: the port is this process's alone while it is open.
+    const HANDLE handle = ::CreateFileW(path->c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    auto port = std::make_unique<ComPort>(handle);
+    if (!port->setUp())
+        return nullptr;
+    return port;
+}
+
+} // namespace d2xx

@@ -1,0 +1,36 @@
+# Our own FTD2XX.DLL for Windows: the D2XX operations over the COM ports
+# named in D2XX_PORTS, for converters without their vendor's D2XX driver
+# and for virtual COM ports. It exports the driver's operations by the
+# ordinals of ftd2xx.def (and by name), so that the device library binds it
+# as it binds the vendor's.
+add_library(ftd2xx_com_core STATIC
+  deadline.cpp
+  line_format.cpp
+  receive_queue.cpp
+  open_devices.cpp
+  com_port_win32.cpp
+  com_device_list_win32.cpp)
+target_include_directories(ftd2xx_com_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(ftd2xx_com_core PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+target_link_libraries(ftd2xx_com_core PUBLIC ftd2xx_api)
+
+# The import library's .def names its exports by ordinal alone; the DLL
+# gives them their names too, undecorated as the vendor's are.
+get_property(ftd2xx_def GLOBAL PROPERTY TQ735_FTD2XX_DEF)
+file(READ ${ftd2xx_def} ordinals_only)
+string(REPLACE "NONAME" "" named "${ordinals_only}")
+set(ftd2xx_dll_def ${CMAKE_CURRENT_BINARY_DIR}/ftd2xx_dll.def)
+file(WRITE ${ftd2xx_dll_def} "${named}")
+
+add_library(ftd2xx_com SHARED ftd2xx.cpp ${ftd2xx_dll_def})
+target_compile_definitions(ftd2xx_com PRIVATE FTD2XX_BUILDING)
+target_link_libraries(ftd2xx_com PRIVATE ftd2xx_com_core)
+# A folder of its own: the tests' scripted FTD2XX.DLL lives in bin/.
+set(TQ735_COM_PORTS_DIR ${CMAKE_BINARY_DIR}/bin/com-ports CACHE INTERNAL
+    "Where FTD2XX.DLL over COM ports is built")
+set_target_properties(ftd2xx_com PROPERTIES OUTPUT_NAME FTD2XX PREFIX ""
+                      RUNTIME_OUTPUT_DIRECTORY ${TQ735_COM_PORTS_DIR}
+                      ARCHIVE_OUTPUT_DIRECTORY ${TQ735_COM_PORTS_DIR})
+if(MINGW AND NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+  target_link_options(ftd2xx_com PRIVATE -Wl,--kill-at)
+endif()
