@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# Usage: board_over_com.sh SCENARIO EMULATOR WINESERVER TQ735-SIM FOLDER
+# tq735.exe, TQ735usb.dll and our FTD2XX.DLL from FOLDER, run under wine
+# against the Linux simulator, reached through COM ports that are links in
+# the prefix's dosdevices to the simulator's pseudo-terminal. SCENARIO:
+#   values     every command, each value read back as the board holds it
+#   discovery  the board found past a missing port and a foreign device
+#   killed     a paced simulator killed under a watching client: it fails
+#              within the bound instead of hanging
+#   campaign   commands against a board that strikes its replies with
+#              faults: every success must be true
+# Each prints its figures; the wine environment comes from the caller.
+set -euo pipefail
+scenario=$1 wine=$2 wineserver=$3 simulator=$4 folder=$5
+work=$(mktemp -d)
+simulators=()
+cleanup() {
+  for pid in "${simulators[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -f "${links[@]}"
+  rm -rf "$work"
+}
+links=()
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+now_ms() { date +%s%3N; }
+
+# One wine session for all the runs, so that each starts in a blink; it
+# fails where a session is running already, which serves as well.
+"$wineserver" -p >/dev/null 2>&1 || true
+
+# start_board NAME COM [OPTION...]: a simulator whose pty COM (comN) leads to.
+start_board() {
+  local name=$1 com=$2; shift 2
+  "$simulator" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+  simulators+=($!)
+  eval "${name}_pid=$!"
+  local tries=0
+  until [ -s "$work/$name.out" ]; do
+    tries=$((tries + 1)); [ $tries -lt 100 ] || fail "$name: simulator printed no pty"
+    sleep 0.05
+  done
+  link_port "$com" "$(head -n 1 "$work/$name.out")"
+}
+link_port() {
+  local link=$WINEPREFIX/dosdevices/$(tr '[:upper:]' '[:lower:]' <<<"$1")
+  ln -sfn "$2" "$link"
+  links+=("$link")
+}
+
+# tq735 ARGUMENT...: the client under wine, its exit status in $status.
+tq735() {
+  set +e
+  output=$("$wine" "$folder/tq735.exe" "$@" 2>"$work/client.err" </dev/null)
+  status=$?
+  set -e
+  output=${output//$'\r'/}
+}
+python=/usr/bin/python3
+json_value() { "$python" -c 'import json,sys; d=json.loads(sys.argv[1])
+for k in sys.argv[2].split("."): d=d[k]
+print(json.dumps(d) if isinstance(d, (dict, list)) else d)' "$1" "$2"; }
+
+case "$scenario" in
+values)
+  info="TQ-735 under wine $$"
+  start_board board COM11 --info "$info" --ambient 31 --time-scale 0
+  export D2XX_PORTS=COM11
+  tq735 info
+  [ $status -eq 0 ] && [ "$output" = "$info" ] || fail "info: exit $status, '$output'"
+  # The temperatures the simulator holds, as it reports them itself.
+  tq735 read --json
+  [ $status -eq 0 ] || fail "read: exit $status: $(cat "$work/client.err")"
+  for sensor in th1 th2 th3 th4; do
+    t=$(json_value "$output" temperatures.$sensor)
+    [ "$t" -ge 29 ] && [ "$t" -le 33 ] || fail "$sensor is $t with the ambient at 31"
+  done
+  # Each setting, then everything read back at once.
+  settings=("set-fan 61 47" "set-alarm 73 66" "set-outs 0x45")
+  for setting in "${settings[@]}"; do
+    start=$(now_ms)
+    tq735 $setting
+    [ $status -eq 0 ] || fail "$setting: exit $status: $(cat "$work/client.err")"
+    echo "$setting: $(($(now_ms) - start)) ms"
+  done
+  start=$(now_ms)
+  tq735 read --json
+  echo "read: $(($(now_ms) - start)) ms: $output"
+  [ $status -eq 0 ] || fail "read back: exit $status"
+  expected="61 47 73 66 69 True False True False False False True"
+  got=$(for key in fan.t_on fan.t_off alarm.t_on alarm.t_off outputs.value outputs.OUT1 outputs.OUT2 \
+                   outputs.OUT3 outputs.OUT4 outputs.OUT5 outputs.OUT6 outputs.ENABLE; do
+          json_value "$output" $key; done | xargs)
+  [ "$got" = "$expected" ] || fail "read back '$got', set '$expected'"
+  [ "$(json_value "$output" info)" = "$info" ] || fail "read's info text"
+  ;;
+discovery)
+  # COM21 leads nowhere, COM22 to a device that answers every byte with a
+  # line of its own, COM23 to the board.
+  link_port COM21 "$work/no-such-tty"
+  "$python" -c '
+import os, pty, select, sys
+master, slave = pty.openpty()
+print(os.ttyname(slave), flush=True)
+while True:
+    select.select([master], [], [])
+    asked = os.read(master, 256)
+    if asked:
+        print(asked.hex(), file=sys.stderr, flush=True)
+        os.write(master, b"OK\r\n")
+' >"$work/foreign.out" 2>"$work/foreign.err" &
+  simulators+=($!)
+  until [ -s "$work/foreign.out" ]; do sleep 0.05; done
+  link_port COM22 "$(head -n 1 "$work/foreign.out")"
+  start_board board COM23 --info "TQ-735 behind two other ports"
+  export D2XX_PORTS="COM21;COM22;COM23"
+  start=$(now_ms)
+  tq735 info
+  echo "found past a missing port and a foreign device in $(($(now_ms) - start)) ms"
+  [ $status -eq 0 ] && [ "$output" = "TQ-735 behind two other ports" ] ||
+    fail "info: exit $status, '$output': $(cat "$work/client.err")"
+  [ -s "$work/foreign.err" ] || fail "the client never asked the foreign device"
+  # Without the board the client says so.
+  export D2XX_PORTS="COM21;COM22"
+  tq735 info
+  [ $status -ne 0 ] || fail "found a board where there is none: '$output'"
+  ;;
+killed)
+  start_board board COM31 --baud-pace
+  export D2XX_PORTS=COM31
+  "$wine" "$folder/tq735.exe" watch --json --interval 0.1 >"$work/watch.out" 2>"$work/watch.err" </dev/null &
+  client=$!
+  tries=0
+  until [ "$(wc -l <"$work/watch.out")" -ge 3 ]; do
+    tries=$((tries + 1)); [ $tries -lt 300 ] || fail "watch printed no polls: $(cat "$work/watch.err")"
+    sleep 0.05
+  done
+  kill -KILL "$board_pid"
+  killed=$(now_ms)
+  # A request waits at most its reply's time-out, the one after it the
+  # failed one's second besides: the client is gone well within 5 s.
+  while kill -0 "$client" 2>/dev/null; do
+    [ $(($(now_ms) - killed)) -lt 5000 ] || { kill "$client"; fail "watch still running 5 s after the board went"; }
+    sleep 0.02
+  done
+  set +e; wait "$client"; code=$?; set -e
+  echo "watch ended $(($(now_ms) - killed)) ms after the board was killed, exit $code: $(tr -d '\r' <"$work/watch.err")"
+  [ $code -ne 0 ] || fail "watch ended with success after losing the board"
+  ;;
+campaign)
+  # Faults strike one reply in four; the commands are drawn from a seeded
+  # generator, and every success is checked against what the board may
+  # hold: the value of its last successful setting or of any setting after
+  # that which failed (the board may have carried it out).
+  start_board board COM41 --time-scale 0 --seed 735 --silent 0.05 --bad-crc 0.05 --drop-byte 0.05 \
+    --noise 0.05 --extra-frame 0.05 --busy 0.05
+  export D2XX_PORTS=COM41
+  commands=${TQ735_WINDOWS_CAMPAIGN_COMMANDS:-40}
+  RANDOM=735
+  fan="50 45"; fan_may=("$fan"); alarm="55 50"; alarm_may=("$alarm"); outs=0; outs_may=(0)
+  successes=0 failures=0 false_successes=0
+  may_hold() { local v=$1; shift; for m in "$@"; do [ "$m" = "$v" ] && return 0; done; return 1; }
+  started=$(now_ms)
+  for ((i = 0; i < commands; i++)); do
+    case $((RANDOM % 4)) in
+    0) on=$((40 + RANDOM % 40)); off=$((on - RANDOM % 10)); tq735 set-fan $on $off
+       if [ $status -eq 0 ]; then fan_may=("$on $off"); else fan_may+=("$on $off"); fi ;;
+    1) on=$((40 + RANDOM % 40)); off=$((on - RANDOM % 10)); tq735 set-alarm $on $off
+       if [ $status -eq 0 ]; then alarm_may=("$on $off"); else alarm_may+=("$on $off"); fi ;;
+    2) value=$((RANDOM % 128)); tq735 set-outs $value
+       if [ $status -eq 0 ]; then outs_may=("$value"); else outs_may+=("$value"); fi ;;
+    3) tq735 read --json
+       if [ $status -eq 0 ]; then
+         got_fan="$(json_value "$output" fan.t_on) $(json_value "$output" fan.t_off)"
+         got_alarm="$(json_value "$output" alarm.t_on) $(json_value "$output" alarm.t_off)"
+         got_outs=$(json_value "$output" outputs.value)
+         if may_hold "$got_fan" "${fan_may[@]}" && may_hold "$got_alarm" "${alarm_may[@]}" &&
+            may_hold "$got_outs" "${outs_may[@]}"; then
+           fan_may=("$got_fan"); alarm_may=("$got_alarm"); outs_may=("$got_outs")
+         else
+           false_successes=$((false_successes + 1))
+           echo "false success: read $output" >&2
+         fi
+       fi ;;
+    esac
+    if [ $status -eq 0 ]; then successes=$((successes + 1)); else failures=$((failures + 1)); fi
+  done
+  echo "$commands commands in $(($(now_ms) - started)) ms: $successes succeeded, $failures failed," \
+       "$false_successes false successes"
+  [ $false_successes -eq 0 ] || fail "$false_successes false successes"
+  [ $successes -gt 0 ] || fail "no command succeeded"
+  [ $failures -gt 0 ] || fail "no fault struck: the campaign tried nothing"
+  ;;
+*) fail "unknown scenario $scenario" ;;
+esac
+echo "$scenario: ok"
