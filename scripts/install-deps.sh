@@ -5,12 +5,13 @@
 # apt-get update runs once, and only when something is missing.
 set -euo pipefail
 
-run_packages=(cmake ninja-build g++ pkg-config libftdi1-dev nlohmann-json3-dev libcli11-dev
+run_packages=(cmake ninja-build g++ pkg-config libftdi1-dev nlohmann-json3-dev libcli11-dev libmosquitto-dev
               qt6-base-dev qt6-base-dev-tools qt6-charts-dev fonts-dejavu-core
               xvfb xdotool imagemagick x11-utils)
 test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind strace groff-base dpkg-dev
-               python3-pytest mypy
-               g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64)
+               python3-pytest mypy mosquitto mosquitto-clients
+               g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
+               wixl msitools)
 
 case "${1:-}" in
   run)  wanted=("${run_packages[@]}") ;;
