@@ -78,10 +78,12 @@ CommandLine LeftOver(const CLI::App &app, std::ostream &err)
 }
 
 #ifndef _WIN32
-// A path goes into libftd2xx's colon-separated list as it is.
+// A path goes into libftd2xx's colon-separated list as it is; a network
+// port (SCHEME://HOST:PORT) is checked by libftd2xx when it is chosen.
 Parsed<std::string> ParsePortPath(std::string_view text)
 {
-    if (text.empty() || text.find(':') != std::string_view::npos)
+    const bool network = text.find("://") != std::string_view::npos;
+    if (text.empty() || (!network && text.find(':') != std::string_view::npos))
         return {std::nullopt, "'" + std::string(text) + "' is not a port path without ':'"};
     return {std::string(text), {}};
 }
@@ -111,7 +113,8 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
     const CLI::Validator port_path(
         [](std::string &path) { return ParsePortPath(path).error; }, "PATH", "port path");
     app.add_option("-p,--port", invocation.ports,
-                   "try only this serial port or tq735-sim pty, no USB converter (repeatable)")
+                   "try only this serial port, tq735-sim pty or network port "
+                   "(rfc2217://HOST:PORT, tcp://HOST:PORT), no USB converter (repeatable)")
         ->type_name("PATH")
         ->check(port_path);
     AddJsonFlag(*command("list", Command::List,
