@@ -77,6 +77,44 @@ CommandLine LeftOver(const CLI::App &app, std::ostream &err)
     return Refused(err, "unexpected argument '" + rest.front() + "'");
 }
 
+#ifdef TQ735_WITH_MQTT
+// The broker's options, gathered into the invocation once all are read.
+struct MqttOptions {
+    std::optional<BrokerAddress> broker;
+    MqttSettings settings;
+};
+
+void AddMqttOptions(CLI::App &watch, MqttOptions &mqtt)
+{
+    CLI::Option *url =
+        AddParsed(watch, "--mqtt", "URL", ParseBrokerUrl, mqtt.broker,
+                  "also publish each poll to an MQTT broker, mqtt://[USER@]HOST[:PORT]/PREFIX or "
+                  "mqtts://..., with Home Assistant discovery");
+    watch.add_option("--mqtt-ca-file", mqtt.settings.ca_file,
+                     "mqtts: the CA certificates that sign the broker's (default: the system's)")
+        ->type_name("FILE")
+        ->needs(url);
+    watch.add_option("--mqtt-password-file", mqtt.settings.password_file,
+                     std::string("the password of the URL's user, the file's first line "
+                                 "(default: the environment variable ") +
+                         kMqttPasswordVariable + ")")
+        ->type_name("FILE")
+        ->needs(url);
+    watch.add_flag("--mqtt-commands", mqtt.settings.commands,
+                   "take writes of the outputs and thresholds from PREFIX/.../set, checked as "
+                   "set-outs, set-fan and set-alarm check them")
+        ->needs(url);
+}
+
+// Settings that only make sense together, after every option is read.
+std::string MqttSettingsError(const MqttOptions &mqtt)
+{
+    if (!mqtt.settings.ca_file.empty() && !mqtt.broker->tls)
+        return "--mqtt-ca-file needs an mqtts:// URL";
+    return {};
+}
+#endif
+
 #ifndef _WIN32
 // A path goes into libftd2xx's colon-separated list as it is; a network
 // port (SCHEME://HOST:PORT) is checked by libftd2xx when it is chosen.
@@ -157,6 +195,17 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
     AddParsed(*watch, "--interval", "S", ParseInterval, invocation.interval_s,
               "seconds between polls, 0.01 to 3600 (default 1)");
     AddParsed(*watch, "--count", "N", ParseCount, invocation.count, "stop after N polls (N >= 1)");
+    watch->add_option("--prometheus", invocation.prometheus_path,
+                      "after each poll, replace FILE whole with the values and counts in "
+                      "Prometheus' text format, for node_exporter's textfile collector")
+        ->type_name("FILE");
+#ifdef TQ735_WITH_MQTT
+    MqttOptions mqtt;
+    AddMqttOptions(*watch, mqtt);
+#else
+    watch->footer("MQTT is not in this build: it needs libmosquitto, which the Windows build "
+                  "leaves out.");
+#endif
 
     // Set after the subcommands are made, so that they do not inherit it:
     // what none of them takes comes back here and is named below.
@@ -171,6 +220,14 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
         return LeftOver(app, err);
     if (invocation.command == Command::Watch && invocation.json)
         invocation.format = WatchFormat::Jsonl;
+#ifdef TQ735_WITH_MQTT
+    if (mqtt.broker) {
+        if (const std::string error = MqttSettingsError(mqtt); !error.empty())
+            return Refused(err, error);
+        invocation.mqtt = mqtt.settings;
+        invocation.mqtt->broker = *mqtt.broker;
+    }
+#endif
     return {invocation, kExitOk};
 }
 

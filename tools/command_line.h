@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board_state.h"
+#include "mqtt_settings.h"
 
 namespace tq735 {
 
@@ -32,7 +33,9 @@ struct Invocation {
     std::optional<uint64_t> count; // watch; none: until SIGINT or SIGTERM
     WatchFormat format = WatchFormat::Text; // watch; --json is jsonl
     std::string log_path;                   // watch; empty: no log
-    bool reconnect = false;                 // watch
+    bool reconnect = false;                 // watch: the board and the broker
+    std::optional<MqttSettings> mqtt;       // watch; none: no broker
+    std::string prometheus_path;            // watch; empty: no Prometheus file
 };
 
 struct CommandLine {

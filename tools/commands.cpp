@@ -15,6 +15,7 @@
 #endif
 #include "formatting.h"
 #include "stop_signals.h"
+#include "telemetry.h"
 
 namespace tq735 {
 
@@ -258,6 +259,9 @@ int Watch(OpenBoard &board, const Invocation &invocation, Charset charset, StopS
     WatchRecords records(invocation, charset, out, err);
     if (const int started = records.Start(invocation); started != kExitOk)
         return started;
+    WatchTelemetry telemetry(invocation);
+    if (const std::string error = telemetry.Start(board); !error.empty())
+        return Failed(err, error);
 
     const auto interval =
         duration_cast<steady_clock::duration>(duration<double>(invocation.interval_s));
@@ -265,14 +269,22 @@ int Watch(OpenBoard &board, const Invocation &invocation, Charset charset, StopS
     WatchCounts counts;
     bool lost = false;
     while (!invocation.count || counts.polls < *invocation.count) {
-        if (stop.WaitUntil(next_poll)) {
+        if (telemetry.WaitForPoll(stop, next_poll)) {
             err << "tq735: " << counts.polls << " polls, " << counts.failures << " failed, "
                 << counts.reconnects << " reconnects" << std::endl;
             break;
         }
+        if (const auto loss = telemetry.TakeBrokerLoss()) {
+            if (!invocation.reconnect)
+                return Failed(err, *loss);
+            err << "tq735: " << Timestamp(system_clock::now()) << " " << *loss
+                << "; reconnecting" << std::endl;
+        }
         // After a stall (a slow reply, a stopped process) carry on from now
-        // rather than catching up with a burst of polls.
-        next_poll = std::max(next_poll + interval, steady_clock::now());
+        // rather than catching up with a burst of polls. A poll that answers
+        // a write from the broker comes early and leaves the pace as it is.
+        if (steady_clock::now() >= next_poll)
+            next_poll = std::max(next_poll + interval, steady_clock::now());
         ++counts.polls;
 
         CallResult result;
@@ -286,18 +298,25 @@ int Watch(OpenBoard &board, const Invocation &invocation, Charset charset, StopS
             lost = !result.ok;
             counts.reconnects += result.ok ? 1 : 0;
         }
-        Reading reading;
+        telemetry.RunCommands(board, Timestamp(system_clock::now()), err);
+        BoardState reading;
         if (result.ok)
             result = board.ReadReading(reading);
+        if (result.ok && telemetry.wants_outputs())
+            result = board.ReadOutputs(reading.outputs);
         const std::string now = Timestamp(system_clock::now());
         if (result.ok) {
             if (const int printed = records.Poll(now, reading); printed != kExitOk)
                 return printed;
+            if (const std::string error = telemetry.Polled(now, reading); !error.empty())
+                return Failed(err, error);
             continue;
         }
         ++counts.failures;
         if (const int printed = records.Error(now, result.error); printed != kExitOk)
             return printed;
+        if (const std::string error = telemetry.Failed(now, result.error); !error.empty())
+            return Failed(err, error);
         if (!invocation.reconnect)
             return Reported(err, result);
         if (!lost)

@@ -110,6 +110,8 @@ const char *CsvBool(bool on)
 
 constexpr int kCsvValueColumns = 11; // th1..th4, state, fan and alarm with their pairs
 
+} // namespace
+
 nlohmann::ordered_json OutputsJson(uint8_t bits)
 {
     nlohmann::ordered_json json = {{"value", bits}};
@@ -117,8 +119,6 @@ nlohmann::ordered_json OutputsJson(uint8_t bits)
         json[output.name] = (bits & output.mask) != 0;
     return json;
 }
-
-} // namespace
 
 std::string OutputNames(uint8_t bits)
 {

@@ -34,6 +34,9 @@ nlohmann::ordered_json InfoJson(const std::string &info);
 std::string StateText(const BoardState &state, Charset charset);
 nlohmann::ordered_json StateJson(const BoardState &state);
 
+// The outputs byte with each named output as true or false.
+nlohmann::ordered_json OutputsJson(uint8_t bits);
+
 // One poll: a line of text, one object with the reading's values in the
 // same shape as in the whole state, or one CSV row under the header.
 std::string WatchText(const std::string &timestamp, const Reading &reading, Charset charset);

@@ -1,0 +1,80 @@
+// A mosquitto broker run by a test on 127.0.0.1 and a free port, and the
+// broker's own clients to watch and feed it.
+#ifndef TQ735_TESTS_TELEMETRY_BROKER_PROCESS_H
+#define TQ735_TESTS_TELEMETRY_BROKER_PROCESS_H
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "temporary_files.h"
+
+namespace tq735test {
+
+struct Login {
+    std::string user;
+    std::string password;
+};
+
+class BrokerProcess {
+public:
+    // Users with their passwords: the broker takes only them; none: anyone.
+    explicit BrokerProcess(const std::vector<Login> &users = {});
+    BrokerProcess(const BrokerProcess &) = delete;
+    BrokerProcess &operator=(const BrokerProcess &) = delete;
+
+    // Whether it accepts connections.
+    bool ready() const { return ready_; }
+    int port() const { return port_; }
+    std::string Url(const std::string &prefix, const std::string &user = "") const;
+
+    // Killed at once, as a crash; then started again on the same port.
+    void Kill();
+    bool Restart();
+
+private:
+    bool Start();
+
+    ScratchDir dir_;
+    int port_ = 0;
+    std::optional<ChildProcess> process_;
+    bool ready_ = false;
+};
+
+struct Message {
+    bool retained = false;
+    std::string topic;
+    std::string payload;
+};
+
+// mosquitto_sub on some topics, subscribed once it is constructed.
+class Subscriber {
+public:
+    Subscriber(const BrokerProcess &broker, const std::vector<std::string> &topics,
+               const std::optional<Login> &login = std::nullopt);
+
+    bool subscribed() const { return subscribed_; }
+    // The next message; none when none came in time.
+    std::optional<Message> Next(milliseconds timeout);
+    // The first message on the topic, with the payload if one is given,
+    // passing over others; none when none came in time.
+    std::optional<Message> WaitFor(const std::string &topic, milliseconds timeout,
+                                   const std::optional<std::string> &payload = std::nullopt);
+
+private:
+    std::optional<Message> Parsed(const std::string &line) const;
+
+    ChildProcess process_;
+    bool subscribed_ = false;
+    std::deque<Message> early_; // what came while it was subscribing
+};
+
+// mosquitto_pub of one message; true when it was sent.
+bool Publish(const BrokerProcess &broker, const std::string &topic, const std::string &payload,
+             const std::optional<Login> &login = std::nullopt);
+
+} // namespace tq735test
+
+#endif

@@ -1,0 +1,110 @@
+#include "home_assistant.h"
+
+#include <nlohmann/json.hpp>
+
+#include "board_state.h"
+#include "formatting.h"
+
+namespace tq735 {
+
+namespace {
+
+constexpr const char *kDiscoveryPrefix = "homeassistant";
+
+struct Entity {
+    const char *component;
+    std::string object_id;
+    nlohmann::ordered_json config;
+};
+
+std::string Lower(std::string text)
+{
+    for (char &c : text)
+        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    return text;
+}
+
+std::string OnOffTemplate(const std::string &value)
+{
+    return "{{ 'ON' if " + value + " else 'OFF' }}";
+}
+
+std::vector<Entity> Entities(const std::string &prefix)
+{
+    const std::string state = prefix + "/state";
+    std::vector<Entity> entities;
+    for (int th = 1; th <= 4; ++th) {
+        const std::string name = "TH" + std::to_string(th);
+        entities.push_back({"sensor", Lower(name),
+                            {{"name", name},
+                             {"state_topic", state},
+                             {"value_template", "{{ value_json.temperatures." + Lower(name) + " }}"},
+                             {"device_class", "temperature"},
+                             {"state_class", "measurement"},
+                             {"unit_of_measurement", "\u00B0C"}}});
+    }
+    for (const auto &[id, name, device_class] :
+         {std::tuple{"fan", "Fan", "running"}, std::tuple{"alarm", "Alarm", "problem"}}) {
+        entities.push_back({"binary_sensor", id,
+                            {{"name", name},
+                             {"state_topic", state},
+                             {"value_template", OnOffTemplate("value_json." + std::string(id) + ".on")},
+                             {"device_class", device_class}}});
+        for (const auto &[edge, words] : {std::pair{"t_on", "on at"}, std::pair{"t_off", "off at"}}) {
+            const std::string key = std::string(id) + "_" + edge;
+            entities.push_back({"number", key,
+                                {{"name", std::string(name) + " " + words},
+                                 {"state_topic", state},
+                                 {"value_template", "{{ value_json." + std::string(id) + "." + edge + " }}"},
+                                 {"command_topic", prefix + "/" + id + "/" + edge + "/set"},
+                                 {"min", 0},
+                                 {"max", 255},
+                                 {"step", 1},
+                                 {"mode", "box"},
+                                 {"unit_of_measurement", "\u00B0C"}}});
+        }
+    }
+    for (const OutputName &output : kOutputNames) {
+        const std::string name = output.name;
+        entities.push_back({"switch", Lower(name),
+                            {{"name", name},
+                             {"state_topic", prefix + "/outputs"},
+                             {"value_template", OnOffTemplate("value_json." + name)},
+                             {"command_topic", prefix + "/outputs/" + name + "/set"},
+                             {"payload_on", "ON"},
+                             {"payload_off", "OFF"}}});
+    }
+    return entities;
+}
+
+} // namespace
+
+std::string DiscoveryNodeId(const std::string &prefix)
+{
+    std::string id = "tq735_" + prefix;
+    for (char &c : id)
+        c = c == '/' || c == '.' ? '_' : c;
+    return id;
+}
+
+std::vector<DiscoveryConfig> DiscoveryConfigs(const std::string &prefix, const std::string &info)
+{
+    const std::string node = DiscoveryNodeId(prefix);
+    const nlohmann::ordered_json device = {{"identifiers", {node}},
+                                           {"name", "TQ-735 " + prefix},
+                                           {"model", PrintableText(info)}};
+    std::vector<DiscoveryConfig> configs;
+    for (Entity &entity : Entities(prefix)) {
+        entity.config["unique_id"] = node + "_" + entity.object_id;
+        entity.config["availability_topic"] = prefix + "/availability";
+        entity.config["payload_available"] = "online";
+        entity.config["payload_not_available"] = "offline";
+        entity.config["device"] = device;
+        configs.push_back({std::string(kDiscoveryPrefix) + "/" + entity.component + "/" + node +
+                               "/" + entity.object_id + "/config",
+                           entity.config.dump()});
+    }
+    return configs;
+}
+
+} // namespace tq735

@@ -1,0 +1,116 @@
+#include "mqtt_commands.h"
+
+#include <nlohmann/json.hpp>
+
+namespace tq735 {
+
+namespace {
+
+struct PairTopic {
+    const char *name;
+    WriteTarget target;
+};
+constexpr PairTopic kPairTopics[] = {{"fan", WriteTarget::Fan}, {"alarm", WriteTarget::Alarm}};
+
+Parsed<RequestedWrite> Refused(const std::string &why)
+{
+    return {std::nullopt, why};
+}
+
+Parsed<RequestedWrite> OneOutput(const OutputName &output, std::string_view payload)
+{
+    RequestedWrite write;
+    write.mask = output.mask;
+    if (payload == "ON")
+        write.bits = output.mask;
+    else if (payload != "OFF")
+        return Refused(std::string(output.name) + " takes ON or OFF");
+    return {write, {}};
+}
+
+std::optional<uint8_t> JsonDegrees(const nlohmann::json &value)
+{
+    if (!value.is_number_unsigned() || value.get<uint64_t>() > 0xFF)
+        return std::nullopt;
+    return uint8_t(value.get<unsigned>());
+}
+
+Parsed<RequestedWrite> Pair(WriteTarget target, std::string_view payload)
+{
+    const std::string expected = "expected {\"t_on\":N,\"t_off\":N} with whole degrees 0..255";
+    const nlohmann::json pair = nlohmann::json::parse(payload, nullptr, false);
+    if (!pair.is_object() || pair.size() != 2 || !pair.contains("t_on") || !pair.contains("t_off"))
+        return Refused(expected);
+    RequestedWrite write;
+    write.target = target;
+    write.t_on = JsonDegrees(pair["t_on"]);
+    write.t_off = JsonDegrees(pair["t_off"]);
+    if (!write.t_on || !write.t_off)
+        return Refused(expected);
+    return {write, {}};
+}
+
+Parsed<RequestedWrite> OneThreshold(WriteTarget target, bool on, std::string_view payload)
+{
+    const Parsed<uint8_t> degrees = ParseThreshold(payload);
+    if (!degrees.value)
+        return Refused(degrees.error);
+    RequestedWrite write;
+    write.target = target;
+    (on ? write.t_on : write.t_off) = degrees.value;
+    return {write, {}};
+}
+
+} // namespace
+
+std::vector<std::string> CommandTopics()
+{
+    std::vector<std::string> topics{"outputs/set"};
+    for (const OutputName &output : kOutputNames)
+        topics.push_back("outputs/" + std::string(output.name) + "/set");
+    for (const PairTopic &pair : kPairTopics) {
+        const std::string name = pair.name;
+        topics.insert(topics.end(), {name + "/set", name + "/t_on/set", name + "/t_off/set"});
+    }
+    return topics;
+}
+
+Parsed<RequestedWrite> ParseMqttCommand(std::string_view topic, std::string_view payload)
+{
+    if (payload.size() > kMaxCommandPayload)
+        return Refused("the payload is longer than " + std::to_string(kMaxCommandPayload) +
+                       " bytes");
+    if (topic == "outputs/set") {
+        const Parsed<uint8_t> outputs = ParseOutputs(payload);
+        if (!outputs.value)
+            return Refused(outputs.error);
+        RequestedWrite write;
+        write.mask = 0xFF;
+        write.bits = *outputs.value;
+        return {write, {}};
+    }
+    for (const OutputName &output : kOutputNames) {
+        if (topic == "outputs/" + std::string(output.name) + "/set")
+            return OneOutput(output, payload);
+    }
+    for (const PairTopic &pair : kPairTopics) {
+        const std::string name = pair.name;
+        if (topic == name + "/set")
+            return Pair(pair.target, payload);
+        if (topic == name + "/t_on/set" || topic == name + "/t_off/set")
+            return OneThreshold(pair.target, topic == name + "/t_on/set", payload);
+    }
+    return Refused("not a command topic");
+}
+
+uint8_t WrittenOutputs(const RequestedWrite &write, uint8_t current)
+{
+    return uint8_t((current & ~write.mask) | (write.bits & write.mask));
+}
+
+Thresholds WrittenThresholds(const RequestedWrite &write, const Thresholds &current)
+{
+    return {write.t_on.value_or(current.t_on), write.t_off.value_or(current.t_off)};
+}
+
+} // namespace tq735

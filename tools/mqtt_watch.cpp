@@ -1,0 +1,142 @@
+#include "mqtt_watch.h"
+
+#include "formatting.h"
+#include "home_assistant.h"
+#include "mqtt_commands.h"
+
+namespace tq735 {
+
+namespace {
+
+const char *const kOnline = "online";
+const char *const kOffline = "offline";
+
+// The JSON of one record as a payload: without the line's end.
+std::string Payload(const nlohmann::ordered_json &record)
+{
+    std::string line = JsonLine(record);
+    line.pop_back();
+    return line;
+}
+
+// How a write from the broker went: refused before sending, or the board's
+// answer to it.
+struct WriteOutcome {
+    std::string refused;
+    CallResult board;
+};
+
+WriteOutcome Outputs(OpenBoard &board, const RequestedWrite &write)
+{
+    uint8_t current = 0;
+    if (write.mask != 0xFF) {
+        if (CallResult read = board.ReadOutputs(current); !read.ok)
+            return {{}, read};
+    }
+    return {{}, board.SetOutputs(WrittenOutputs(write, current))};
+}
+
+WriteOutcome Pair(OpenBoard &board, const RequestedWrite &write)
+{
+    const bool fan = write.target == WriteTarget::Fan;
+    Thresholds current;
+    if (!write.t_on || !write.t_off) {
+        Reading reading;
+        if (CallResult read = board.ReadReading(reading); !read.ok)
+            return {{}, read};
+        current = fan ? reading.fan : reading.alarm;
+    }
+    const Thresholds pair = WrittenThresholds(write, current);
+    if (std::string refused = ThresholdPairError(pair); !refused.empty())
+        return {refused, {}};
+    return {{}, fan ? board.SetFan(pair) : board.SetAlarm(pair)};
+}
+
+WriteOutcome Written(OpenBoard &board, const RequestedWrite &write)
+{
+    return write.target == WriteTarget::Outputs ? Outputs(board, write) : Pair(board, write);
+}
+
+} // namespace
+
+MqttWatch::MqttWatch(const MqttSettings &settings) : settings_(settings) {}
+
+std::string MqttWatch::Topic(const std::string &level) const
+{
+    return settings_.broker.prefix + "/" + level;
+}
+
+std::string MqttWatch::Start(const std::string &info)
+{
+    const Parsed<std::string> password = MqttPassword(settings_);
+    if (!password.value)
+        return password.error;
+    client_.emplace(settings_, *password.value, MqttMessage{Topic("availability"), kOffline});
+    if (settings_.commands) {
+        std::vector<std::string> topics;
+        for (const std::string &command : CommandTopics())
+            topics.push_back(Topic(command));
+        client_->Subscribe(topics);
+    }
+    for (const DiscoveryConfig &config : DiscoveryConfigs(settings_.broker.prefix, info))
+        client_->SetRetained(config.topic, config.payload);
+    client_->SetRetained(Topic("availability"), kOnline);
+    return client_->Connect();
+}
+
+void MqttWatch::Polled(const std::string &now, const BoardState &state)
+{
+    client_->SetRetained(Topic("availability"), kOnline);
+    client_->Publish(Topic("state"), Payload(WatchJson(now, state)));
+    client_->Publish(Topic("outputs"), Payload(OutputsJson(state.outputs)));
+}
+
+void MqttWatch::Failed(const std::string &now, const std::string &error)
+{
+    client_->SetRetained(Topic("availability"), kOffline);
+    client_->Publish(Topic("error"), Payload(WatchErrorJson(now, error)));
+}
+
+bool MqttWatch::CommandsWaiting()
+{
+    return client_->HasMessages();
+}
+
+void MqttWatch::Report(const std::string &now, const std::string &topic, const std::string &error,
+                       std::ostream &err)
+{
+    nlohmann::ordered_json record = WatchErrorJson(now, error);
+    record["topic"] = topic;
+    client_->Publish(Topic("error"), Payload(record));
+    err << "tq735: " << now << " " << topic << ": " << PrintableText(error) << std::endl;
+}
+
+void MqttWatch::RunCommands(OpenBoard &board, const std::string &now, std::ostream &err)
+{
+    const std::string under = settings_.broker.prefix + "/";
+    for (const MqttMessage &message : client_->TakeMessages()) {
+        // Only the command topics are subscribed; a broker that sends
+        // others anyway is not followed.
+        const bool under_prefix = message.topic.compare(0, under.size(), under) == 0;
+        const std::string command = under_prefix ? message.topic.substr(under.size()) : "";
+        const Parsed<RequestedWrite> write = ParseMqttCommand(command, message.payload);
+        if (!write.value) {
+            Report(now, message.topic, "refused: " + write.error, err);
+            continue;
+        }
+        const WriteOutcome outcome = Written(board, *write.value);
+        if (!outcome.refused.empty())
+            Report(now, message.topic, "refused: " + outcome.refused, err);
+        else if (!outcome.board.ok)
+            Report(now, message.topic, "not written: " + outcome.board.error, err);
+        else
+            err << "tq735: " << now << " " << message.topic << ": written" << std::endl;
+    }
+}
+
+std::optional<std::string> MqttWatch::TakeBrokerLoss()
+{
+    return client_->TakeLoss();
+}
+
+} // namespace tq735
