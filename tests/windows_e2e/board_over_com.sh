@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: board_over_com.sh SCENARIO EMULATOR WINESERVER TQ735-SIM FOLDER
+# Usage: board_over_com.sh SCENARIO EMULATOR WINESERVER TQ735-SIM FOLDER [SCREENSHOT]
 # tq735.exe, TQ735usb.dll and our FTD2XX.DLL from FOLDER, run under wine
 # against the Linux simulator, reached through COM ports that are links in
 # the prefix's dosdevices to the simulator's pseudo-terminal. SCENARIO:
@@ -9,9 +9,12 @@
 #              within the bound instead of hanging
 #   campaign   commands against a board that strikes its replies with
 #              faults: every success must be true
+#   window     TQ735Test.exe clicked: Open Device and Read show the board's
+#              values (the screen then goes to SCREENSHOT), a ticked OUT3
+#              and Write reach the board
 # Each prints its figures; the wine environment comes from the caller.
 set -euo pipefail
-scenario=$1 wine=$2 wineserver=$3 simulator=$4 folder=$5
+scenario=$1 wine=$2 wineserver=$3 simulator=$4 folder=$5 screenshot=${6:-}
 work=$(mktemp -d)
 simulators=()
 cleanup() {
@@ -189,6 +192,41 @@ campaign)
   [ $false_successes -eq 0 ] || fail "$false_successes false successes"
   [ $successes -gt 0 ] || fail "no command succeeded"
   [ $failures -gt 0 ] || fail "no fault struck: the campaign tried nothing"
+  ;;
+window)
+  start_board board COM51 --ambient 28 --time-scale 0
+  export D2XX_PORTS=COM51
+  for setting in "set-fan 63 49" "set-alarm 71 64" "set-outs 0x41"; do
+    tq735 $setting
+    [ $status -eq 0 ] || fail "$setting: exit $status"
+  done
+  tq735 read --json
+  [ $status -eq 0 ] || fail "read: exit $status"
+  board=$(for key in temperatures.th1 temperatures.th2 temperatures.th3 temperatures.th4 fan.t_on fan.t_off \
+                     alarm.t_on alarm.t_off outputs.value; do json_value "$output" $key; done | xargs)
+  echo "the board holds: $board"
+  shot_done=$work/shot-done
+  # shellcheck disable=SC2086 # the board's values are one argument each
+  "$wine" "$folder/window_clicks.exe" "Z:${shot_done//\//\\}" $board >"$work/clicks.out" 2>&1 </dev/null &
+  clicks=$!
+  tries=0
+  until grep -q '^shown' "$work/clicks.out"; do
+    kill -0 "$clicks" 2>/dev/null || break
+    tries=$((tries + 1)); [ $tries -lt 1200 ] || break
+    sleep 0.05
+  done
+  if [ -n "$screenshot" ] && grep -q '^shown' "$work/clicks.out"; then
+    import -window root -trim +repage "$screenshot" && echo "screenshot: $screenshot"
+  fi
+  touch "$shot_done"
+  set +e; wait "$clicks"; code=$?; set -e
+  tr -d '\r' <"$work/clicks.out"
+  [ $code -eq 0 ] || fail "the clicks: exit $code"
+  tq735 read --json
+  [ $status -eq 0 ] || fail "read after the window: exit $status"
+  written="$(json_value "$output" outputs.value) $(json_value "$output" fan.t_on) $(json_value "$output" fan.t_off)"
+  [ "$written" = "$((0x41 ^ 0x04)) 63 49" ] || fail "after Write the board holds '$written'"
+  echo "after Write the board holds outputs, fan: $written"
   ;;
 *) fail "unknown scenario $scenario" ;;
 esac
