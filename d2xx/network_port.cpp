@@ -104,6 +104,16 @@ int connectTo(const addrinfo &address, const Deadline &deadline, Socket &connect
     return 0;
 }
 
+// A server that sends a reply in pieces and waits for each piece's
+// acknowledgement (Nagle's algorithm) would otherwise wait out our delayed
+// acknowledgement, tens of milliseconds, inside every reply. Linux forgets
+// the setting after a while, so it is set after every read.
+void acknowledgeAtOnce(int fd)
+{
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+}
+
 class NetworkPort final : public Port {
 public:
     NetworkPort(Socket socket, NetworkProtocol protocol)
@@ -165,6 +175,7 @@ NetworkPort::Fetch NetworkPort::fetch(const Deadline &deadline)
         return Fetch::Closed;
     if (got < 0)
         return errno == EINTR || errno == EAGAIN ? Fetch::Nothing : Fetch::Failed;
+    acknowledgeAtOnce(socket_.fd());
     const size_t data = telnet_ ? codec_.receive(raw, static_cast<size_t>(got),
                                                  received_.refillSpace())
                                 : static_cast<size_t>(got);

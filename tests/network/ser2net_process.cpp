@@ -61,7 +61,9 @@ Ser2netProcess::Ser2netProcess(const std::vector<ServedDevice> &devices) : devic
                << "tcp,127.0.0.1," << ports_.back() << "\n"
                << "  connector: serialdev," << device.device << ",38400n81,local\n"
                << "  options:\n"
-               << "    mdns: false\n";
+               << "    mdns: false\n"
+               // Each reply goes on as it comes, not after the line is quiet.
+               << "    chardelay: false\n";
     }
     config.close();
     serving_ = Start();
