@@ -205,8 +205,7 @@ def _ports_chosen(ports: Optional[Sequence[str]]) -> Iterator[tuple[list[str], b
     converter) for the open, and gives back the ports that discovery will try
     and whether it tries USB converters. The environment is as it was after."""
     if ports is None:
-        yield (_ports.named_ports(os.environ.get("D2XX_PORTS", "")),
-               os.environ.get("D2XX_USB", "") != "off")
+        yield (_ports.named_ports(), _ports.usb_tried())
         return
     saved = {name: os.environ.get(name) for name in ("D2XX_PORTS", "D2XX_USB")}
     os.environ["D2XX_USB"] = "off"
@@ -227,7 +226,8 @@ def open(port: Union[str, os.PathLike[str], Sequence[Union[str, os.PathLike[str]
 
     With no port, discovery runs as the library's does: the USB converters
     (unless ``D2XX_USB=off``) and the ports in ``D2XX_PORTS``. Given a serial
-    port or a tq735-sim pty, or a list of them, only those are tried, as the
+    port, a tq735-sim pty or a network port (``rfc2217://HOST:PORT``,
+    ``tcp://HOST:PORT``), or a list of them, only those are tried, as the
     client's ``--port`` does. Raises ``NotFound`` when no TQ-735 answers,
     and ``Error`` when this process has a board open already.
     """
@@ -240,7 +240,9 @@ def open(port: Union[str, os.PathLike[str], Sequence[Union[str, os.PathLike[str]
         paths = [os.fspath(each) for each in port]
     if paths is not None:
         for path in paths:
-            if not path or ":" in path:
+            # A network port (SCHEME://HOST:PORT) keeps its colons; libftd2xx
+            # says what is wrong with a malformed one.
+            if not path or (":" in path and "://" not in path):
                 raise ValueError(f"'{path}' cannot be named as a port (empty, or holds ':')")
     with _lock:
         if _open_board is not None:

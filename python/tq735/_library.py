@@ -92,6 +92,28 @@ def load() -> ctypes.CDLL:
     raise OSError("cannot load libTQ735usb: " + "; ".join(problems))
 
 
+DRIVER_SONAME = "libftd2xx.so.1"
+_driver: Optional[ctypes.CDLL] = None
+
+
+def driver() -> ctypes.CDLL:
+    """The libftd2xx that libTQ735usb loaded, for its device choice: which
+    ports discovery tries and why one gives no board. Found by its name among
+    the libraries already loaded."""
+    global _driver
+    if _driver is None:
+        load()
+        library = ctypes.CDLL(DRIVER_SONAME)
+        library.D2XX_UsbTried.restype = ctypes.c_int
+        library.D2XX_UsbTried.argtypes = []
+        library.D2XX_GetNamedPort.restype = ctypes.c_uint32
+        library.D2XX_GetNamedPort.argtypes = [ctypes.c_uint32, ctypes.c_char_p, ctypes.c_uint32]
+        library.D2XX_GetPortProblem.restype = ctypes.c_uint32
+        library.D2XX_GetPortProblem.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_uint32]
+        _driver = library
+    return _driver
+
+
 def loaded_path() -> str:
     """Where the library was loaded from ('' before it is)."""
     return _loaded_path

@@ -1,53 +1,51 @@
 """Why a named port gave no board, in the words of the ``tq735`` client.
 
-This follows tools/port_check.cpp, tools/device_choice.cpp and the client's
-message for a failed open (tools/commands.cpp), so that ``tq735.NotFound``
-says what ``tq735 --port PATH`` would say.
+The ports and their reasons come from libftd2xx itself, as the client takes
+them; the message for a failed open follows the client's (tools/commands.cpp),
+so that ``tq735.NotFound`` says what ``tq735 --port PORT`` would say.
 """
 
 from __future__ import annotations
 
-import errno
-import fcntl
+import ctypes
 import os
 from collections.abc import Sequence
+
+from . import _library
 
 NOT_FOUND = "no TQ-735 board found"
 # The client's hint, with the Python way of naming a port.
 PORT_HINT = ("to try serial ports or a tq735-sim pty as well, use tq735.open(PATH) or "
              "set D2XX_PORTS=PATH[:PATH...]")
 
-_BUSY = "busy (held by another process)"
+_FT_OK = 0
+_NAME_SIZE = 4096
 
 
-def _open_problem(number: int) -> str:
-    if number in (errno.ENOENT, errno.ENOTDIR):
-        return "does not exist"
-    if number in (errno.EACCES, errno.EPERM):
-        return "permission denied"
-    if number == errno.EBUSY:
-        return _BUSY
-    return os.strerror(number)
+def port_problem(port: str) -> str:
+    """Why PORT gave no board, as libftd2xx finds it opening the port: it
+    does not exist, is not a terminal, is held by another process, refused
+    the connection, ... or it opened but no TQ-735 answered."""
+    problem = ctypes.create_string_buffer(256)
+    if _library.driver().D2XX_GetPortProblem(os.fsencode(port), problem, len(problem)) != _FT_OK:
+        return "cannot be tried"
+    return os.fsdecode(problem.value) or "opened, but no TQ-735 answered"
 
 
-def port_problem(path: str) -> str:
-    """Why PATH gave no board: it does not exist, is not a terminal, is held
-    by another process, or opened but no TQ-735 answered."""
-    # Non-blocking, so that neither a FIFO nor a modem line holds us here.
-    try:
-        fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK | os.O_CLOEXEC)
-    except OSError as error:
-        return _open_problem(error.errno or 0)
-    try:
-        if not os.isatty(fd):
-            return "not a terminal"
-        try:
-            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
-        except OSError as error:
-            return _BUSY if error.errno == errno.EWOULDBLOCK else os.strerror(error.errno or 0)
-        return "opened, but no TQ-735 answered"
-    finally:
-        os.close(fd)  # also lets go of the lock
+def named_ports() -> list[str]:
+    """The ports of D2XX_PORTS as libftd2xx reads them, in order."""
+    ports = []
+    name = ctypes.create_string_buffer(_NAME_SIZE)
+    index = 0
+    while _library.driver().D2XX_GetNamedPort(index, name, len(name)) == _FT_OK:
+        ports.append(os.fsdecode(name.value))
+        index += 1
+    return ports
+
+
+def usb_tried() -> bool:
+    """Whether D2XX_USB lets discovery try USB converters."""
+    return bool(_library.driver().D2XX_UsbTried())
 
 
 def printable_text(text: str) -> str:
@@ -60,11 +58,6 @@ def printable_text(text: str) -> str:
         else:
             shown.append(f"\\x{byte:02X}")
     return "".join(shown)
-
-
-def named_ports(setting: str) -> list[str]:
-    """The paths of a D2XX_PORTS setting, empty entries left out."""
-    return [path for path in setting.split(":") if path]
 
 
 def not_found_message(error: str, ports: Sequence[str], usb_tried: bool,
