@@ -41,7 +41,7 @@ done
 [ ! -e "$prefix/lib/libftd2xx.so.1" ] || fail "libftd2xx is installed where every program finds it"
 runpath() { readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p'; }
 [ "$(runpath "$prefix/lib/libTQ735usb.so.1")" = '$ORIGIN/tq735' ] || fail "libTQ735usb's RUNPATH"
-[ "$(runpath "$prefix/bin/tq735")" = '$ORIGIN/../lib' ] || fail "tq735's RUNPATH"
+[ "$(runpath "$prefix/bin/tq735")" = '$ORIGIN/../lib:$ORIGIN/../lib/tq735' ] || fail "tq735's RUNPATH"
 
 board=$work/board
 "$prefix/bin/tq735-sim" --link "$board" >/dev/null &
