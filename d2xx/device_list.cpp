@@ -11,27 +11,32 @@ namespace d2xx {
 
 namespace {
 
+bool chosen(const std::vector<std::string> &serials, const std::string &serial)
+{
+    return serials.empty() || std::find(serials.begin(), serials.end(), serial) != serials.end();
+}
+
 // The bus indices of the USB converters that D2XX_USB lets us try. Only a
 // list of serial numbers reads the converters' descriptors; without one
 // the bus is counted as it is, and "off" does not touch it at all.
 std::vector<size_t> chosenUsbConverters()
 {
-    std::vector<size_t> chosen;
+    std::vector<size_t> indices;
     if (!usbTried())
-        return chosen;
+        return indices;
     const std::vector<std::string> serials = chosenUsbSerials();
     if (serials.empty()) {
         const size_t count = countUsbConverters();
         for (size_t index = 0; index < count; ++index)
-            chosen.push_back(index);
-        return chosen;
+            indices.push_back(index);
+        return indices;
     }
     const std::vector<UsbConverterStrings> converters = usbConverterStrings();
     for (size_t index = 0; index < converters.size(); ++index) {
-        if (std::find(serials.begin(), serials.end(), converters[index].serial) != serials.end())
-            chosen.push_back(index);
+        if (chosen(serials, converters[index].serial))
+            indices.push_back(index);
     }
-    return chosen;
+    return indices;
 }
 
 } // namespace
@@ -49,8 +54,7 @@ std::vector<UsbConverterStrings> listUsbConverters()
         return listed;
     const std::vector<std::string> serials = chosenUsbSerials();
     for (const UsbConverterStrings &converter : usbConverterStrings()) {
-        if (serials.empty() ||
-            std::find(serials.begin(), serials.end(), converter.serial) != serials.end())
+        if (chosen(serials, converter.serial))
             listed.push_back(converter);
     }
     return listed;

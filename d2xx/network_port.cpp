@@ -141,11 +141,14 @@ private:
     bool sendQueued();
     // Sends all that is queued by the deadline, so that the line's data
     // never cuts into a Telnet command.
-    FT_STATUS flushQueued(const Deadline &deadline);
+    Wait flushQueued(const Deadline &deadline);
     // Sends all of `bytes` by the deadline; the count sent.
     size_t sendAll(const uint8_t *bytes, size_t size, const Deadline &deadline, bool &failed);
     // Sends COM port requests, within the bound of one call.
-    FT_STATUS sendRequests() { return flushQueued(Deadline::in(kNetworkOpenMs)); }
+    FT_STATUS sendRequests()
+    {
+        return flushQueued(Deadline::in(kNetworkOpenMs)) == Wait::Ready ? FT_OK : FT_IO_ERROR;
+    }
 
     Socket socket_;
     bool telnet_;
@@ -292,9 +295,16 @@ Transfer NetworkPort::write(const uint8_t *buffer, size_t size, const Deadline &
         const size_t sent = sendAll(buffer, size, deadline, failed);
         return {failed ? FT_IO_ERROR : FT_OK, sent};
     }
-    // Replies the server waits for, and half an escape, go first.
-    if (flushQueued(deadline) != FT_OK)
+    // Replies the server waits for, and half an escape, go first; a server
+    // that takes nothing until the time runs out got none of the bytes.
+    switch (flushQueued(deadline)) {
+    case Wait::Ready:
+        break;
+    case Wait::TimedOut:
+        return {FT_OK, 0};
+    case Wait::Failed:
         return {FT_IO_ERROR, 0};
+    }
     constexpr size_t kChunk = 512;
     uint8_t escaped[2 * kChunk];
     size_t done = 0;
@@ -319,15 +329,16 @@ Transfer NetworkPort::write(const uint8_t *buffer, size_t size, const Deadline &
     return {failed ? FT_IO_ERROR : FT_OK, done};
 }
 
-FT_STATUS NetworkPort::flushQueued(const Deadline &deadline)
+Wait NetworkPort::flushQueued(const Deadline &deadline)
 {
     while (sendQueued() && !codec_.overflowed()) {
         if (!halfEscape_ && codec_.queued().empty())
-            return FT_OK;
-        if (waitFor(socket_.fd(), POLLOUT, deadline) != Wait::Ready)
-            return FT_IO_ERROR;
+            return Wait::Ready;
+        const Wait wait = waitFor(socket_.fd(), POLLOUT, deadline);
+        if (wait != Wait::Ready)
+            return wait;
     }
-    return FT_IO_ERROR;
+    return Wait::Failed;
 }
 
 FT_STATUS NetworkPort::setBaudRate(uint32_t baud)
