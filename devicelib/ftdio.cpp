@@ -10,6 +10,10 @@ constexpr uint8_t LATENCY_MS = 2;
 constexpr uint32_t LINE_TIMEOUT_MS = 200;
 
 FT_HANDLE FtHandle = nullptr;
+// When the last byte came in, and whether the last read that failed did so
+// only for want of a byte.
+uint64_t LastByteAt = 0;
+bool ReadTimedOut = false;
 // Status of the most recent driver call.
 FT_STATUS FtStatus = FT_OK;
 // The read time-out the driver holds (0: none, as after an open), and the
@@ -17,14 +21,13 @@ FT_STATUS FtStatus = FT_OK;
 uint32_t ReadTimeoutMs = 0;
 bool ReadsLimited = false;
 uint64_t ReadsEndAt = 0;
-// When the last byte came in, and whether the last read that failed did so
-// only for want of a byte.
-uint64_t LastByteAt = 0;
-bool ReadTimedOut = false;
 
 bool Ok(FT_STATUS status)
 {
     FtStatus = status;
+    // A failing driver ends the wait for a byte otherwise than by time.
+    if (status != FT_OK)
+        ReadTimedOut = false;
     return status == FT_OK;
 }
 

@@ -135,7 +135,7 @@ enum class Echo : uint8_t {
 };
 
 // Hunts for the reply to this command within the time-outs. On an echoing
-// line the echo comes first. A probe tells an echo from a reply that reads
+// line the echo comes first, and is passed over. A probe tells an echo from a reply that reads
 // the same (the board's "done" to SetOuts(0) is the request itself): only
 // behind an echo does a second frame follow.
 bool ReceiveReplyTo(uint8_t command, uint8_t count, Echo echo, uint64_t ends_at,
@@ -151,7 +151,9 @@ bool ReceiveReplyTo(uint8_t command, uint8_t count, Echo echo, uint64_t ends_at,
     case Echo::None:
         return true;
     case Echo::Expected:
-        return is_echo && ReceiveAnswerTo(command, &address, reply_command, reply_count);
+        // A first frame that is not the request is the board's reply: the
+        // echo was lost on the way.
+        return !is_echo || ReceiveAnswerTo(command, &address, reply_command, reply_count);
     case Echo::Probe:
         if (!is_echo)
             return true;
@@ -190,9 +192,14 @@ bool SettleLine(uint8_t command, uint64_t ends_at)
                FtdiDrainReceive({QUIET_LINE_MS, 0, 0, within(now + REPLY_TIMEOUT_MS)});
     case LineState::Garbled:
         return FtdiDrainReceive({QUIET_LINE_MS, now, 0, within(now + REPLY_TIMEOUT_MS)});
-    case LineState::TimedOut:
-        return FtdiDrainReceive({QUIET_LINE_MS, now, limit,
-                                 within((now > limit ? now : limit) + REPLY_TIMEOUT_MS)});
+    case LineState::TimedOut: {
+        // Past the limit no late reply can come; a line that is still not
+        // quiet then leaves the command a byte time-out for its own reply.
+        const uint64_t last_chance = ends_at - REPLY_TIMEOUT_MS;
+        const uint64_t quiet_by = (now > limit ? now : limit) + REPLY_TIMEOUT_MS;
+        const uint64_t until = quiet_by < last_chance ? quiet_by : last_chance;
+        return FtdiDrainReceive({QUIET_LINE_MS, now, limit, until > limit ? until : limit});
+    }
     }
     return false;
 }
