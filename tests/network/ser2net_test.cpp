@@ -16,11 +16,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "board_protocol.h"
 #include "child_process.h"
 #include "ftd2xx.h"
 #include "pseudo_terminal.h"
 #include "ser2net_process.h"
 #include "simulator_process.h"
+#include "wake_codec.h"
 
 namespace tq735test {
 namespace {
@@ -97,6 +99,48 @@ TEST_P(ThroughSer2net, SettingsGoThroughAndReadBack)
     EXPECT_EQ(state["fan"]["t_off"], 0) << read.out;
     EXPECT_EQ(state["alarm"]["t_on"], 60) << read.out;
     EXPECT_EQ(state["alarm"]["t_off"], 40) << read.out;
+}
+
+// The first fan thresholds, T_OFF not above T_ON, whose frame of this
+// command ends in a CRC of 0xFF: the one byte that Telnet doubles.
+std::pair<int, int> FanPairWithCrcFF(uint8_t command, bool with_status)
+{
+    for (int on = 0; on < 256; ++on) {
+        for (int off = 0; off <= on; ++off) {
+            std::vector<uint8_t> data{static_cast<uint8_t>(on), static_cast<uint8_t>(off)};
+            if (with_status)
+                data.insert(data.begin(), StatusOk);
+            uint8_t wire[WAKE_MAX_FRAME];
+            const size_t length = WakeEncodeFrame(0, command, static_cast<uint8_t>(data.size()),
+                                                  data.data(), wire);
+            if (wire[length - 1] == 0xFF)
+                return {on, off};
+        }
+    }
+    return {-1, -1};
+}
+
+TEST_P(ThroughSer2net, FramesWhoseCrcIs0xFFCrossBothWays)
+{
+    SimulatorProcess board(BoardOptions());
+    ASSERT_FALSE(board.pty().empty());
+    Ser2netProcess server({{GetParam().as, board.pty()}});
+    ASSERT_TRUE(server.serving()) << server.StandardError();
+    const std::string port = server.Url(0);
+    const auto request_ff = FanPairWithCrcFF(CmdSetFan, false);
+    const auto reply_ff = FanPairWithCrcFF(CmdGetFan, true);
+    ASSERT_NE(request_ff.first, -1);
+    ASSERT_NE(reply_ff.first, -1);
+    for (const auto &[on, off] : {request_ff, reply_ff}) {
+        const RunResult set =
+            Tq735({"--port", port, "set-fan", std::to_string(on), std::to_string(off)});
+        ASSERT_EQ(set.exit_code, 0) << on << "/" << off << ": " << set.err;
+        const RunResult read = Tq735({"--port", port, "read", "--json"});
+        ASSERT_EQ(read.exit_code, 0) << read.err;
+        const json state = json::parse(read.out);
+        EXPECT_EQ(state["fan"]["t_on"], on) << read.out;
+        EXPECT_EQ(state["fan"]["t_off"], off) << read.out;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
