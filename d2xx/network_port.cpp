@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "descriptor_wait.h"
 #include "receive_queue.h"
 #include "telnet_codec.h"
 
@@ -18,27 +19,10 @@ namespace d2xx {
 
 namespace {
 
-enum class Wait { Ready, TimedOut, Failed };
+// A reset or closed connection counts as ready: the read or write meets the
+// error.
+constexpr short kBrokenIsReady = POLLHUP | POLLERR;
 
-Wait waitFor(int fd, short events, const Deadline &deadline)
-{
-    for (;;) {
-        pollfd watch{fd, events, 0};
-        const int ready = ::poll(&watch, 1, deadline.pollTimeout());
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            return Wait::Failed;
-        }
-        if (ready == 0) {
-            if (deadline.expired())
-                return Wait::TimedOut;
-            continue;
-        }
-        // A reset connection reports itself readable; the read meets the error.
-        return (watch.revents & (events | POLLHUP | POLLERR)) ? Wait::Ready : Wait::Failed;
-    }
-}
 
 std::string connectProblem(int error)
 {
@@ -86,7 +70,7 @@ int connectTo(const addrinfo &address, const Deadline &deadline, Socket &connect
     if (::connect(socket.fd(), address.ai_addr, address.ai_addrlen) != 0) {
         if (errno != EINPROGRESS)
             return errno;
-        const Wait wait = waitFor(socket.fd(), POLLOUT, deadline);
+        const Wait wait = waitForDescriptor(socket.fd(), POLLOUT, kBrokenIsReady, deadline);
         if (wait == Wait::TimedOut)
             return ETIMEDOUT;
         int error = 0;
@@ -161,7 +145,7 @@ private:
 
 NetworkPort::Fetch NetworkPort::fetch(const Deadline &deadline)
 {
-    switch (waitFor(socket_.fd(), POLLIN, deadline)) {
+    switch (waitForDescriptor(socket_.fd(), POLLIN, kBrokenIsReady, deadline)) {
     case Wait::Ready:
         break;
     case Wait::TimedOut:
@@ -223,7 +207,7 @@ size_t NetworkPort::sendAll(const uint8_t *bytes, size_t size, const Deadline &d
             failed = true;
             return done;
         }
-        const Wait wait = waitFor(socket_.fd(), POLLOUT, deadline);
+        const Wait wait = waitForDescriptor(socket_.fd(), POLLOUT, kBrokenIsReady, deadline);
         if (wait != Wait::Ready) {
             failed = wait == Wait::Failed;
             return done;
@@ -334,7 +318,7 @@ Wait NetworkPort::flushQueued(const Deadline &deadline)
     while (sendQueued() && !codec_.overflowed()) {
         if (!halfEscape_ && codec_.queued().empty())
             return Wait::Ready;
-        const Wait wait = waitFor(socket_.fd(), POLLOUT, deadline);
+        const Wait wait = waitForDescriptor(socket_.fd(), POLLOUT, kBrokenIsReady, deadline);
         if (wait != Wait::Ready)
             return wait;
     }

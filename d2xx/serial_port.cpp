@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "descriptor_wait.h"
 #include "receive_queue.h"
 
 namespace d2xx {
@@ -64,8 +65,6 @@ void applyLineFormat(termios &attributes, const LineFormat &format)
 }
 
 namespace {
-
-enum class Wait { Ready, TimedOut, Failed };
 
 // The value a latency timer attribute holds, when it can be read.
 std::optional<unsigned> readLatencyTimer(const std::string &attribute)
@@ -170,21 +169,7 @@ template <class Change> bool SerialPort::changeAttributes(Change change)
 // that the following read or write meets the error.
 Wait SerialPort::waitFor(short events, const Deadline &deadline) const
 {
-    for (;;) {
-        pollfd watch{fd_, events, 0};
-        const int ready = ::poll(&watch, 1, deadline.pollTimeout());
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            return Wait::Failed;
-        }
-        if (ready == 0) {
-            if (deadline.expired())
-                return Wait::TimedOut;
-            continue; // a wait longer than poll() can take at once
-        }
-        return (watch.revents & events) ? Wait::Ready : Wait::Failed;
-    }
+    return waitForDescriptor(fd_, events, 0, deadline);
 }
 
 // Served from the queue; the line is waited for and read only once the

@@ -1,0 +1,19 @@
+// The wait of a tty or a socket until a read or a write may go on, against a
+// deadline.
+#ifndef D2XX_DESCRIPTOR_WAIT_H
+#define D2XX_DESCRIPTOR_WAIT_H
+
+#include "deadline.h"
+
+namespace d2xx {
+
+enum class Wait { Ready, TimedOut, Failed };
+
+// Waits until poll() reports one of `events` on fd, or the deadline passes; a
+// signal does not end the wait. Any of `also_ready` counts as ready too, so
+// that the read or write that follows meets what it reports.
+Wait waitForDescriptor(int fd, short events, short also_ready, const Deadline &deadline);
+
+} // namespace d2xx
+
+#endif
