@@ -10,19 +10,11 @@
 
 #include "device_choice.h"
 #include "device_list.h"
+#include "guarded_call.h"
+
+using d2xx::guarded;
 
 namespace {
-
-template <class Body> FT_STATUS guarded(Body body) noexcept
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc &) {
-        return FT_INSUFFICIENT_RESOURCES;
-    } catch (...) {
-        return FT_IO_ERROR;
-    }
-}
 
 // Copies `text` NUL-terminated into the `size` bytes at `out`, cut to fit;
 // whether all of it fitted.

@@ -9,26 +9,17 @@
 #include <new>
 
 #include "device_list.h"
+#include "guarded_call.h"
 #include "line_format.h"
 #include "open_devices.h"
 
 using d2xx::Deadline;
+using d2xx::guarded;
 using d2xx::openDevices;
 using d2xx::Port;
 using d2xx::Timeouts;
 
 namespace {
-
-template <class Body> FT_STATUS guarded(Body body) noexcept
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc &) {
-        return FT_INSUFFICIENT_RESOURCES;
-    } catch (...) {
-        return FT_IO_ERROR;
-    }
-}
 
 // Runs `operation` on the port behind `handle`, with the handle's time-outs.
 template <class Operation> FT_STATUS withDevice(FT_HANDLE handle, Operation operation) noexcept
