@@ -15,8 +15,8 @@
 
 #include "BoardWorker.h"
 #include "Recording.h"
-#include "arguments.h"
 #include "board_state.h"
+#include "thresholds.h"
 #include "ui_MonitorWindow.h"
 
 namespace {

@@ -123,16 +123,6 @@ Parsed<double> ParseInterval(std::string_view text)
     return {*seconds, {}};
 }
 
-std::string ThresholdPairError(const Thresholds &thresholds)
-{
-    // A pair that switches off above where it switches on would never
-    // switch off; the board refuses it too.
-    if (thresholds.t_off > thresholds.t_on)
-        return "T_OFF (" + std::to_string(thresholds.t_off) + ") must not be above T_ON (" +
-               std::to_string(thresholds.t_on) + ")";
-    return {};
-}
-
 Parsed<uint64_t> ParseCount(std::string_view text)
 {
     const auto count = WholeNumber<uint64_t>(text);

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "board_state.h"
-
 namespace tq735 {
 
 template <typename T>
@@ -27,9 +25,6 @@ Parsed<uint8_t> ParseThreshold(std::string_view text);
 
 // Seconds between polls: a decimal number from 10 ms to one hour.
 Parsed<double> ParseInterval(std::string_view text);
-
-// Why a fan or alarm pair cannot be set; empty when it can.
-std::string ThresholdPairError(const Thresholds &thresholds);
 
 // How many polls: a decimal number 1 or more.
 Parsed<uint64_t> ParseCount(std::string_view text);

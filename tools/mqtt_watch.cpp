@@ -3,6 +3,7 @@
 #include "formatting.h"
 #include "home_assistant.h"
 #include "mqtt_commands.h"
+#include "thresholds.h"
 
 namespace tq735 {
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "thresholds.h"
+
 namespace tq735 {
 namespace {
 

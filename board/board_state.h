@@ -1,6 +1,6 @@
 // What the board reports, as plain values: one byte each on the link.
-#ifndef TQ735_TOOLS_BOARD_STATE_H
-#define TQ735_TOOLS_BOARD_STATE_H
+#ifndef TQ735_BOARD_BOARD_STATE_H
+#define TQ735_BOARD_BOARD_STATE_H
 
 #include <array>
 #include <cstdint>

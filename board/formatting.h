@@ -1,6 +1,6 @@
 // The board's values as text for people and as JSON for scripts.
-#ifndef TQ735_TOOLS_FORMATTING_H
-#define TQ735_TOOLS_FORMATTING_H
+#ifndef TQ735_BOARD_FORMATTING_H
+#define TQ735_BOARD_FORMATTING_H
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // A thin layer over the device library: one open board for the life of the
 // object, its calls with their outcome and the library's error text.
-#ifndef TQ735_TOOLS_BOARD_ACCESS_H
-#define TQ735_TOOLS_BOARD_ACCESS_H
+#ifndef TQ735_BOARD_BOARD_ACCESS_H
+#define TQ735_BOARD_BOARD_ACCESS_H
 
 #include <cstdint>
 #include <string>

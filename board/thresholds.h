@@ -1,0 +1,16 @@
+// The rule the board holds a fan or alarm pair to, in words for a user.
+#ifndef TQ735_BOARD_THRESHOLDS_H
+#define TQ735_BOARD_THRESHOLDS_H
+
+#include <string>
+
+#include "board_state.h"
+
+namespace tq735 {
+
+// Why a fan or alarm pair cannot be set; empty when it can.
+std::string ThresholdPairError(const Thresholds &thresholds);
+
+} // namespace tq735
+
+#endif
