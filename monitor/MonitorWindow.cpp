@@ -273,10 +273,10 @@ void MonitorWindow::OnApply()
                   {"Alarm T_OFF", FUi->AlarmOffEdit}};
     for (Field& F : Fields) {
         const double Value = F.Edit->Value();
-        if (!(Value >= 0 && Value <= 255) || std::floor(Value) != Value) {
+        if (!(Value >= 0 && Value <= kMaxDegrees) || std::floor(Value) != Value) {
             FUi->ThresholdMessage->setText(
-                QStringLiteral("%1 must be a whole number of degrees from 0 to 255.")
-                    .arg(QLatin1String(F.Name)));
+                QStringLiteral("%1 must be a whole number of degrees from 0 to %2.")
+                    .arg(QLatin1String(F.Name), QString::number(kMaxDegrees)));
             return;
         }
         F.Value = static_cast<quint8>(Value);

@@ -69,11 +69,12 @@ bool NextRow(const QByteArray& Text, qsizetype& Pos, int& Line, Row& R, QString&
     return true;
 }
 
+// A value column as one byte of a reply: degrees, the state bits or a flag.
 bool Byte(const QByteArray& Text, quint8& Value)
 {
     bool Ok = false;
     const uint V = Text.toUInt(&Ok);
-    if (!Ok || V > 255 || Text.isEmpty() || Text[0] == '+')
+    if (!Ok || V > kMaxDegrees || Text.isEmpty() || Text[0] == '+')
         return false;
     Value = quint8(V);
     return true;
@@ -130,8 +131,9 @@ QString PollOf(const Row& R, Poll& P)
     std::array<quint8, kColumns> V{};
     for (int C = kTh1; C < kError; ++C)
         if (!Byte(R.Fields[size_t(C)], V[size_t(C)]))
-            return QStringLiteral("%1 '%2' is not a whole number from 0 to 255")
-                .arg(QLatin1String(kNames[C]), QString::fromUtf8(R.Fields[size_t(C)]));
+            return QStringLiteral("%1 '%2' is not a whole number from 0 to %3")
+                .arg(QLatin1String(kNames[C]), QString::fromUtf8(R.Fields[size_t(C)]),
+                     QString::number(kMaxDegrees));
     for (int C : {kFanOn, kAlarmOn})
         if (V[size_t(C)] > 1)
             return QStringLiteral("%1 '%2' is neither 0 nor 1").arg(QLatin1String(kNames[C])).arg(V[size_t(C)]);

@@ -61,6 +61,9 @@ constexpr uint8_t kAlarmOnBit = 0x02;
 // TH1 to TH4, each a byte of whole degrees Celsius.
 constexpr int kThermometers = 4;
 
+// A temperature or a threshold is one byte of whole degrees Celsius.
+constexpr unsigned kMaxDegrees = 0xFF;
+
 // Temperatures in whole degrees Celsius at which the fan or the alarm is
 // switched on and off; the board refuses a T_OFF above its T_ON.
 struct Thresholds {

@@ -109,8 +109,9 @@ Parsed<uint8_t> ParseOutputs(std::string_view text)
 Parsed<uint8_t> ParseThreshold(std::string_view text)
 {
     const auto number = WholeNumber<unsigned>(text);
-    if (!number || *number > 0xFF)
-        return {std::nullopt, Quoted(text) + " is not a whole number of degrees from 0 to 255"};
+    if (!number || *number > kMaxDegrees)
+        return {std::nullopt, Quoted(text) + " is not a whole number of degrees from 0 to " +
+                                  std::to_string(kMaxDegrees)};
     return {uint8_t(*number), {}};
 }
 

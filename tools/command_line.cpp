@@ -37,7 +37,7 @@ void AddJsonFlag(CLI::App &command, Invocation &invocation)
 
 void AddThresholdPair(CLI::App &command, Thresholds &thresholds, const char *what)
 {
-    const std::string degrees = " in whole degrees Celsius, 0..255";
+    const std::string degrees = " in whole degrees Celsius, 0.." + std::to_string(kMaxDegrees);
     AddParsed(command, "T_ON", "", ParseThreshold, thresholds.t_on,
               std::string("temperature that switches the ") + what + " on" + degrees)
         ->required();

@@ -58,7 +58,7 @@ std::vector<Entity> Entities(const std::string &prefix)
                                  {"value_template", "{{ value_json." + std::string(id) + "." + edge + " }}"},
                                  {"command_topic", prefix + "/" + id + "/" + edge + "/set"},
                                  {"min", 0},
-                                 {"max", 255},
+                                 {"max", kMaxDegrees},
                                  {"step", 1},
                                  {"mode", "box"},
                                  {"unit_of_measurement", "\u00B0C"}}});

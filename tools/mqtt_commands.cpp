@@ -30,14 +30,15 @@ Parsed<RequestedWrite> OneOutput(const OutputName &output, std::string_view payl
 
 std::optional<uint8_t> JsonDegrees(const nlohmann::json &value)
 {
-    if (!value.is_number_unsigned() || value.get<uint64_t>() > 0xFF)
+    if (!value.is_number_unsigned() || value.get<uint64_t>() > kMaxDegrees)
         return std::nullopt;
     return uint8_t(value.get<unsigned>());
 }
 
 Parsed<RequestedWrite> Pair(WriteTarget target, std::string_view payload)
 {
-    const std::string expected = "expected {\"t_on\":N,\"t_off\":N} with whole degrees 0..255";
+    const std::string expected =
+        "expected {\"t_on\":N,\"t_off\":N} with whole degrees 0.." + std::to_string(kMaxDegrees);
     const nlohmann::json pair = nlohmann::json::parse(payload, nullptr, false);
     if (!pair.is_object() || pair.size() != 2 || !pair.contains("t_on") || !pair.contains("t_off"))
         return Refused(expected);
