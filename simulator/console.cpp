@@ -62,7 +62,7 @@ std::string SetTemperature(const std::string &number, const std::string &celsius
 {
     long index = 0;
     long reading = 0;
-    if (!ParseInt(number, 1, kThermometers, &index) || !ParseInt(celsius, 0, 255, &reading))
+    if (!ParseInt(number, 1, kThermometers, &index) || !ParseInt(celsius, 0, kMaxDegrees, &reading))
         return "temp takes a thermometer 1 to 4 and a reading 0 to 255";
     board.thermal.SetReading(static_cast<int>(index - 1), static_cast<uint8_t>(reading));
     board.thermal.Advance(0.0, board.Inputs()); // the fan and the alarm follow at once

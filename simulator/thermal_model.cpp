@@ -106,7 +106,7 @@ std::array<uint8_t, kThermometers> ThermalModel::Readings() const
     std::array<uint8_t, kThermometers> readings{};
     for (int i = 0; i < kThermometers; ++i) {
         const double shown = std::round(celsius_[i] + kReadingOffset[i]);
-        readings[i] = static_cast<uint8_t>(std::clamp(shown, 0.0, 255.0));
+        readings[i] = static_cast<uint8_t>(std::clamp(shown, 0.0, double(kMaxDegrees)));
     }
     return readings;
 }
