@@ -105,4 +105,12 @@ FT_STATUS FT_CALL D2XX_ChooseUsbConverter(const char *serial)
     });
 }
 
+FT_STATUS FT_CALL D2XX_ChooseFromSettings(void)
+{
+    return guarded([]() -> FT_STATUS {
+        d2xx::chooseFromSettings();
+        return FT_OK;
+    });
+}
+
 } // extern "C"

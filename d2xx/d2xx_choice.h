@@ -35,14 +35,21 @@ FT_API FT_STATUS FT_CALL D2XX_GetNamedPort(uint32_t index, char *name, uint32_t 
  * `size` bytes of `problem`; it is empty when the port opens. */
 FT_API FT_STATUS FT_CALL D2XX_GetPortProblem(const char *name, char *problem, uint32_t size);
 
-/* From now on the `count` ports in `names` alone and no USB converter:
- * D2XX_USB=off and D2XX_PORTS set to their list. FT_INVALID_PARAMETER,
+/* The choice of the devices holds for this process alone, in place of
+ * D2XX_USB and D2XX_PORTS: the environment is left as it is. */
+
+/* From now on the `count` ports in `names` alone and no USB converter, as
+ * D2XX_USB=off and D2XX_PORTS set to their list choose. FT_INVALID_PARAMETER,
  * changing nothing, when one of them cannot be written in a list (empty,
  * or a path with a colon). */
 FT_API FT_STATUS FT_CALL D2XX_ChoosePorts(const char *const *names, uint32_t count);
 
 /* From now on the USB converter with this serial number alone. */
 FT_API FT_STATUS FT_CALL D2XX_ChooseUsbConverter(const char *serial);
+
+/* From now on what D2XX_USB and D2XX_PORTS say again, as before the first
+ * choice. */
+FT_API FT_STATUS FT_CALL D2XX_ChooseFromSettings(void);
 
 #ifdef __cplusplus
 }

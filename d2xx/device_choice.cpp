@@ -1,6 +1,7 @@
 #include "device_choice.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "network_address.h"
 
@@ -8,10 +9,37 @@ namespace d2xx {
 
 namespace {
 
-std::string setting(const char *name)
+// What the program chose in place of the two settings, as their values
+// would say it. The environment itself is never written: another thread
+// may be reading it.
+struct Choice {
+    std::string usb;
+    std::string ports;
+};
+std::mutex choiceMutex;
+std::optional<Choice> choice;
+
+// The program's choice of `chosen` while there is one, or else the setting
+// `name`.
+std::string setting(std::string Choice::*chosen, const char *name)
 {
+    {
+        const std::lock_guard<std::mutex> lock(choiceMutex);
+        if (choice)
+            return (*choice).*chosen;
+    }
     const char *value = ::secure_getenv(name);
     return value ? value : "";
+}
+
+std::string usbSetting()
+{
+    return setting(&Choice::usb, "D2XX_USB");
+}
+
+std::string portsSetting()
+{
+    return setting(&Choice::ports, "D2XX_PORTS");
 }
 
 // Splits at `separator`; with `networkNames`, not inside the network name
@@ -45,17 +73,17 @@ std::vector<std::string> splitSerialList(const std::string &list)
 
 std::vector<std::string> namedPorts()
 {
-    return splitPortList(setting("D2XX_PORTS"));
+    return splitPortList(portsSetting());
 }
 
 bool usbTried()
 {
-    return setting("D2XX_USB") != "off";
+    return usbSetting() != "off";
 }
 
 std::vector<std::string> chosenUsbSerials()
 {
-    return usbTried() ? splitSerialList(setting("D2XX_USB")) : std::vector<std::string>{};
+    return usbTried() ? splitSerialList(usbSetting()) : std::vector<std::string>{};
 }
 
 std::optional<std::string> joinPortList(const std::vector<std::string> &ports)
@@ -74,15 +102,21 @@ bool choosePortsOnly(const std::vector<std::string> &ports)
     const auto list = joinPortList(ports);
     if (!list)
         return false;
-    ::setenv("D2XX_USB", "off", 1);
-    ::setenv("D2XX_PORTS", list->c_str(), 1);
+    const std::lock_guard<std::mutex> lock(choiceMutex);
+    choice = Choice{"off", *list};
     return true;
 }
 
 void chooseUsbConverterOnly(const std::string &serial)
 {
-    ::setenv("D2XX_USB", serial.c_str(), 1);
-    ::setenv("D2XX_PORTS", "", 1);
+    const std::lock_guard<std::mutex> lock(choiceMutex);
+    choice = Choice{serial, ""};
+}
+
+void chooseFromSettings()
+{
+    const std::lock_guard<std::mutex> lock(choiceMutex);
+    choice.reset();
 }
 
 } // namespace d2xx

@@ -6,6 +6,8 @@
 //   D2XX_PORTS  PORT[:PORT...]: serial port paths and network ports
 //               (rfc2217://HOST:PORT, tcp://HOST:PORT), tried after the USB
 //               converters in the order written.
+// A program may choose in their place for itself; its choice holds until it
+// goes back to the settings, and the environment stays as it was.
 #ifndef D2XX_DEVICE_CHOICE_H
 #define D2XX_DEVICE_CHOICE_H
 
@@ -39,6 +41,8 @@ std::optional<std::string> joinPortList(const std::vector<std::string> &ports);
 bool choosePortsOnly(const std::vector<std::string> &ports);
 // From now on the USB converter with this serial number alone.
 void chooseUsbConverterOnly(const std::string &serial);
+// From now on what D2XX_USB and D2XX_PORTS say again.
+void chooseFromSettings();
 
 } // namespace d2xx
 

@@ -1,9 +1,13 @@
-// Which devices the library lists, in which order, and which it opens.
+// Which devices the library lists, in which order, and which it opens; the
+// devices a program chooses in place of the settings.
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
+#include "d2xx_choice.h"
 #include "ftd2xx.h"
 #include "pseudo_terminal.h"
 
@@ -90,6 +94,80 @@ TEST(Listing, WithoutPortListOnlyUsbConvertersCount)
     const uint32_t count = listedCount();
     FT_HANDLE handle = nullptr;
     EXPECT_EQ(FT_Open(static_cast<int>(count), &handle), FT_DEVICE_NOT_FOUND);
+}
+
+std::optional<std::string> variable(const char *name)
+{
+    const char *value = ::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// The process's environment as a test found it.
+struct Settings {
+    std::optional<std::string> ports = variable("D2XX_PORTS");
+    std::optional<std::string> usb = variable("D2XX_USB");
+    bool operator==(const Settings &other) const { return ports == other.ports && usb == other.usb; }
+};
+
+// Each test goes back to the settings, whatever it chose.
+class Choice : public ::testing::Test {
+protected:
+    ~Choice() override { D2XX_ChooseFromSettings(); }
+};
+
+TEST_F(Choice, ChosenPortsAloneAreTriedTillTheSettingsAreChosenAgain)
+{
+    const uint32_t usb = usbConverterCount();
+    const int usbTried = D2XX_UsbTried();
+    PseudoTerminal named, chosen;
+    const PortsInEnvironment ports({named.slavePath()});
+    const Settings before;
+    const std::string path = chosen.slavePath();
+    const char *const names[] = {path.c_str()};
+
+    ASSERT_EQ(D2XX_ChoosePorts(names, 1), FT_OK);
+    EXPECT_EQ(D2XX_UsbTried(), 0);
+    EXPECT_EQ(listedCount(), 1u);
+    EXPECT_TRUE(opensOnto(0, chosen));
+    EXPECT_TRUE(Settings() == before) << "the environment was written";
+
+    ASSERT_EQ(D2XX_ChooseFromSettings(), FT_OK);
+    EXPECT_EQ(D2XX_UsbTried(), usbTried);
+    EXPECT_EQ(listedCount(), usb + 1);
+    EXPECT_TRUE(opensOnto(static_cast<int>(usb), named));
+    EXPECT_TRUE(Settings() == before);
+}
+
+TEST_F(Choice, HoldsOverTheEnvironmentAndOverPortsThatCannotBeListed)
+{
+    PseudoTerminal chosen, named;
+    const std::string path = chosen.slavePath();
+    const char *const names[] = {path.c_str()};
+    ASSERT_EQ(D2XX_ChoosePorts(names, 1), FT_OK);
+    const PortsInEnvironment ports({named.slavePath()});
+    const char *const unlisted[] = {"/tmp/a:b"};
+
+    EXPECT_EQ(D2XX_ChoosePorts(unlisted, 1), FT_INVALID_PARAMETER);
+    EXPECT_EQ(listedCount(), 1u);
+    EXPECT_TRUE(opensOnto(0, chosen));
+}
+
+TEST_F(Choice, AChosenUsbConverterLeavesThePortsOut)
+{
+    PseudoTerminal named;
+    const PortsInEnvironment ports({named.slavePath()});
+    const Settings before;
+    char name[256];
+
+    ASSERT_EQ(D2XX_ChooseUsbConverter("TQ735-NO-SUCH-SERIAL"), FT_OK);
+    EXPECT_EQ(D2XX_UsbTried(), 1);
+    EXPECT_EQ(listedCount(), 0u);
+    EXPECT_EQ(D2XX_GetNamedPort(0, name, sizeof name), FT_DEVICE_NOT_FOUND);
+    EXPECT_TRUE(Settings() == before) << "the environment was written";
+
+    ASSERT_EQ(D2XX_ChooseFromSettings(), FT_OK);
+    ASSERT_EQ(D2XX_GetNamedPort(0, name, sizeof name), FT_OK);
+    EXPECT_EQ(name, named.slavePath());
 }
 
 TEST(Listing, OnlyTheNumberCanBeAskedFor)
