@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "board_access.h"
+#include "d2xx_choice.h"
 #include "formatting.h"
 
 namespace {
@@ -16,27 +17,14 @@ int ClampedInterval(int IntervalMs)
 // A write while no board is open goes nowhere near the library.
 const tq735::CallResult kNotConnected{false, "the board is not connected"};
 
-void RestoreSetting(const char* Name, bool Had, const QByteArray& Value)
-{
-    if (Had)
-        qputenv(Name, Value);
-    else
-        qunsetenv(Name);
-}
-
 }  // namespace
 
-BoardWorker::BoardWorker(QObject* Parent)
-    : QObject(Parent),
-      FTimer(new QTimer(this)),
-      FStartPorts(qgetenv("D2XX_PORTS")),
-      FStartUsb(qgetenv("D2XX_USB")),
-      FHadStartPorts(qEnvironmentVariableIsSet("D2XX_PORTS")),
-      FHadStartUsb(qEnvironmentVariableIsSet("D2XX_USB"))
+BoardWorker::BoardWorker(QObject* Parent) : QObject(Parent), FTimer(new QTimer(this))
 {
     qRegisterMetaType<Poll>();
     qRegisterMetaType<tq735::Thresholds>();
     qRegisterMetaType<std::chrono::system_clock::time_point>();
+    qRegisterMetaType<BoardWrite>();
     // A poll that overruns its interval delays the next one; ticks never pile up.
     connect(FTimer, &QTimer::timeout, this, &BoardWorker::PollOnce);
 }
@@ -66,16 +54,15 @@ void BoardWorker::ChoosePort(const QString& Port)
     CloseBoard();
 }
 
-void BoardWorker::ApplyPortChoice()
+QString BoardWorker::ApplyPortChoice()
 {
-    if (FPort.isEmpty()) {
-        RestoreSetting("D2XX_PORTS", FHadStartPorts, FStartPorts);
-        RestoreSetting("D2XX_USB", FHadStartUsb, FStartUsb);
-    } else {
-        // Through Qt, whose own readers of the environment take the same lock.
-        qputenv("D2XX_USB", "off");
-        qputenv("D2XX_PORTS", FPort.toLocal8Bit());
-    }
+    if (FPort.isEmpty())
+        return D2XX_ChooseFromSettings() == FT_OK ? QString()
+                                                  : QStringLiteral("automatic discovery cannot be chosen");
+    const QByteArray Name = FPort.toLocal8Bit();
+    const char* const Names[] = {Name.constData()};
+    return D2XX_ChoosePorts(Names, 1) == FT_OK ? QString()
+                                               : QStringLiteral("the port %1 cannot be chosen").arg(FPort);
 }
 
 void BoardWorker::CloseBoard()
@@ -87,7 +74,11 @@ bool BoardWorker::OpenIfClosed()
 {
     if (FBoard)
         return true;
-    ApplyPortChoice();
+    const QString ChoiceError = ApplyPortChoice();
+    if (!ChoiceError.isEmpty()) {
+        Fail(std::chrono::system_clock::now(), ChoiceError);
+        return false;
+    }
     auto Board = std::make_unique<tq735::OpenBoard>();
     if (!Board->opened().ok) {
         Fail(std::chrono::system_clock::now(), QString::fromStdString(Board->OpenErrorText()));
@@ -139,7 +130,7 @@ void BoardWorker::WriteOutputs(quint8 Bits)
 {
     const tq735::CallResult Result =
         FBoard ? FBoard->SetOutputs(Bits) : kNotConnected;
-    emit Written(QStringLiteral("outputs"), QString::fromStdString(Result.error));
+    emit Written(BoardWrite::Outputs, QString::fromStdString(Result.error));
 }
 
 void BoardWorker::WriteThresholds(tq735::Thresholds Fan, tq735::Thresholds Alarm)
@@ -147,5 +138,5 @@ void BoardWorker::WriteThresholds(tq735::Thresholds Fan, tq735::Thresholds Alarm
     tq735::CallResult Result = FBoard ? FBoard->SetFan(Fan) : kNotConnected;
     if (Result.ok)
         Result = FBoard->SetAlarm(Alarm);
-    emit Written(QStringLiteral("thresholds"), QString::fromStdString(Result.error));
+    emit Written(BoardWrite::Thresholds, QString::fromStdString(Result.error));
 }

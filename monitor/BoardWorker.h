@@ -4,7 +4,7 @@
 // queued signals.
 #pragma once
 
-#include <QByteArray>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -16,6 +16,10 @@ class QTimer;
 namespace tq735 {
 class OpenBoard;
 }
+
+// What a write sets on the board.
+enum class BoardWrite { Outputs, Thresholds };
+Q_DECLARE_METATYPE(BoardWrite)
 
 class BoardWorker : public QObject {
     Q_OBJECT
@@ -34,7 +38,9 @@ public slots:
     // Polls no more and closes the board.
     void Stop();
     // The port to use from the next open on: one of D2XX_PORTS, or empty for
-    // every device discovery finds. The board in use is closed now.
+    // every device that D2XX_PORTS and D2XX_USB let discovery find. The board
+    // in use is closed now. libftd2xx holds the choice; the environment stays
+    // as it is.
     void ChoosePort(const QString& Port);
     // Switches the outputs, bit 0 to 5 OUT1 to OUT6, bit 6 ENABLE.
     void WriteOutputs(quint8 Bits);
@@ -48,23 +54,19 @@ signals:
     // The first failed poll or open after the board answered (or since the
     // start): from then on each interval tries to open it again.
     void Lost(std::chrono::system_clock::time_point Since, const QString& Error);
-    // The outcome of a write: What names it, Error is empty on success.
-    void Written(const QString& What, const QString& Error);
+    // The outcome of a write: Error is empty on success.
+    void Written(BoardWrite What, const QString& Error);
 
 private:
     void PollOnce();
     bool OpenIfClosed();
     void Fail(std::chrono::system_clock::time_point When, const QString& Error);
     void CloseBoard();
-    void ApplyPortChoice();
+    // Empty, or why libftd2xx did not take the choice.
+    QString ApplyPortChoice();
 
     QTimer* FTimer;
     std::unique_ptr<tq735::OpenBoard> FBoard;
     bool FLost = false;
     QString FPort;
-    // The discovery settings the program started with, for "automatic".
-    QByteArray FStartPorts;
-    QByteArray FStartUsb;
-    bool FHadStartPorts;
-    bool FHadStartUsb;
 };

@@ -46,6 +46,18 @@ bool SameThresholds(const tq735::Thresholds& A, const tq735::Thresholds& B)
     return A.t_on == B.t_on && A.t_off == B.t_off;
 }
 
+// What the status bar calls a write.
+QString WriteName(BoardWrite What)
+{
+    switch (What) {
+    case BoardWrite::Outputs:
+        return QStringLiteral("outputs");
+    case BoardWrite::Thresholds:
+        return QStringLiteral("thresholds");
+    }
+    return {};
+}
+
 }  // namespace
 
 MonitorWindow::MonitorWindow(const QStringList& Ports, QWidget* Parent)
@@ -295,15 +307,15 @@ void MonitorWindow::OnApply()
     emit ThresholdsRequested(Fan, Alarm);
 }
 
-void MonitorWindow::OnWritten(const QString& What, const QString& Error)
+void MonitorWindow::OnWritten(BoardWrite What, const QString& Error)
 {
-    if (What == QLatin1String("outputs"))
+    if (What == BoardWrite::Outputs)
         FOutputsPending = false;
     else
         FUi->ThresholdMessage->setText(Error.isEmpty() ? QStringLiteral("Written.")
                                                        : QStringLiteral("Not written: %1").arg(Error));
     if (!Error.isEmpty())
-        statusBar()->showMessage(QStringLiteral("Writing the %1 failed: %2").arg(What, Error), 5000);
+        statusBar()->showMessage(QStringLiteral("Writing the %1 failed: %2").arg(WriteName(What), Error), 5000);
 }
 
 QString MonitorWindow::StartRecording(const QString& Path)

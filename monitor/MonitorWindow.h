@@ -21,6 +21,7 @@ namespace Ui {
 class MonitorWindow;
 }
 class BoardWorker;
+enum class BoardWrite;
 class QCheckBox;
 class QLabel;
 
@@ -80,7 +81,7 @@ private:
     void OnConnected(const QString& Info);
     void OnPolled(const Poll& P);
     void OnLost(std::chrono::system_clock::time_point Since, const QString& Error);
-    void OnWritten(const QString& What, const QString& Error);
+    void OnWritten(BoardWrite What, const QString& Error);
     void OnOutputClicked();
     void OnApply();
     void OnRecord();

@@ -59,7 +59,10 @@ WorkerRun::WorkerRun(int IntervalMs) : FWorker(new BoardWorker)
     QObject::connect(FWorker, &BoardWorker::Lost, &FReceiver,
                      [this](auto, const QString& Error) { Losses.push_back(Error); });
     QObject::connect(FWorker, &BoardWorker::Written, &FReceiver,
-                     [this](const QString&, const QString& Error) { WriteErrors.push_back(Error); });
+                     [this](BoardWrite What, const QString& Error) {
+                         Writes.push_back(What);
+                         WriteErrors.push_back(Error);
+                     });
     FThread.start();
     QMetaObject::invokeMethod(FWorker, [Worker = FWorker, IntervalMs] { Worker->Start(IntervalMs); });
 }
@@ -73,6 +76,11 @@ WorkerRun::~WorkerRun()
 void WorkerRun::WriteOutputs(quint8 Bits)
 {
     QMetaObject::invokeMethod(FWorker, [Worker = FWorker, Bits] { Worker->WriteOutputs(Bits); });
+}
+
+void WorkerRun::ChoosePort(const QString& Port)
+{
+    QMetaObject::invokeMethod(FWorker, [Worker = FWorker, Port] { Worker->ChoosePort(Port); });
 }
 
 size_t WorkerRun::AnsweredPolls() const

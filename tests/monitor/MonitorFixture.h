@@ -44,10 +44,12 @@ public:
     ~WorkerRun();
 
     void WriteOutputs(quint8 Bits);
+    void ChoosePort(const QString& Port);
 
     std::vector<Poll> Polls;
     std::vector<QString> Infos;
     std::vector<QString> Losses;
+    std::vector<BoardWrite> Writes;    // what each write set
     std::vector<QString> WriteErrors;  // empty text for a write that worked
 
     size_t AnsweredPolls() const;

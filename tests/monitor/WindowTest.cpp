@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -141,6 +142,26 @@ TEST_F(MonitorWindowTest, EachOutputSwitchWritesItsBit)
     EXPECT_EQ(NextSamples().Outputs(), 0x7B) << "OUT3 off";
     EXPECT_TRUE(Form.EnableBox->isChecked());
     EXPECT_FALSE(Form.Out3Box->isChecked());
+}
+
+TEST_F(MonitorWindowTest, AFailedWriteSaysWhatWasNotWritten)
+{
+    Open();
+    Board->Kill();
+    ASSERT_TRUE(WaitUntil([&] { return Window->StatusText().startsWith(QStringLiteral("Lost since ")); }))
+        << Window->StatusText().toStdString();
+    QStatusBar* Bar = Window->statusBar();
+
+    emit Window->OutputsRequested(0x01);
+    EXPECT_TRUE(WaitUntil([&] {
+        return Bar->currentMessage() == QStringLiteral("Writing the outputs failed: the board is not connected");
+    })) << Bar->currentMessage().toStdString();
+
+    emit Window->ThresholdsRequested({60, 55}, {70, 65});
+    EXPECT_TRUE(WaitUntil([&] {
+        return Bar->currentMessage() == QStringLiteral("Writing the thresholds failed: the board is not connected");
+    })) << Bar->currentMessage().toStdString();
+    EXPECT_EQ(ThresholdMessage(), QStringLiteral("Not written: the board is not connected"));
 }
 
 TEST_F(MonitorWindowTest, RecordsEveryPollAcrossARestart)

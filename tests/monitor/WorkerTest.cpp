@@ -147,6 +147,7 @@ TEST(Worker, AHeatedBoardSwitchesTheFanOn)
     Run.WriteOutputs(0x7F);
     ASSERT_TRUE(WaitUntil([&] { return Run.Polls.back().Reading.temperatures.fan_on(); }));
     ASSERT_EQ(Run.WriteErrors.size(), 1u);
+    EXPECT_EQ(Run.Writes[0], BoardWrite::Outputs);
     EXPECT_EQ(Run.WriteErrors[0], QString());
     EXPECT_EQ(Run.Polls.back().Outputs, 0x7F);
     EXPECT_GE(Run.Polls.back().Reading.temperatures.th[0], 50);
@@ -160,7 +161,45 @@ TEST(Worker, AWriteWithoutABoardFailsWithAReason)
     ASSERT_TRUE(WaitUntil([&] { return !Run.Losses.empty(); }));
     Run.WriteOutputs(0x01);
     ASSERT_TRUE(WaitUntil([&] { return !Run.WriteErrors.empty(); }));
+    EXPECT_EQ(Run.Writes[0], BoardWrite::Outputs);
     EXPECT_EQ(Run.WriteErrors[0], QStringLiteral("the board is not connected"));
+}
+
+// D2XX_PORTS and D2XX_USB as the process's environment has them, an unset
+// one told apart from an empty one.
+std::vector<std::optional<QByteArray>> DiscoverySettings()
+{
+    std::vector<std::optional<QByteArray>> Settings;
+    for (const char* Name : {"D2XX_PORTS", "D2XX_USB"})
+        Settings.push_back(qEnvironmentVariableIsSet(Name) ? std::optional(qgetenv(Name)) : std::nullopt);
+    return Settings;
+}
+
+// The worker chooses its port through libftd2xx: the environment stays as
+// the program found it, and automatic discovery afterwards finds the board
+// that the settings name first.
+TEST(Worker, ChoosingAPortAndThenDiscoveryLeavesTheEnvironmentAlone)
+{
+    SimulatedBoard First({"--info", "TQ-735 first"});
+    SimulatedBoard Second({"--info", "TQ-735 second"});
+    qputenv("D2XX_PORTS", QByteArray::fromStdString(First.Link() + ":" + Second.Link()));
+    // USB converters are tried, but only one that no bus has.
+    qputenv("D2XX_USB", "TQ735-NO-SUCH-SERIAL");
+    const auto Before = DiscoverySettings();
+    WorkerRun Run(kFastPollMs);
+    auto ConnectedTo = [&](const char* Info) {
+        return WaitUntil([&] { return !Run.Infos.empty() && Run.Infos.back() == QLatin1String(Info); });
+    };
+    ASSERT_TRUE(ConnectedTo("TQ-735 first"));
+
+    Run.ChoosePort(QString::fromStdString(Second.Link()));
+    ASSERT_TRUE(ConnectedTo("TQ-735 second"));
+    EXPECT_EQ(DiscoverySettings(), Before) << "while a port is chosen";
+
+    Run.ChoosePort(QString());
+    ASSERT_TRUE(ConnectedTo("TQ-735 first")) << "automatic discovery again";
+    EXPECT_EQ(DiscoverySettings(), Before) << "after automatic discovery";
+    EXPECT_TRUE(Run.Losses.empty());
 }
 
 }  // namespace
