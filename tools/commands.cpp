@@ -12,6 +12,7 @@
 #include "board_access.h"
 #ifndef _WIN32
 #include "device_choice.h"
+#include "device_listing.h"
 #endif
 #include "formatting.h"
 #include "stop_signals.h"
@@ -82,65 +83,39 @@ int NotOpened(std::ostream &err, const CallResult &opened)
     return Failed(err, message);
 }
 
-nlohmann::ordered_json ListedDevice(const UsbConverter *usb, const std::string &path)
+// Whether a TQ-735 answers on the device when discovery tries it alone,
+// and if not, why a port gave none.
+void TryAlone(ListedDevice &device)
 {
-    if (usb != nullptr)
-        ChooseUsbOnly(usb->serial);
+    if (device.kind == ListedDevice::Kind::Usb)
+        ChooseUsbOnly(device.serial);
     else
-        ChoosePortsOnly({path});
+        ChoosePortsOnly({device.path});
     OpenBoard board;
     std::string info;
-    const bool answered = board.opened().ok && board.ReadInfo(info).ok;
-    nlohmann::ordered_json device;
-    if (usb != nullptr)
-        device = {{"kind", "usb"}, {"serial", usb->serial}, {"description", usb->description}};
-    else
-        device = {{"kind", "port"}, {"path", path}};
-    device["tq735"] = answered;
-    if (answered)
-        device["info"] = info;
-    else if (usb == nullptr)
-        device["problem"] = PortProblem(path);
-    return device;
-}
-
-std::string ListedText(const nlohmann::ordered_json &device)
-{
-    std::string text = device["kind"] == "usb"
-                           ? "usb   " + PrintableText(device["serial"].get<std::string>()) + "  " +
-                                 PrintableText(device["description"].get<std::string>())
-                           : "port  " + PrintableText(device["path"].get<std::string>());
-    if (device["tq735"].get<bool>())
-        return text + "  TQ-735: " + PrintableText(device["info"].get<std::string>()) + "\n";
-    if (device.contains("problem"))
-        return text + "  no TQ-735: " + device["problem"].get<std::string>() + "\n";
-    return text + "  no TQ-735 answered\n";
+    if (board.opened().ok && board.ReadInfo(info).ok)
+        device.info = info;
+    else if (device.kind == ListedDevice::Kind::Port)
+        device.problem = PortProblem(device.path);
 }
 
 // Every device discovery would try, each tried alone.
 int List(bool json, std::ostream &out, std::ostream &err)
 {
     // Taken from the settings before trying each device alone changes them.
-    std::vector<UsbConverter> converters;
+    std::vector<ListedDevice> devices;
     if (UsbTried()) {
         for (const UsbConverter &usb : UsbConverters()) {
             // A converter without a serial number cannot be chosen alone.
             if (!usb.serial.empty())
-                converters.push_back(usb);
+                devices.push_back({ListedDevice::Kind::Usb, usb.serial, usb.description});
         }
     }
-    const std::vector<std::string> ports = NamedPorts();
-    nlohmann::ordered_json devices = nlohmann::ordered_json::array();
-    for (const UsbConverter &usb : converters)
-        devices.push_back(ListedDevice(&usb, ""));
-    for (const std::string &path : ports)
-        devices.push_back(ListedDevice(nullptr, path));
-    if (json)
-        return Printed(out, err, JsonLine(devices));
-    std::string text;
-    for (const auto &device : devices)
-        text += ListedText(device);
-    return Printed(out, err, devices.empty() ? "no devices to try\n" : text);
+    for (const std::string &path : NamedPorts())
+        devices.push_back({ListedDevice::Kind::Port, {}, {}, path});
+    for (ListedDevice &device : devices)
+        TryAlone(device);
+    return Printed(out, err, json ? JsonLine(ListingJson(devices)) : ListingText(devices));
 }
 #endif
 
