@@ -7,6 +7,7 @@
 #include "BoardWorker.h"
 #include "MonitorWindow.h"
 #include "device_choice.h"
+#include "tq735_version.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tq735_version.h"
+
 namespace tq735sim {
 
 namespace {
@@ -47,7 +49,7 @@ std::string UsageFailure(const CLI::App *, const CLI::Error &error)
 ParsedOptions ParseOptions(int argc, char **argv)
 {
     Options options;
-    options.info = "TQ-735 simulator " TQ735_SIM_VERSION;
+    options.info = "TQ-735 simulator " TQ735_VERSION;
     options.faults.rates[kStall] = 1.0;
 
     CLI::App app{"Emulates a TQ-735 board behind a pseudo-terminal (or on a serial port).\n"
@@ -56,7 +58,7 @@ ParsedOptions ParseOptions(int argc, char **argv)
                  "Each fault takes a RATE, its probability per reply from 0 to 1, drawn from a\n"
                  "generator seeded by --seed, so that a run repeats exactly.",
                  "tq735-sim"};
-    app.set_version_flag("--version", "tq735-sim " TQ735_SIM_VERSION);
+    app.set_version_flag("--version", "tq735-sim " TQ735_VERSION);
     app.failure_message(UsageFailure);
 
     auto *link = app.add_option("--link", options.link,

@@ -7,6 +7,7 @@
 
 #include "arguments.h"
 #include "thresholds.h"
+#include "tq735_version.h"
 
 namespace tq735 {
 

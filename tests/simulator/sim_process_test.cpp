@@ -18,6 +18,7 @@
 #include "line_timing.h"
 #include "link_lock.h"
 #include "simulator_process.h"
+#include "tq735_version.h"
 #include "wire_frames.h"
 
 using namespace tq735sim;
@@ -491,7 +492,7 @@ TEST(SimVersion, IsPrintedWithoutServing)
 {
     const tq735test::RunResult run = tq735test::Run({TQ735_SIM_PATH, "--version"}, std::nullopt);
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(run.out, "tq735-sim " TQ735_SIM_VERSION "\n");
+    EXPECT_EQ(run.out, "tq735-sim " TQ735_VERSION "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

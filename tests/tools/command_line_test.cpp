@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tq735_version.h"
+
 namespace tq735 {
 namespace {
 
