@@ -1,6 +1,6 @@
 #include "TestApplication.h"
 
-#include <gtest/gtest.h>
+#include "qt_test_main.h"
 
 #include <utility>
 
@@ -19,11 +19,8 @@ std::vector<std::exception_ptr> TestApplication::TakeErrors()
     return std::exchange(FErrors, {});
 }
 
-int main(int argc, char** argv)
+// The widget tests run in this application object.
+std::unique_ptr<QApplication> MakeTestApplication(int& argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    testing::InitGoogleTest(&argc, argv);
-    TestApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return std::make_unique<TestApplication>(argc, argv);
 }

@@ -1,15 +1,11 @@
-#include <gtest/gtest.h>
-
 #include "Application.h"
+#include "qt_test_main.h"
 
 // The window tests run in the program's own application object, titled as
 // the program titles it.
-int main(int argc, char** argv)
+std::unique_ptr<QApplication> MakeTestApplication(int& argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    testing::InitGoogleTest(&argc, argv);
-    TApplication Application(argc, argv);
-    Application.SetTitle(QStringLiteral("TQ-735"));
-    return RUN_ALL_TESTS();
+    auto Application = std::make_unique<TApplication>(argc, argv);
+    Application->SetTitle(QStringLiteral("TQ-735"));
+    return Application;
 }
