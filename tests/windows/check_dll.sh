@@ -13,27 +13,15 @@ objdump=$1
 dll=$2
 # NAME BYTES for each export of the .def file
 table=$(awk '/^EXPORTS/ { inside = 1; next } inside && NF && $1 !~ /^;/ { split($1, f, "@"); print f[1], f[2] }' "$3")
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-headers=$("$objdump" -p "$dll")
-section() { # the lines after the line matching $1, up to the next blank one
-  awk -v start="$1" 'index($0, start) { inside = 1; next } inside && /^[[:space:]]*$/ { exit } inside' \
-    <<<"$headers"
-}
+source "$(dirname "$0")/../support/windows/dll_tables.sh"
 
 expected_names=$(awk '{ print $1 }' <<<"$table" | sort)
 exported_names=$(section '[Ordinal/Name Pointer] Table' | awk '{ print $NF }' | sort)
 [ "$exported_names" = "$expected_names" ] ||
   fail "exports differ from $3:"$'\n'"$(diff <(echo "$expected_names") <(echo "$exported_names") || true)"
 
-dlls=$(grep -o 'DLL Name: .*' <<<"$headers" | cut -d' ' -f3 | tr '[:upper:]' '[:lower:]' | sort)
-for name in $dlls; do
-  case "$name" in
-    ftd2xx.dll | kernel32.dll | msvcrt.dll | api-ms-win-*.dll) ;;
-    *) fail "imports $name, which is no system DLL" ;;
-  esac
-done
+imports_system_dlls_only ftd2xx.dll
+dlls=$(imported_dlls)
 grep -qx ftd2xx.dll <<<"$dlls" || fail "does not import FTD2XX.DLL"
 
 ftd2xx_imports=$(section 'DLL Name: FTD2XX.DLL' | tail -n +2)
@@ -52,31 +40,17 @@ entry_source=$("$objdump" -t "$dll" |
 [ "$entry_source" = device_lock_win32.cpp ] ||
   fail "DllMain comes from '${entry_source:-nowhere}', not the library's device_lock_win32.cpp"
 
-if grep -q 'file format pei-i386' <<<"$headers"; then
-  image_base=$(awk '$1 == "ImageBase" { print $2 }' <<<"$headers")
+if is_32_bit; then
   declare -A rva_of_index
   while read -r index rva; do rva_of_index[$index]=$rva; done < <(
     section 'Export Address Table --' | sed 's/\[ *\([0-9]*\)\]/\1/g' | awk '{ print $1, $3 }')
   declare -A index_of_name
   while read -r index name; do index_of_name[$name]=$index; done < <(
     section '[Ordinal/Name Pointer] Table' | sed 's/\[ *\([0-9]*\)\]/\1/')
-  disassembly=$("$objdump" -d --no-show-raw-insn "$dll")
   while read -r name bytes; do
     [ -n "${index_of_name[$name]:-}" ] || continue
-    start=$(printf '%x' $((0x$image_base + 0x${rva_of_index[${index_of_name[$name]}]})))
-    # The function's instructions: from its address to the next label.
-    returns=$(awk -v start="$start" '
-      $0 ~ "^0*" start " <" { inside = 1; next }
-      inside && / <.*>:$/ { exit }
-      inside && $2 == "ret" { print $2, $3 }' <<<"$disassembly")
-    want="ret"
-    [ "$bytes" -eq 0 ] || want="ret \$0x$(printf '%x' "$bytes")"
-    [ -n "$returns" ] || fail "$name: no ret found at 0x$start"
-    while read -r found; do
-      [ "$found" = "$want" ] || fail "$name returns with '$found', not '$want'"
-    done <<<"$returns"
+    returns_pop "$name" "${rva_of_index[${index_of_name[$name]}]}" "$bytes"
   done <<<"$table"
 fi
 
-[ "$failures" -eq 0 ] || exit 1
-echo "$dll: exports, imports, entry routine and returns ok"
+tables_checked "exports, imports, entry routine and returns"

@@ -11,47 +11,18 @@
 
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ControlIds.h"
+#include "window_from_outside.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using namespace tq735test;
 using Lines = std::vector<std::string>;
-
-std::wstring ProgramFolder()
-{
-    wchar_t Path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, Path, MAX_PATH);
-    std::wstring Folder(Path);
-    return Folder.substr(0, Folder.find_last_of(L"\\/") + 1);
-}
-
-// Polls Condition until it holds or Limit has passed; gives whether it held.
-bool WaitFor(const std::function<bool()>& Condition, std::chrono::milliseconds Limit = 10s)
-{
-    const auto Deadline = std::chrono::steady_clock::now() + Limit;
-    while (!Condition()) {
-        if (std::chrono::steady_clock::now() > Deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-std::wstring TextOf(HWND Window)
-{
-    wchar_t Buffer[256] = {};
-    DWORD_PTR Length = 0;
-    SendMessageTimeoutW(Window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(Buffer), SMTO_ABORTIFHUNG, 5000,
-                        &Length);
-    return std::wstring(Buffer, Length);
-}
 
 std::wstring ClassOf(HWND Window)
 {
@@ -68,100 +39,10 @@ RECT PlaceOf(HWND Window)
     return Place;
 }
 
-std::string Narrow(const std::wstring& Text)
-{
-    std::string Bytes;
-    for (wchar_t C : Text)
-        Bytes += C < 0x80 ? static_cast<char>(C) : '?';
-    return Bytes;
-}
-
 std::string Describe(const RECT& R)
 {
     return std::to_string(R.left) + "," + std::to_string(R.top) + " " + std::to_string(R.right - R.left) + "x" +
            std::to_string(R.bottom - R.top);
-}
-
-// The program under test, with its window found.
-class Program {
-public:
-    explicit Program(const std::wstring& Log)
-    {
-        SetEnvironmentVariableW(L"TQ735_BOARD_LOG", Log.c_str());
-        std::wstring CommandLine = L"\"" + ProgramFolder() + L"TQ735Test.exe\"";
-        STARTUPINFOW Startup{};
-        Startup.cb = sizeof Startup;
-        if (!CreateProcessW(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            ProgramFolder().c_str(), &Startup, &Process))
-            return;
-        WaitForInputIdle(Process.hProcess, 20000);
-        WaitFor([this] {
-            Form = FindWindowW(L"TForm1", L"TQ-735 Test");
-            DWORD Owner = 0;
-            return Form && GetWindowThreadProcessId(Form, &Owner) && Owner == Process.dwProcessId &&
-                   IsWindowVisible(Form);
-        }, 20s);
-    }
-
-    ~Program()
-    {
-        if (Process.hProcess) {
-            if (WaitForSingleObject(Process.hProcess, 0) == WAIT_TIMEOUT) {
-                TerminateProcess(Process.hProcess, 1);
-                WaitForSingleObject(Process.hProcess, 5000);
-            }
-            CloseHandle(Process.hThread);
-            CloseHandle(Process.hProcess);
-        }
-    }
-
-    // Whether the program ended within Limit, with exit code 0.
-    bool EndedCleanly(DWORD Limit = 10000) const
-    {
-        DWORD Code = 1;
-        return WaitForSingleObject(Process.hProcess, Limit) == WAIT_OBJECT_0 &&
-               GetExitCodeProcess(Process.hProcess, &Code) && Code == 0;
-    }
-
-    // The text of the status bar, read in the program's own memory: the bar
-    // hands it out only through a buffer of its process. In simple mode its
-    // part 0 answers with the simple text.
-    std::wstring StatusText() const
-    {
-        const HWND Bar = GetDlgItem(Form, ID_StatusBar1);
-        constexpr SIZE_T Size = 256 * sizeof(wchar_t);
-        void* Remote = VirtualAllocEx(Process.hProcess, nullptr, Size, MEM_COMMIT, PAGE_READWRITE);
-        DWORD_PTR Length = 0;
-        SendMessageTimeoutW(Bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(Remote), SMTO_ABORTIFHUNG,
-                            5000, &Length);
-        wchar_t Buffer[256] = {};
-        ReadProcessMemory(Process.hProcess, Remote, Buffer, Size - sizeof(wchar_t), nullptr);
-        VirtualFreeEx(Process.hProcess, Remote, 0, MEM_RELEASE);
-        return std::wstring(Buffer, LOWORD(Length));
-    }
-
-    DWORD ThreadId() const { return Process.dwThreadId; }
-
-    HWND Form = nullptr;
-
-private:
-    PROCESS_INFORMATION Process{};
-};
-
-// A control by its id: on the window itself, or in one of its groups.
-HWND Find(HWND Form, int Id)
-{
-    if (const HWND Control = GetDlgItem(Form, Id))
-        return Control;
-    for (int Group = ID_GroupBox1; Group <= ID_GroupBox4; ++Group)
-        if (const HWND Control = GetDlgItem(GetDlgItem(Form, Group), Id))
-            return Control;
-    return nullptr;
-}
-
-void Send(std::vector<INPUT> Inputs)
-{
-    SendInput(static_cast<UINT>(Inputs.size()), Inputs.data(), sizeof(INPUT));
 }
 
 INPUT Key(WORD VirtualKey, bool Up)
@@ -171,32 +52,6 @@ INPUT Key(WORD VirtualKey, bool Up)
     Input.ki.wVk = VirtualKey;
     Input.ki.dwFlags = Up ? KEYEVENTF_KEYUP : 0;
     return Input;
-}
-
-// A mouse event at a point of the screen. Each event carries its point, so
-// that a click lands there however late the program takes it.
-INPUT Mouse(DWORD Flags, POINT Point)
-{
-    const auto Normalised = [](LONG Pixel, int Pixels) { return (Pixel * 65536 + Pixels - 1) / Pixels; };
-    INPUT Input{};
-    Input.type = INPUT_MOUSE;
-    Input.mi.dx = Normalised(Point.x, GetSystemMetrics(SM_CXSCREEN));
-    Input.mi.dy = Normalised(Point.y, GetSystemMetrics(SM_CYSCREEN));
-    Input.mi.dwFlags = Flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    return Input;
-}
-
-// A left click at a point of the screen, as the mouse makes it.
-void ClickAt(POINT Point)
-{
-    Send({Mouse(0, Point), Mouse(MOUSEEVENTF_LEFTDOWN, Point), Mouse(MOUSEEVENTF_LEFTUP, Point)});
-}
-
-void ClickOn(HWND Control)
-{
-    RECT R{};
-    GetWindowRect(Control, &R);
-    ClickAt({(R.left + R.right) / 2, (R.top + R.bottom) / 2});
 }
 
 // Types each character in turn, whatever the keyboard's layout.
@@ -325,7 +180,8 @@ protected:
         GetTempPathW(MAX_PATH, Folder);
         GetTempFileNameW(Folder, L"brd", 0, File);
         LogPath = File;
-        App = std::make_unique<Program>(LogPath);
+        SetEnvironmentVariableW(L"TQ735_BOARD_LOG", LogPath.c_str());
+        App = std::make_unique<WindowProgram>();
         ASSERT_NE(App->Form, nullptr) << "TQ735Test.exe shows no window";
         Form = App->Form;
     }
@@ -383,7 +239,7 @@ protected:
     }
 
     std::wstring LogPath;
-    std::unique_ptr<Program> App;
+    std::unique_ptr<WindowProgram> App;
     HWND Form = nullptr;
 };
 

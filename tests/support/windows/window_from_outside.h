@@ -1,0 +1,70 @@
+// TQ735Test.exe worked from another program on the same desktop, as an
+// operator meets it: its window found from outside, its controls read by
+// their messages, and clicks made with the system's own input.
+#ifndef TQ735_TESTS_SUPPORT_WINDOW_FROM_OUTSIDE_H
+#define TQ735_TESTS_SUPPORT_WINDOW_FROM_OUTSIDE_H
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tq735test {
+
+// The folder of this program, with its trailing separator.
+std::wstring ProgramFolder();
+
+// Polls Condition until it holds or Limit has passed; gives whether it held.
+bool WaitFor(const std::function<bool()>& Condition,
+             std::chrono::milliseconds Limit = std::chrono::seconds(10));
+
+// A control's text, which it answers to WM_GETTEXT.
+std::wstring TextOf(HWND Window);
+
+// The text with what is not ASCII shown as '?', for messages.
+std::string Narrow(const std::wstring& Text);
+
+// A control by its id: on the window itself, or in one of its groups.
+HWND Find(HWND Form, int Id);
+
+void Send(std::vector<INPUT> Inputs);
+// A mouse event at a point of the screen. Each event carries its point, so
+// that a click lands there however late the program takes it.
+INPUT Mouse(DWORD Flags, POINT Point);
+// A left click at a point of the screen, as the mouse makes it.
+void ClickAt(POINT Point);
+// A left click in the middle of a control.
+void ClickOn(HWND Control);
+
+// TQ735Test.exe started beside this program, with its window found; ended
+// if it still runs when this goes.
+class WindowProgram {
+public:
+    WindowProgram();
+    ~WindowProgram();
+    WindowProgram(const WindowProgram&) = delete;
+    WindowProgram& operator=(const WindowProgram&) = delete;
+
+    // Whether the program ended within Limit milliseconds.
+    bool Ended(DWORD Limit) const;
+    // Whether it ended within Limit, with exit code 0.
+    bool EndedCleanly(DWORD Limit = 10000) const;
+
+    // The text of the status bar, read in the program's own memory: the bar
+    // hands it out only through a buffer of its process. In simple mode its
+    // part 0 answers with the simple text.
+    std::wstring StatusText() const;
+
+    DWORD ThreadId() const { return Process.dwThreadId; }
+
+    HWND Form = nullptr;
+
+private:
+    PROCESS_INFORMATION Process{};
+};
+
+}  // namespace tq735test
+
+#endif
