@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "monotonic_clock.h"
 #include "wake_codec.h"
 
 thread_local int driver_depth = 0;
@@ -157,11 +156,6 @@ ScriptedConverter &AddBoardWithInfo(const std::string &info)
     return AddBoard([info](uint8_t command, const Bytes &) {
         return command == 3 ? Frame(3, InfoData(info)) : Frame(command, {0});
     });
-}
-
-uint64_t MonotonicMs()
-{
-    return ScriptedD2xx::Get().now_ms;
 }
 
 extern "C" {

@@ -1,8 +1,8 @@
 // A D2XX driver double for the device library's tests: it records every
 // driver call with its arguments and plays back scripted converters. Time
 // is its own: it stands still but for a read that waits, which moves it on
-// to the next byte's arrival or by the read time-out; the library's clock
-// reads it.
+// to the next byte's arrival or by the read time-out; scripted_clock.cpp
+// gives it to the library as its clock.
 #ifndef TQ735_TESTS_SCRIPTED_D2XX_H
 #define TQ735_TESTS_SCRIPTED_D2XX_H
 
