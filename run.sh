@@ -2,8 +2,9 @@
 # Builds the project, starts a simulated TQ-735 board and opens the test
 # window TQ735Test on it; the simulated board stops when the window closes.
 # Without a display (no DISPLAY) the window runs on a virtual X server: Open
-# Device and Read are clicked as an operator would, a screenshot is saved, and
-# its path is printed on the last line.
+# Device and Read are clicked by their names through the window driver
+# (tests/support/window_driver), a screenshot is saved, and its path is
+# printed on the last line.
 # ./run.sh monitor opens the live monitor instead, on a board that heats up
 # thirty times as fast as a real one with every output switched on; without
 # a display its screenshot is taken after 20 seconds of polling.
@@ -27,7 +28,7 @@ elif [ $# -gt 0 ]; then
   mode=client
 fi
 case $mode in
-  window)  cmake --build "$build" --target tq735-sim TQ735Test >/dev/null ;;
+  window)  cmake --build "$build" --target tq735-sim TQ735Test tq735windowdriver >/dev/null ;;
   monitor) cmake --build "$build" --target tq735-sim tq735 tq735-monitor >/dev/null ;;
   client)  cmake --build "$build" --target tq735-sim tq735 >/dev/null ;;
 esac
@@ -65,10 +66,6 @@ if [ -n "${DISPLAY:-}" ]; then
   exit
 fi
 
-# The buttons' places in the window, as its description gives them:
-# the middle of an 81 x 25 button at 504, top.
-button_centre() { echo 544 $(($1 + 12)); }
-
 scratch=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
 pids+=("$!")
@@ -76,7 +73,16 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(cat "$scratch/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$scratch"
 
-"${program[@]}" &
+if [ $mode = window ]; then
+  # Open Device, then Read; Exit once the screenshot is taken. What the
+  # driver prints goes to a file of its own.
+  printf '%s\n' 'click Button1' 'click Button3' 'show StatusBar1' "await $scratch/shot-taken" 'click Button5' \
+    >"$scratch/steps"
+  QT_PLUGIN_PATH="$PWD/$build/plugins" QT_QPA_GENERIC_PLUGINS="tq735windowdriver:$scratch/steps" \
+    "${program[@]}" >"$scratch/shown" &
+else
+  "${program[@]}" &
+fi
 pids+=("$!")
 window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
 [ -n "$window" ] || { echo "the window did not open" >&2; exit 1; }
@@ -90,13 +96,16 @@ if [ $mode = monitor ]; then
   exit
 fi
 
+# The driver starts once the window is active; with no window manager to
+# give it the input focus, the script does. It shows the status bar's
+# message once Read is done.
+xdotool windowfocus --sync "$window"
+for _ in $(seq 200); do grep -q '^StatusBar1=' "$scratch/shown" 2>/dev/null && break; sleep 0.1; done
+grep -q '^StatusBar1=' "$scratch/shown" || { echo "the window driver did not click" >&2; exit 1; }
+grep -E '^(box|error)=' "$scratch/shown" >&2 || true
 sleep 1
-for top in 24 112; do  # Open Device, then Read
-  xdotool mousemove --window "$window" $(button_centre $top) click 1
-  sleep 1
-done
 shot="$PWD/$build/screenshots/window.png"
 import -window "$window" "$shot"
-xdotool mousemove --window "$window" $(button_centre 224) click 1  # Exit
+touch "$scratch/shot-taken"
 for _ in $(seq 100); do kill -0 "${pids[-1]}" 2>/dev/null || break; sleep 0.1; done
 echo "$shot"

@@ -1,5 +1,6 @@
-// A Qt input plugin that works the test window as an operator would, for
-// the end-to-end test of the real program. The program knows nothing of it:
+// A Qt input plugin that works the test window as an operator would, by
+// its controls' names, for the end-to-end test of the real program and for
+// run.sh without a display. The program knows nothing of it:
 // Qt loads it when QT_QPA_GENERIC_PLUGINS names it, and hands it the path
 // of a script after the colon, "tq735windowdriver:SCRIPT".
 //
@@ -11,6 +12,7 @@
 //                      a check box as 0 or 1, the status bar's message
 //   title              print title=WINDOW TITLE and application=NAME
 //   closebox           close the window as its title bar's close box does
+//   await PATH         wait until the file PATH is there, then go on
 // Results go to standard output, a line each. An error box that comes up is
 // printed as box=TEXT and answered with OK, so that it never blocks a run.
 #include <QAbstractButton>
@@ -98,9 +100,13 @@ private:
             FTimer.stop();
             return;
         }
-        const QStringList Words = FSteps.takeFirst().split(' ', Qt::SkipEmptyParts);
+        const QString Line = FSteps.takeFirst();
+        const QStringList Words = Line.split(' ', Qt::SkipEmptyParts);
         const QString Command = Words.value(0);
-        if (Command == "click") {
+        if (Command == "await") {
+            if (!QFile::exists(Words.value(1)))
+                FSteps.prepend(Line);
+        } else if (Command == "click") {
             if (QWidget* W = Control(Words.value(1)))
                 Click(W);
         } else if (Command == "type") {
