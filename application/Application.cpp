@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include <QMessageBox>
+#include <utility>
 
 #include "ErrorBox.h"
 #include "Exception.h"
@@ -25,20 +26,18 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
 
 void TApplication::HandleException(std::exception_ptr Error)
 {
-    try {
-        std::rethrow_exception(Error);
-    } catch (const EAbort&) {
-    } catch (const Exception& E) {
-        ShowException(E);
-    } catch (...) {
-        ShowException(Exception(std::string()));
-    }
+    if (const auto Text = ErrorBoxText(std::move(Error)))
+        ShowErrorBox(*Text);
 }
 
 void TApplication::ShowException(const Exception& E)
 {
-    QMessageBox Box(QMessageBox::Critical, FTitle,
-                    QString::fromStdString(WithFullStop(E.Message())), QMessageBox::Ok,
+    ShowErrorBox(WithFullStop(E.Message()));
+}
+
+void TApplication::ShowErrorBox(const std::string& Text)
+{
+    QMessageBox Box(QMessageBox::Critical, FTitle, QString::fromStdString(Text), QMessageBox::Ok,
                     activeWindow());
     Box.setTextFormat(Qt::PlainText);
     Box.exec();

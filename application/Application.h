@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QString>
 #include <exception>
+#include <string>
 
 class Exception;
 
@@ -27,5 +28,7 @@ public:
     void ShowException(const Exception& E);
 
 private:
+    void ShowErrorBox(const std::string& Text);
+
     QString FTitle;
 };
