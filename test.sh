@@ -24,7 +24,7 @@ checked_suites() {
   ctest --test-dir "$1" --output-on-failure -j "$jobs" -L "$2"
 }
 
-run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ735_MEMCHECK=ON
+run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ735_MEMCHECK=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 checked_suites build/release memcheck
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -38,7 +38,11 @@ run_suite build/mingw32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAK
 # The 64-bit programs also meet the Linux simulator of build/release.
 run_suite build/mingw64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine64 || echo /usr/lib/wine/wine64)" \
-  -DTQ735_HOST_SIM="$PWD/build/release/bin/tq735-sim"
+  -DTQ735_HOST_SIM="$PWD/build/release/bin/tq735-sim" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+
+# Layout and names of our own code, over what the Linux and the Windows
+# builds compile.
+scripts/check-style.sh build/release build/mingw64
 
 # Only those suites and what they run (the simulator, the client): no Qt.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ735_TSAN=ON \

@@ -6,15 +6,18 @@
 #include "ErrorBox.h"
 #include "Exception.h"
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-void TApplication::SetTitle(const QString& Title)
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
 {
-    FTitle = Title;
-    setApplicationName(Title);
 }
 
-bool TApplication::notify(QObject* receiver, QEvent* event)
+void TApplication::SetTitle(const QString &title)
+{
+    title_ = title;
+    setApplicationName(title);
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
@@ -24,21 +27,21 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     }
 }
 
-void TApplication::HandleException(std::exception_ptr Error)
+void TApplication::HandleException(std::exception_ptr error)
 {
-    if (const auto Text = ErrorBoxText(std::move(Error)))
-        ShowErrorBox(*Text);
+    if (const auto text = ErrorBoxText(std::move(error)))
+        ShowErrorBox(*text);
 }
 
-void TApplication::ShowException(const Exception& E)
+void TApplication::ShowException(const Exception &e)
 {
-    ShowErrorBox(WithFullStop(E.Message()));
+    ShowErrorBox(WithFullStop(e.Message()));
 }
 
-void TApplication::ShowErrorBox(const std::string& Text)
+void TApplication::ShowErrorBox(const std::string &text)
 {
-    QMessageBox Box(QMessageBox::Critical, FTitle, QString::fromStdString(Text), QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Critical, title_, QString::fromStdString(text), QMessageBox::Ok,
                     activeWindow());
-    Box.setTextFormat(Qt::PlainText);
-    Box.exec();
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }

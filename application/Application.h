@@ -11,24 +11,24 @@ class Exception;
 // stops at notify and is shown in the error box; the program goes on.
 class TApplication : public QApplication {
 public:
-    TApplication(int& argc, char** argv);
+    TApplication(int &argc, char **argv);
 
     // Names the program and captions its error boxes.
-    const QString& Title() const { return FTitle; }
-    void SetTitle(const QString& Title);
+    const QString &Title() const { return title_; }
+    void SetTitle(const QString &title);
 
-    bool notify(QObject* receiver, QEvent* event) override;
+    bool notify(QObject *receiver, QEvent *event) override;
 
     // An Exception is shown with its message, any other error with an empty
     // one; an EAbort is dropped.
-    void HandleException(std::exception_ptr Error);
+    void HandleException(std::exception_ptr error);
     // A modal box captioned with the title: the message as plain text, with a
     // full stop unless it ends in one (or in a character that sorts before
     // it), an error icon and an OK button.
-    void ShowException(const Exception& E);
+    void ShowException(const Exception &e);
 
 private:
-    void ShowErrorBox(const std::string& Text);
+    void ShowErrorBox(const std::string &text);
 
-    QString FTitle;
+    QString title_;
 };

@@ -2,21 +2,21 @@
 
 #include "Exception.h"
 
-std::string WithFullStop(std::string Message)
+std::string WithFullStop(std::string message)
 {
-    if (!Message.empty() && static_cast<unsigned char>(Message.back()) > '.')
-        Message += '.';
-    return Message;
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message += '.';
+    return message;
 }
 
-std::optional<std::string> ErrorBoxText(std::exception_ptr Error)
+std::optional<std::string> ErrorBoxText(std::exception_ptr error)
 {
     try {
-        std::rethrow_exception(Error);
-    } catch (const EAbort&) {
+        std::rethrow_exception(error);
+    } catch (const EAbort &) {
         return std::nullopt;
-    } catch (const Exception& E) {
-        return WithFullStop(E.Message());
+    } catch (const Exception &e) {
+        return WithFullStop(e.Message());
     } catch (...) {
         return WithFullStop(std::string());
     }

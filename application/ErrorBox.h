@@ -9,9 +9,9 @@
 
 // The message with a full stop added when its last character sorts after
 // "." (UTF-8: every non-ASCII character does).
-std::string WithFullStop(std::string Message);
+std::string WithFullStop(std::string message);
 
 // The text of the box for Error: an Exception's message, an empty text for
 // any other error, with WithFullStop; nothing for an EAbort, which is
 // dropped unshown.
-std::optional<std::string> ErrorBoxText(std::exception_ptr Error);
+std::optional<std::string> ErrorBoxText(std::exception_ptr error);

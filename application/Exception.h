@@ -8,13 +8,16 @@
 // message to the user. Derived classes tell the kinds apart.
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message) : FMessage(std::move(message)) {}
+    explicit Exception(std::string message)
+        : message_(std::move(message))
+    {
+    }
 
-    const std::string& Message() const noexcept { return FMessage; }
-    const char* what() const noexcept override { return FMessage.c_str(); }
+    const std::string &Message() const noexcept { return message_; }
+    const char *what() const noexcept override { return message_.c_str(); }
 
 private:
-    std::string FMessage;
+    std::string message_;
 };
 
 // Leaves an operation quietly: the application object drops it unshown.

@@ -59,7 +59,7 @@ std::unique_ptr<SimulatorProcess> StartBoard(benchmark::State &state, const Opti
     Options all = kFrozen;
     all.insert(all.end(), options.begin(), options.end());
     auto board = std::make_unique<SimulatorProcess>(all);
-    if (!board->pty().empty())
+    if (!board->Pty().empty())
         return board;
     state.SkipWithError("tq735-sim did not start");
     return nullptr;
@@ -68,10 +68,7 @@ std::unique_ptr<SimulatorProcess> StartBoard(benchmark::State &state, const Opti
 // The library opens the boards at these paths, in this order, while it lives.
 class LibraryBoard {
 public:
-    explicit LibraryBoard(const std::string &ports)
-    {
-        setenv("D2XX_PORTS", ports.c_str(), 1);
-    }
+    explicit LibraryBoard(const std::string &ports) { setenv("D2XX_PORTS", ports.c_str(), 1); }
     ~LibraryBoard() { TQ735_CloseDevice(); }
     bool Open() { return TQ735_OpenDevice(); }
 };
@@ -93,7 +90,7 @@ public:
         return ok;
     }
 
-    double last() const { return last_; }
+    double Last() const { return last_; }
 
     // Median and minimum, under the name's counters.
     void Report(benchmark::State &state, const std::string &name)
@@ -127,7 +124,7 @@ void InTurns(benchmark::State &state, const Side &library, const Side &floor)
         library.after();
         const bool floor_ok = floor_times.Take(floor.step);
         floor.after();
-        state.SetIterationTime((library_times.last() + floor_times.last()) / 1e3);
+        state.SetIterationTime((library_times.Last() + floor_times.Last()) / 1e3);
         if (!ok || !floor_ok)
             return state.SkipWithError(ok ? "a floor exchange failed"
                                           : "a library exchange failed");
@@ -145,11 +142,11 @@ void WithBothOpen(benchmark::State &state, const Options &options,
     const auto floor_board = library_board ? StartBoard(state, options) : nullptr;
     if (!floor_board)
         return;
-    LibraryBoard library(library_board->pty());
+    LibraryBoard library(library_board->Pty());
     if (!library.Open())
         return state.SkipWithError("the library did not open the board");
-    FloorClient client(floor_board->pty());
-    if (!client.ok())
+    FloorClient client(floor_board->Pty());
+    if (!client.Ok())
         return state.SkipWithError("the floor client did not open the line");
     body(client);
 }
@@ -191,14 +188,14 @@ void Open(benchmark::State &state, const Options &options)
     const auto floor_board = library_board ? StartBoard(state, options) : nullptr;
     if (!floor_board)
         return;
-    LibraryBoard library(library_board->pty());
+    LibraryBoard library(library_board->Pty());
     const auto request = RequestFrame(FindCommand("GetInfo"));
     std::optional<FloorClient> client;
     size_t reply = 0;
     const Side library_side{[&] { return library.Open(); }, [] { TQ735_CloseDevice(); }};
     const auto open_and_ask = [&] {
-        client.emplace(floor_board->pty());
-        reply = client->ok() ? client->Exchange(request.data(), request.size()) : 0;
+        client.emplace(floor_board->Pty());
+        reply = client->Ok() ? client->Exchange(request.data(), request.size()) : 0;
         return reply > 0;
     };
     const Side floor_side{open_and_ask, [&] { client.reset(); }};
@@ -236,8 +233,8 @@ void BackToBack(benchmark::State &state, const Commands &commands)
 // answers the open and is silent once.
 void AfterATimeOut(benchmark::State &state)
 {
-    const Options silent_once = {"--baud-pace", "--silent", "1", "--faults-after", "1",
-                                 "--fault-limit", "1"};
+    const Options silent_once = {"--baud-pace", "--silent",      "1", "--faults-after",
+                                 "1",           "--fault-limit", "1"};
     const BoardCommand &get_temp = FindCommand("GetTemp");
     const auto request = RequestFrame(get_temp);
     const auto get_info = RequestFrame(FindCommand("GetInfo"));
@@ -250,7 +247,7 @@ void AfterATimeOut(benchmark::State &state)
         library_board = StartBoard(state, silent_once);
         ready = library_board != nullptr;
         if (ready) {
-            library.emplace(library_board->pty());
+            library.emplace(library_board->Pty());
             ready = library->Open();
         }
     };
@@ -259,8 +256,8 @@ void AfterATimeOut(benchmark::State &state)
         floor_board = StartBoard(state, silent_once);
         ready = ready && floor_board != nullptr;
         if (ready) {
-            client.emplace(floor_board->pty());
-            ready = client->ok() && client->Exchange(get_info.data(), get_info.size()) > 0;
+            client.emplace(floor_board->Pty());
+            ready = client->Ok() && client->Exchange(get_info.data(), get_info.size()) > 0;
         }
     };
     new_library_board();
@@ -271,7 +268,8 @@ void AfterATimeOut(benchmark::State &state)
         [&] { return ready && !get_temp.through_library() && get_temp.through_library(); },
         new_library_board};
     const Side floor_side{[&] {
-                              return ready && client->Exchange(request.data(), request.size()) == 0 &&
+                              return ready &&
+                                     client->Exchange(request.data(), request.size()) == 0 &&
                                      client->Exchange(request.data(), request.size()) > 0;
                           },
                           new_floor_board};
@@ -290,14 +288,14 @@ void OpenPastSilentDevices(benchmark::State &state, int foreign)
         boards.push_back(StartBoard(state, options));
         if (!boards.back())
             return;
-        ports += (ports.empty() ? "" : ":") + boards.back()->pty();
+        ports += (ports.empty() ? "" : ":") + boards.back()->Pty();
     }
     LibraryBoard library(ports);
     Times times;
     for (auto _ : state) {
         const bool ok = times.Take([&] { return library.Open(); });
         TQ735_CloseDevice();
-        state.SetIterationTime(times.last() / 1e3);
+        state.SetIterationTime(times.Last() / 1e3);
         if (!ok)
             return state.SkipWithError("the library did not open the board");
     }
@@ -341,7 +339,8 @@ void InstantCosts(benchmark::State &state, const BoardCommand *command)
             }
             for (int i = 0; i < kTurn; ++i)
                 ok = measured([&] { return client.Exchange(request.data(), request.size()) > 0; },
-                              floor) && ok;
+                              floor) &&
+                     ok;
         }
         if (!ok)
             return state.SkipWithError("an exchange failed");
@@ -358,7 +357,7 @@ void ExchangesOnly(benchmark::State &state, const BoardCommand *command)
     const auto board = StartBoard(state, kInstant);
     if (!board)
         return;
-    LibraryBoard library(board->pty());
+    LibraryBoard library(board->Pty());
     if (!library.Open())
         return state.SkipWithError("the library did not open the board");
     // Spaced, as the other instant-line figures are; bench/run leaves the

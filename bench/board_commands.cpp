@@ -28,22 +28,40 @@ bool Echo()
            command == CmdGetEcho && count == kEchoData.size();
 }
 
-int32_t g_values[5];
+int32_t Values[5];
 
 bool GetInfo()
 {
     const char *text = nullptr;
     return TQ735_GetInfo(&text);
 }
-bool SetOuts() { return TQ735_SetOuts(0x41); }
-bool GetOuts() { return TQ735_GetOuts(&g_values[0]); }
-bool SetFan() { return TQ735_SetFan(50, 45); }
-bool GetFan() { return TQ735_GetFan(&g_values[0], &g_values[1]); }
-bool SetAlarm() { return TQ735_SetAlarm(70, 60); }
-bool GetAlarm() { return TQ735_GetAlarm(&g_values[0], &g_values[1]); }
+bool SetOuts()
+{
+    return TQ735_SetOuts(0x41);
+}
+bool GetOuts()
+{
+    return TQ735_GetOuts(&Values[0]);
+}
+bool SetFan()
+{
+    return TQ735_SetFan(50, 45);
+}
+bool GetFan()
+{
+    return TQ735_GetFan(&Values[0], &Values[1]);
+}
+bool SetAlarm()
+{
+    return TQ735_SetAlarm(70, 60);
+}
+bool GetAlarm()
+{
+    return TQ735_GetAlarm(&Values[0], &Values[1]);
+}
 bool GetTemp()
 {
-    return TQ735_GetTemp(&g_values[0], &g_values[1], &g_values[2], &g_values[3], &g_values[4]);
+    return TQ735_GetTemp(&Values[0], &Values[1], &Values[2], &Values[3], &Values[4]);
 }
 
 } // namespace
@@ -51,14 +69,10 @@ bool GetTemp()
 const std::vector<BoardCommand> &BoardCommands()
 {
     static const std::vector<BoardCommand> commands = {
-        {"GetEcho", CmdGetEcho, kEchoData, Echo},
-        {"GetInfo", CmdGetInfo, {}, GetInfo},
-        {"SetOuts", CmdSetOuts, {0x41}, SetOuts},
-        {"GetOuts", CmdGetOuts, {}, GetOuts},
-        {"SetFan", CmdSetFan, {50, 45}, SetFan},
-        {"GetFan", CmdGetFan, {}, GetFan},
-        {"SetAlarm", CmdSetAlarm, {70, 60}, SetAlarm},
-        {"GetAlarm", CmdGetAlarm, {}, GetAlarm},
+        {"GetEcho", CmdGetEcho, kEchoData, Echo},      {"GetInfo", CmdGetInfo, {}, GetInfo},
+        {"SetOuts", CmdSetOuts, {0x41}, SetOuts},      {"GetOuts", CmdGetOuts, {}, GetOuts},
+        {"SetFan", CmdSetFan, {50, 45}, SetFan},       {"GetFan", CmdGetFan, {}, GetFan},
+        {"SetAlarm", CmdSetAlarm, {70, 60}, SetAlarm}, {"GetAlarm", CmdGetAlarm, {}, GetAlarm},
         {"GetTemp", CmdGetTemp, {}, GetTemp},
     };
     return commands;
@@ -75,7 +89,7 @@ const BoardCommand &FindCommand(const char *name)
 
 std::vector<uint8_t> RequestFrame(const BoardCommand &command)
 {
-    uint8_t frame[WAKE_MAX_FRAME];
+    uint8_t frame[kWakeMaxFrame];
     const auto count = static_cast<uint8_t>(command.data.size());
     const size_t length = WakeEncodeFrame(0, command.code, count, command.data.data(), frame);
     return {frame, frame + length};

@@ -64,9 +64,9 @@ size_t FloorClient::Exchange(const uint8_t *request, size_t length)
         for (ssize_t i = 0; i < got; ++i) {
             ++wire_bytes;
             if (!in_frame) {
-                in_frame = chunk[i] == WAKE_FEND;
+                in_frame = chunk[i] == kWakeFend;
                 WakeDecoderStart(&decoder, data, sizeof data);
-            } else if (WakeDecodeByte(&decoder, chunk[i]) != WAKE_NEED_MORE) {
+            } else if (WakeDecodeByte(&decoder, chunk[i]) != kWakeNeedMore) {
                 return wire_bytes;
             }
         }

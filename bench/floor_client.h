@@ -17,7 +17,7 @@ public:
     FloorClient(const FloorClient &) = delete;
     FloorClient &operator=(const FloorClient &) = delete;
 
-    bool ok() const { return fd_ >= 0; }
+    bool Ok() const { return fd_ >= 0; }
 
     // Sends the frame and reads the reply up to its last byte: the reply's
     // bytes on the wire, 0 when no whole frame came within a second.

@@ -20,20 +20,20 @@ namespace {
 using tq735test::Ser2netProcess;
 using tq735test::SimulatorProcess;
 
-enum class Path { Pty, Rfc2217 };
+enum class Path { kPty, kRfc2217 };
 
 void GetTemp(benchmark::State &state, Path path)
 {
     SimulatorProcess board({"--baud-pace"});
     std::optional<Ser2netProcess> server;
-    std::string port = board.pty();
-    if (path == Path::Rfc2217) {
-        server.emplace(std::vector<tq735test::ServedDevice>{{tq735test::Served::Rfc2217, port}});
+    std::string port = board.Pty();
+    if (path == Path::kRfc2217) {
+        server.emplace(std::vector<tq735test::ServedDevice>{{tq735test::Served::kRfc2217, port}});
         port = server->Url(0);
     }
     ::setenv("D2XX_USB", "off", 1);
     ::setenv("D2XX_PORTS", port.c_str(), 1);
-    if (board.pty().empty() || (server && !server->serving()) || !TQ735_OpenDevice()) {
+    if (board.Pty().empty() || (server && !server->Serving()) || !TQ735_OpenDevice()) {
         state.SkipWithError("the board did not open");
         return;
     }
@@ -54,8 +54,8 @@ void GetTemp(benchmark::State &state, Path path)
 
 void Register()
 {
-    for (const auto &[name, path] : {std::pair{"paced/GetTemp/pty", Path::Pty},
-                                     std::pair{"paced/GetTemp/rfc2217_loopback", Path::Rfc2217}})
+    for (const auto &[name, path] : {std::pair{"paced/GetTemp/pty", Path::kPty},
+                                     std::pair{"paced/GetTemp/rfc2217_loopback", Path::kRfc2217}})
         benchmark::RegisterBenchmark(name, GetTemp, path)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)

@@ -27,13 +27,13 @@ size_t ReceivePurges(const usbtest::EmulatedBus &bus)
 void GetTempOverUsb(benchmark::State &state)
 {
     tq735test::SimulatorProcess board({"--info", "TQ-735 bench board"});
-    if (board.pty().empty()) {
+    if (board.Pty().empty()) {
         state.SkipWithError("tq735-sim did not start");
         return;
     }
     unsetenv("D2XX_PORTS");
     usbtest::EmulatedBus bus;
-    bus.Plug(kSerial, "FT232R USB UART", board.pty());
+    bus.Plug(kSerial, "FT232R USB UART", board.Pty());
     // The chip keeps this timer whatever the library sets.
     bus.PinLatency(kSerial, static_cast<uint8_t>(state.range(0)));
     if (!TQ735_OpenDevice()) {
@@ -79,7 +79,12 @@ void ReceivePurgeOverUsb(benchmark::State &state)
 }
 
 // The process mostly waits for the converter, so wall-clock time is what counts.
-BENCHMARK(GetTempOverUsb)->ArgName("latency_ms")->Arg(2)->Arg(16)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(GetTempOverUsb)
+    ->ArgName("latency_ms")
+    ->Arg(2)
+    ->Arg(16)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(ReceivePurgeOverUsb)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

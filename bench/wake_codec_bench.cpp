@@ -17,10 +17,10 @@ std::vector<uint8_t> Payload(size_t count)
     return data;
 }
 
-void BM_Encode(benchmark::State &state)
+void BmEncode(benchmark::State &state)
 {
     const auto data = Payload(static_cast<size_t>(state.range(0)));
-    uint8_t out[WAKE_MAX_FRAME];
+    uint8_t out[kWakeMaxFrame];
     for (auto _ : state) {
         const size_t length =
             WakeEncodeFrame(0, 12, static_cast<uint8_t>(data.size()), data.data(), out);
@@ -30,19 +30,19 @@ void BM_Encode(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations())); // frames
 }
-BENCHMARK(BM_Encode)->Arg(0)->Arg(6)->Arg(200)->Arg(255);
+BENCHMARK(BmEncode)->Arg(0)->Arg(6)->Arg(200)->Arg(255);
 
-void BM_Decode(benchmark::State &state)
+void BmDecode(benchmark::State &state)
 {
     const auto data = Payload(static_cast<size_t>(state.range(0)));
-    uint8_t frame[WAKE_MAX_FRAME];
+    uint8_t frame[kWakeMaxFrame];
     const size_t length =
         WakeEncodeFrame(0, 12, static_cast<uint8_t>(data.size()), data.data(), frame);
     uint8_t decoded[255];
     for (auto _ : state) {
         WakeDecoder decoder;
         WakeDecoderStart(&decoder, decoded, sizeof decoded);
-        WakeStep step = WAKE_NEED_MORE;
+        WakeStep step = kWakeNeedMore;
         for (size_t i = 1; i < length; ++i)
             step = WakeDecodeByte(&decoder, frame[i]);
         benchmark::DoNotOptimize(step);
@@ -51,6 +51,6 @@ void BM_Decode(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations())); // frames
 }
-BENCHMARK(BM_Decode)->Arg(0)->Arg(6)->Arg(200)->Arg(255);
+BENCHMARK(BmDecode)->Arg(0)->Arg(6)->Arg(200)->Arg(255);
 
 } // namespace

@@ -25,7 +25,7 @@ public:
     OpenBoard &operator=(const OpenBoard &) = delete;
 
     // How the open went; the text may be empty when no converter answered at all.
-    const CallResult &opened() const { return opened_; }
+    const CallResult &Opened() const { return opened_; }
     // Why the open failed, in words even when the library gave none.
     std::string OpenErrorText() const;
     // Closes the board and looks for it again, as a new object would.

@@ -19,8 +19,8 @@ struct Temperatures {
     std::array<uint8_t, kThermometers> th{};
     uint8_t state = 0;
 
-    bool fan_on() const { return (state & kFanOnBit) != 0; }
-    bool alarm_on() const { return (state & kAlarmOnBit) != 0; }
+    bool FanOn() const { return (state & kFanOnBit) != 0; }
+    bool AlarmOn() const { return (state & kAlarmOnBit) != 0; }
 };
 
 // What one poll of a watch reads.

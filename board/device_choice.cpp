@@ -25,7 +25,8 @@ std::vector<std::string> NamedPorts()
     std::vector<std::string> ports;
     std::vector<char> name(4096);
     for (uint32_t index = 0;; ++index) {
-        FT_STATUS status = D2XX_GetNamedPort(index, name.data(), static_cast<uint32_t>(name.size()));
+        FT_STATUS status =
+            D2XX_GetNamedPort(index, name.data(), static_cast<uint32_t>(name.size()));
         while (status == FT_INSUFFICIENT_RESOURCES && name.size() < (1u << 20)) {
             name.resize(name.size() * 2);
             status = D2XX_GetNamedPort(index, name.data(), static_cast<uint32_t>(name.size()));

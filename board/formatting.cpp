@@ -31,16 +31,18 @@ CivilDate CivilDateOf(int64_t day)
     const int64_t day_of_era = shifted - era * 146097;
     const int64_t year_of_era =
         (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const int64_t day_of_year =
+        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
     const int64_t month_from_march = (5 * day_of_year + 2) / 153;
-    const auto month = unsigned(month_from_march < 10 ? month_from_march + 3 : month_from_march - 9);
+    const auto month =
+        unsigned(month_from_march < 10 ? month_from_march + 3 : month_from_march - 9);
     return {static_cast<long long>(year_of_era + era * 400 + (month <= 2 ? 1 : 0)), month,
             unsigned(day_of_year - (153 * month_from_march + 2) / 5 + 1)};
 }
 
 std::string Degrees(uint8_t celsius, Charset charset)
 {
-    return std::to_string(celsius) + (charset == Charset::Utf8 ? " \u00B0C" : " C");
+    return std::to_string(celsius) + (charset == Charset::kUtf8 ? " \u00B0C" : " C");
 }
 
 const char *OnOff(bool on)
@@ -59,8 +61,7 @@ std::string TemperatureText(const Temperatures &temperatures, Charset charset)
     return text;
 }
 
-std::string SwitchText(const char *label, bool on, const Thresholds &thresholds,
-                       Charset charset)
+std::string SwitchText(const char *label, bool on, const Thresholds &thresholds, Charset charset)
 {
     // ON is padded to the width of OFF so that the thresholds line up.
     return std::string(label) + OnOff(on) + (on ? "   " : "  ") + "(on at " +
@@ -87,8 +88,8 @@ void AddReadingJson(nlohmann::ordered_json &json, const Reading &reading)
     const Temperatures &temperatures = reading.temperatures;
     json["temperatures"] = TemperatureJson(temperatures);
     json["state"] = temperatures.state;
-    json["fan"] = SwitchJson(temperatures.fan_on(), reading.fan);
-    json["alarm"] = SwitchJson(temperatures.alarm_on(), reading.alarm);
+    json["fan"] = SwitchJson(temperatures.FanOn(), reading.fan);
+    json["alarm"] = SwitchJson(temperatures.AlarmOn(), reading.alarm);
 }
 
 // A CSV field: quoted, with its quotes doubled, when it holds a comma, a
@@ -154,8 +155,8 @@ std::string Timestamp(std::chrono::system_clock::time_point when)
     const auto in_day = since_epoch - day;
     const CivilDate date = CivilDateOf(day.count());
     char text[48];
-    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02d:%02d:%02d.%03dZ", date.year,
-                  date.month, date.day, int(duration_cast<hours>(in_day).count()),
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02d:%02d:%02d.%03dZ", date.year, date.month,
+                  date.day, int(duration_cast<hours>(in_day).count()),
                   int(duration_cast<minutes>(in_day).count() % 60),
                   int(duration_cast<seconds>(in_day).count() % 60), int(in_day.count() % 1000));
     return text;
@@ -175,8 +176,8 @@ std::string StateText(const BoardState &state, Charset charset)
 {
     const Temperatures &temperatures = state.temperatures;
     return "Board   " + PrintableText(state.info) + "\n" + TemperatureText(temperatures, charset) +
-           "\n" + SwitchText("Fan     ", temperatures.fan_on(), state.fan, charset) + "\n" +
-           SwitchText("Alarm   ", temperatures.alarm_on(), state.alarm, charset) + "\n" +
+           "\n" + SwitchText("Fan     ", temperatures.FanOn(), state.fan, charset) + "\n" +
+           SwitchText("Alarm   ", temperatures.AlarmOn(), state.alarm, charset) + "\n" +
            "Outputs " + OutputNames(state.outputs) + "  (" + Hex(state.outputs) + ")\n";
 }
 
@@ -192,7 +193,7 @@ std::string WatchText(const std::string &timestamp, const Reading &reading, Char
 {
     const Temperatures &temperatures = reading.temperatures;
     return timestamp + "  " + TemperatureText(temperatures, charset) + "  fan " +
-           OnOff(temperatures.fan_on()) + "  alarm " + OnOff(temperatures.alarm_on()) + "\n";
+           OnOff(temperatures.FanOn()) + "  alarm " + OnOff(temperatures.AlarmOn()) + "\n";
 }
 
 nlohmann::ordered_json WatchJson(const std::string &timestamp, const Reading &reading)
@@ -215,9 +216,9 @@ std::string WatchCsv(const std::string &timestamp, const Reading &reading)
     for (const uint8_t th : temperatures.th)
         row += "," + std::to_string(th);
     row += "," + std::to_string(temperatures.state);
-    row += std::string(",") + CsvBool(temperatures.fan_on()) + "," +
+    row += std::string(",") + CsvBool(temperatures.FanOn()) + "," +
            std::to_string(reading.fan.t_on) + "," + std::to_string(reading.fan.t_off);
-    row += std::string(",") + CsvBool(temperatures.alarm_on()) + "," +
+    row += std::string(",") + CsvBool(temperatures.AlarmOn()) + "," +
            std::to_string(reading.alarm.t_on) + "," + std::to_string(reading.alarm.t_off);
     return row + ",\n";
 }

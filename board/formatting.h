@@ -14,7 +14,7 @@
 namespace tq735 {
 
 // What the terminal or file can show: the degree sign only in UTF-8.
-enum class Charset { Ascii, Utf8 };
+enum class Charset { kAscii, kUtf8 };
 
 // The names of the set output bits ("OUT1 OUT6 ENABLE"), or "none".
 std::string OutputNames(uint8_t bits);

@@ -16,7 +16,7 @@ public:
     explicit BigInteger(std::uint64_t value)
     {
         do {
-            FLimbs.push_back(static_cast<std::uint32_t>(value % kLimbBase));
+            limbs_.push_back(static_cast<std::uint32_t>(value % kLimbBase));
             value /= kLimbBase;
         } while (value != 0);
     }
@@ -35,8 +35,8 @@ public:
 
     std::string ToString() const
     {
-        std::string text = std::to_string(FLimbs.back());
-        for (auto limb = FLimbs.rbegin() + 1; limb != FLimbs.rend(); ++limb) {
+        std::string text = std::to_string(limbs_.back());
+        for (auto limb = limbs_.rbegin() + 1; limb != limbs_.rend(); ++limb) {
             const std::string part = std::to_string(*limb);
             text.append(kLimbDigits - part.size(), '0');
             text += part;
@@ -51,28 +51,28 @@ private:
     void MultiplyBy(std::uint32_t factor)
     {
         std::uint64_t carry = 0;
-        for (std::uint32_t& limb : FLimbs) {
+        for (std::uint32_t &limb : limbs_) {
             const std::uint64_t product = std::uint64_t{limb} * factor + carry;
             limb = static_cast<std::uint32_t>(product % kLimbBase);
             carry = product / kLimbBase;
         }
         for (; carry != 0; carry /= kLimbBase)
-            FLimbs.push_back(static_cast<std::uint32_t>(carry % kLimbBase));
+            limbs_.push_back(static_cast<std::uint32_t>(carry % kLimbBase));
     }
 
-    std::vector<std::uint32_t> FLimbs;
+    std::vector<std::uint32_t> limbs_;
 };
 
-void StripTrailingZeros(std::string& digits)
+void StripTrailingZeros(std::string &digits)
 {
     digits.erase(digits.find_last_not_of('0') + 1);
 }
 
-}  // namespace
+} // namespace
 
 char DecimalDigits::DigitAt(int position) const
 {
-    return position >= 0 && position < static_cast<int>(Digits.size()) ? Digits[position] : '0';
+    return position >= 0 && position < static_cast<int>(digits.size()) ? digits[position] : '0';
 }
 
 DecimalDigits ExactDecimal(double x)
@@ -83,42 +83,42 @@ DecimalDigits ExactDecimal(double x)
         return number;
 
     int exponent = 0;
-    const double fraction = std::frexp(x, &exponent);  // x = fraction * 2^exponent
+    const double fraction = std::frexp(x, &exponent); // x = fraction * 2^exponent
     const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, DBL_MANT_DIG));
-    const int binaryExponent = exponent - DBL_MANT_DIG;  // x = mantissa * 2^binaryExponent
+    const int binary_exponent = exponent - DBL_MANT_DIG; // x = mantissa * 2^binaryExponent
 
     BigInteger scaled(mantissa);
-    int decimalPlaces = 0;
-    if (binaryExponent >= 0) {
-        scaled.MultiplyByPower(2, binaryExponent);
+    int decimal_places = 0;
+    if (binary_exponent >= 0) {
+        scaled.MultiplyByPower(2, binary_exponent);
     } else {
         // mantissa / 2^k = mantissa * 5^k / 10^k
-        scaled.MultiplyByPower(5, -binaryExponent);
-        decimalPlaces = -binaryExponent;
+        scaled.MultiplyByPower(5, -binary_exponent);
+        decimal_places = -binary_exponent;
     }
-    number.Digits = scaled.ToString();
-    number.Exponent = static_cast<int>(number.Digits.size()) - decimalPlaces;
-    StripTrailingZeros(number.Digits);
+    number.digits = scaled.ToString();
+    number.exponent = static_cast<int>(number.digits.size()) - decimal_places;
+    StripTrailingZeros(number.digits);
     return number;
 }
 
-void RoundToDigits(DecimalDigits& number, int count)
+void RoundToDigits(DecimalDigits &number, int count)
 {
-    if (count >= static_cast<int>(number.Digits.size()))
+    if (count >= static_cast<int>(number.digits.size()))
         return;
-    const bool roundUp = count >= 0 && number.Digits[count] >= '5';
-    number.Digits.resize(count < 0 ? 0 : count);
-    if (roundUp) {
-        while (!number.Digits.empty() && number.Digits.back() == '9')
-            number.Digits.pop_back();
-        if (number.Digits.empty()) {
-            number.Digits = "1";
-            ++number.Exponent;
+    const bool round_up = count >= 0 && number.digits[count] >= '5';
+    number.digits.resize(count < 0 ? 0 : count);
+    if (round_up) {
+        while (!number.digits.empty() && number.digits.back() == '9')
+            number.digits.pop_back();
+        if (number.digits.empty()) {
+            number.digits = "1";
+            ++number.exponent;
         } else {
-            ++number.Digits.back();
+            ++number.digits.back();
         }
     }
-    StripTrailingZeros(number.Digits);
+    StripTrailingZeros(number.digits);
     if (number.IsZero())
-        number.Exponent = 0;
+        number.exponent = 0;
 }

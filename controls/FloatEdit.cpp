@@ -20,7 +20,11 @@ bool IsEnterKey(int key)
 // Carries an error of a key or focus handler to the application object.
 class ErrorEvent : public QEvent {
 public:
-    explicit ErrorEvent(std::exception_ptr error) : QEvent(Type()), Error(std::move(error)) {}
+    explicit ErrorEvent(std::exception_ptr error)
+        : QEvent(Type()),
+          error(std::move(error))
+    {
+    }
 
     static QEvent::Type Type()
     {
@@ -28,154 +32,155 @@ public:
         return type;
     }
 
-    const std::exception_ptr Error;
+    const std::exception_ptr error;
 };
 
 // A popup (a context menu, a completer) takes the focus only for a moment and
 // gives it back; so does another window that becomes active, such as a message
 // box. Within its own window the box keeps the focus all the while: that is
 // not the user entering or leaving it.
-bool FocusStaysInWindow(const QFocusEvent* event)
+bool FocusStaysInWindow(const QFocusEvent *event)
 {
     return event->reason() == Qt::PopupFocusReason ||
            event->reason() == Qt::ActiveWindowFocusReason;
 }
 
-}  // namespace
+} // namespace
 
-TFloatEdit::TFloatEdit(QWidget* Owner)
-    : QLineEdit(Owner), FRules(this, FBox, UserFormatSettings())
+TFloatEdit::TFloatEdit(QWidget *owner)
+    : QLineEdit(owner),
+      rules_(this, box_, UserFormatSettings())
 {
     // A QLineEdit keeps the height that its form gives it, so there is no
     // automatic height fitting to switch off.
-    FRules.UpdateText();
+    rules_.UpdateText();
 }
 
-void TFloatEdit::SetFormat(TFloatFormat NewFormat)
+void TFloatEdit::SetFormat(TFloatFormat new_format)
 {
-    FRules.SetFormat(NewFormat);
+    rules_.SetFormat(new_format);
 }
 
-void TFloatEdit::SetDigits(quint8 NewDigits)
+void TFloatEdit::SetDigits(quint8 new_digits)
 {
-    FRules.SetDigits(NewDigits);
+    rules_.SetDigits(new_digits);
 }
 
-void TFloatEdit::SetPrec(quint8 NewPrecision)
+void TFloatEdit::SetPrec(quint8 new_precision)
 {
-    FRules.SetPrec(NewPrecision);
+    rules_.SetPrec(new_precision);
 }
 
-void TFloatEdit::SetValueVisible(bool NewValueVisible)
+void TFloatEdit::SetValueVisible(bool new_value_visible)
 {
-    FRules.SetValueVisible(NewValueVisible);
+    rules_.SetValueVisible(new_value_visible);
 }
 
-void TFloatEdit::SetMinMaxCheck(bool NewMinMaxCheck)
+void TFloatEdit::SetMinMaxCheck(bool new_min_max_check)
 {
-    FRules.SetMinMaxCheck(NewMinMaxCheck);
+    rules_.SetMinMaxCheck(new_min_max_check);
 }
 
-void TFloatEdit::SetMinValue(double NewMinValue)
+void TFloatEdit::SetMinValue(double new_min_value)
 {
-    FRules.SetMinValue(NewMinValue);
+    rules_.SetMinValue(new_min_value);
 }
 
-void TFloatEdit::SetMaxValue(double NewMaxValue)
+void TFloatEdit::SetMaxValue(double new_max_value)
 {
-    FRules.SetMaxValue(NewMaxValue);
+    rules_.SetMaxValue(new_max_value);
 }
 
-void TFloatEdit::SetValue(double NewValue)
+void TFloatEdit::SetValue(double new_value)
 {
-    FRules.SetValue(NewValue);
+    rules_.SetValue(new_value);
 }
 
-void TFloatEdit::SetOnError(TErrorEvent Handler)
+void TFloatEdit::SetOnError(TErrorEvent handler)
 {
-    FOnError = Handler;
-    if (Handler)
-        FRules.OnError = [Handler](QObject* Sender, const std::string& Msg, bool& Handled) {
-            Handler(Sender, QString::fromStdString(Msg), Handled);
+    on_error_ = handler;
+    if (handler)
+        rules_.OnError = [handler](QObject *Sender, const std::string &Msg, bool &Handled) {
+            handler(Sender, QString::fromStdString(Msg), Handled);
         };
     else
-        FRules.OnError = nullptr;
+        rules_.OnError = nullptr;
 }
 
-void TFloatEdit::SetLocaleSettings(const FormatSettings& Settings)
+void TFloatEdit::SetLocaleSettings(const FormatSettings &settings)
 {
-    FRules.SetLocaleSettings(Settings);
+    rules_.SetLocaleSettings(settings);
 }
 
-bool TFloatEdit::IsValidValue(double X)
+bool TFloatEdit::IsValidValue(double x)
 {
-    return FRules.IsValidValue(X);
+    return rules_.IsValidValue(x);
 }
 
 void TFloatEdit::CheckValue()
 {
-    FRules.CheckValue();
+    rules_.CheckValue();
 }
 
-void TFloatEdit::SetValueAnyway(double X)
+void TFloatEdit::SetValueAnyway(double x)
 {
-    FRules.SetValueAnyway(X);
+    rules_.SetValueAnyway(x);
 }
 
-void TFloatEdit::SetValueStr(const QString& S)
+void TFloatEdit::SetValueStr(const QString &s)
 {
-    FRules.SetValueStr(S.toStdString());
+    rules_.SetValueStr(s.toStdString());
 }
 
 void TFloatEdit::UpdateText()
 {
-    FRules.UpdateText();
+    rules_.UpdateText();
 }
 
-void TFloatEdit::KeyDown(int& Key, Qt::KeyboardModifiers Shift)
+void TFloatEdit::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
 {
-    FRules.KeyDown(Key, Shift, IsEnterKey);
+    rules_.KeyDown(Key, Shift, IsEnterKey);
 }
 
-void TFloatEdit::MyOnEnter(QObject* Sender)
+void TFloatEdit::MyOnEnter(QObject *Sender)
 {
-    FRules.MyOnEnter(Sender);
+    rules_.MyOnEnter(Sender);
 }
 
-void TFloatEdit::MyOnExit(QObject* Sender)
+void TFloatEdit::MyOnExit(QObject *Sender)
 {
-    FRules.MyOnExit(Sender);
+    rules_.MyOnExit(Sender);
 }
 
 std::string TFloatEdit::Box::BoxText() const
 {
-    return FEdit.text().toStdString();
+    return edit_.text().toStdString();
 }
 
-void TFloatEdit::Box::SetBoxText(const std::string& Text)
+void TFloatEdit::Box::SetBoxText(const std::string &text)
 {
-    FEdit.setText(QString::fromStdString(Text));
+    edit_.setText(QString::fromStdString(text));
 }
 
 void TFloatEdit::Box::SelectAll()
 {
-    FEdit.selectAll();
+    edit_.selectAll();
 }
 
 void TFloatEdit::Box::Invalidate()
 {
-    FEdit.update();
+    edit_.update();
 }
 
 void TFloatEdit::Box::Repaint()
 {
-    FEdit.repaint();
+    edit_.repaint();
 }
 
-bool TFloatEdit::RunPassingErrorsOn(const std::function<void()>& Step)
+bool TFloatEdit::RunPassingErrorsOn(const std::function<void()> &step)
 {
     try {
-        Step();
+        step();
         return true;
     } catch (...) {
         ErrorEvent carrier(std::current_exception());
@@ -184,18 +189,18 @@ bool TFloatEdit::RunPassingErrorsOn(const std::function<void()>& Step)
     }
 }
 
-bool TFloatEdit::event(QEvent* event)
+bool TFloatEdit::event(QEvent *event)
 {
     if (event->type() == ErrorEvent::Type())
-        std::rethrow_exception(static_cast<ErrorEvent*>(event)->Error);
+        std::rethrow_exception(static_cast<ErrorEvent *>(event)->error);
     return QLineEdit::event(event);
 }
 
-void TFloatEdit::keyPressEvent(QKeyEvent* event)
+void TFloatEdit::keyPressEvent(QKeyEvent *event)
 {
     int key = event->key();
     if (!RunPassingErrorsOn([&] { KeyDown(key, event->modifiers()); }))
-        return;  // the key goes no further
+        return; // the key goes no further
     if (key == 0) {
         event->accept();
         return;
@@ -203,27 +208,27 @@ void TFloatEdit::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
-void TFloatEdit::focusInEvent(QFocusEvent* event)
+void TFloatEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
     if (FocusStaysInWindow(event))
         return;
-    FSelectAllOnRelease = event->reason() == Qt::MouseFocusReason;
+    select_all_on_release_ = event->reason() == Qt::MouseFocusReason;
     RunPassingErrorsOn([this] { MyOnEnter(this); });
 }
 
-void TFloatEdit::focusOutEvent(QFocusEvent* event)
+void TFloatEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
     if (FocusStaysInWindow(event))
         return;
-    FSelectAllOnRelease = false;
+    select_all_on_release_ = false;
     RunPassingErrorsOn([this] { MyOnExit(this); });
 }
 
-void TFloatEdit::mouseReleaseEvent(QMouseEvent* event)
+void TFloatEdit::mouseReleaseEvent(QMouseEvent *event)
 {
     QLineEdit::mouseReleaseEvent(event);
-    if (std::exchange(FSelectAllOnRelease, false) && !hasSelectedText())
+    if (std::exchange(select_all_on_release_, false) && !hasSelectedText())
         selectAll();
 }

@@ -18,11 +18,11 @@ class QMouseEvent;
 // pass on the sender of the focus notification, which is the control too); a
 // by-reference parameter holds its starting value when the handler is called.
 // An event is assigned when its function is not empty.
-using TNotifyEvent = std::function<void(QObject* Sender)>;
-using TValidateValueEvent = std::function<void(QObject* Sender, double Value, bool& Valid)>;
-using TErrorEvent = std::function<void(QObject* Sender, const QString& Msg, bool& Handled)>;
+using TNotifyEvent = std::function<void(QObject *Sender)>;
+using TValidateValueEvent = std::function<void(QObject *Sender, double value, bool &Valid)>;
+using TErrorEvent = std::function<void(QObject *Sender, const QString &Msg, bool &Handled)>;
 // Key holds Qt's key code (Qt::Key); a handler that sets it to 0 takes the key away.
-using TKeyEvent = std::function<void(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift)>;
+using TKeyEvent = std::function<void(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift)>;
 
 Q_DECLARE_METATYPE(TNotifyEvent)
 Q_DECLARE_METATYPE(TValidateValueEvent)
@@ -58,7 +58,8 @@ class TFloatEdit : public QLineEdit {
     Q_PROPERTY(double Value READ Value WRITE SetValue)
     Q_PROPERTY(bool ValueVisible READ ValueVisible WRITE SetValueVisible)
     Q_PROPERTY(TNotifyEvent OnChanged READ OnChanged WRITE SetOnChanged STORED false)
-    Q_PROPERTY(TValidateValueEvent OnValidateValue READ OnValidateValue WRITE SetOnValidateValue STORED false)
+    Q_PROPERTY(TValidateValueEvent OnValidateValue READ OnValidateValue WRITE SetOnValidateValue
+                   STORED false)
     Q_PROPERTY(TNotifyEvent OnOutOfBounds READ OnOutOfBounds WRITE SetOnOutOfBounds STORED false)
     Q_PROPERTY(TErrorEvent OnError READ OnError WRITE SetOnError STORED false)
     Q_PROPERTY(TNotifyEvent OnEnterPress READ OnEnterPress WRITE SetOnEnterPress STORED false)
@@ -75,114 +76,120 @@ public:
 
     // ffFixed with 5 digits and precision 5, range 0 to 10 checked, Value 0
     // shown, the user's locale; no events assigned.
-    explicit TFloatEdit(QWidget* Owner = nullptr);
+    explicit TFloatEdit(QWidget *owner = nullptr);
 
-    TFloatFormat Format() const { return FRules.Format(); }
-    quint8 Digits() const { return FRules.Digits(); }
-    quint8 Precision() const { return FRules.Precision(); }
-    bool MinMaxCheck() const { return FRules.MinMaxCheck(); }
-    double MinValue() const { return FRules.MinValue(); }
-    double MaxValue() const { return FRules.MaxValue(); }
-    double Value() const { return FRules.Value(); }
-    bool ValueVisible() const { return FRules.ValueVisible(); }
+    TFloatFormat Format() const { return rules_.Format(); }
+    quint8 Digits() const { return rules_.Digits(); }
+    quint8 Precision() const { return rules_.Precision(); }
+    bool MinMaxCheck() const { return rules_.MinMaxCheck(); }
+    double MinValue() const { return rules_.MinValue(); }
+    double MaxValue() const { return rules_.MaxValue(); }
+    double Value() const { return rules_.Value(); }
+    bool ValueVisible() const { return rules_.ValueVisible(); }
 
     // Store and rebuild the text; no check, no event.
-    void SetFormat(TFloatFormat NewFormat);
-    void SetDigits(quint8 NewDigits);
-    void SetPrec(quint8 NewPrecision);
-    void SetValueVisible(bool NewValueVisible);
+    void SetFormat(TFloatFormat new_format);
+    void SetDigits(quint8 new_digits);
+    void SetPrec(quint8 new_precision);
+    void SetValueVisible(bool new_value_visible);
     // Stores only: a number out of range stays until the next check.
-    void SetMinMaxCheck(bool NewMinMaxCheck);
+    void SetMinMaxCheck(bool new_min_max_check);
     // Store, check Value against the new range, rebuild the text.
-    void SetMinValue(double NewMinValue);
-    void SetMaxValue(double NewMaxValue);
+    void SetMinValue(double new_min_value);
+    void SetMaxValue(double new_max_value);
     // Applies a number that differs from Value; NaN on either side counts as
     // equal, and so do +0 and -0.
-    void SetValue(double NewValue);
+    void SetValue(double new_value);
 
-    TNotifyEvent OnChanged() const { return FRules.OnChanged; }
-    TValidateValueEvent OnValidateValue() const { return FRules.OnValidateValue; }
-    TNotifyEvent OnOutOfBounds() const { return FRules.OnOutOfBounds; }
-    TErrorEvent OnError() const { return FOnError; }
-    TNotifyEvent OnEnterPress() const { return FRules.OnEnterPress; }
-    TNotifyEvent OnExit() const { return FRules.OnExit; }
-    TNotifyEvent OnEnter() const { return FRules.OnEnter; }
-    TKeyEvent OnKeyDown() const { return FRules.OnKeyDown; }
-    void SetOnChanged(TNotifyEvent Handler) { FRules.OnChanged = std::move(Handler); }
-    void SetOnValidateValue(TValidateValueEvent Handler) { FRules.OnValidateValue = std::move(Handler); }
-    void SetOnOutOfBounds(TNotifyEvent Handler) { FRules.OnOutOfBounds = std::move(Handler); }
-    void SetOnError(TErrorEvent Handler);
-    void SetOnEnterPress(TNotifyEvent Handler) { FRules.OnEnterPress = std::move(Handler); }
-    void SetOnExit(TNotifyEvent Handler) { FRules.OnExit = std::move(Handler); }
-    void SetOnEnter(TNotifyEvent Handler) { FRules.OnEnter = std::move(Handler); }
-    void SetOnKeyDown(TKeyEvent Handler) { FRules.OnKeyDown = std::move(Handler); }
+    TNotifyEvent OnChanged() const { return rules_.OnChanged; }
+    TValidateValueEvent OnValidateValue() const { return rules_.OnValidateValue; }
+    TNotifyEvent OnOutOfBounds() const { return rules_.OnOutOfBounds; }
+    TErrorEvent OnError() const { return on_error_; }
+    TNotifyEvent OnEnterPress() const { return rules_.OnEnterPress; }
+    TNotifyEvent OnExit() const { return rules_.OnExit; }
+    TNotifyEvent OnEnter() const { return rules_.OnEnter; }
+    TKeyEvent OnKeyDown() const { return rules_.OnKeyDown; }
+    void SetOnChanged(TNotifyEvent handler) { rules_.OnChanged = std::move(handler); }
+    void SetOnValidateValue(TValidateValueEvent handler)
+    {
+        rules_.OnValidateValue = std::move(handler);
+    }
+    void SetOnOutOfBounds(TNotifyEvent handler) { rules_.OnOutOfBounds = std::move(handler); }
+    void SetOnError(TErrorEvent handler);
+    void SetOnEnterPress(TNotifyEvent handler) { rules_.OnEnterPress = std::move(handler); }
+    void SetOnExit(TNotifyEvent handler) { rules_.OnExit = std::move(handler); }
+    void SetOnEnter(TNotifyEvent handler) { rules_.OnEnter = std::move(handler); }
+    void SetOnKeyDown(TKeyEvent handler) { rules_.OnKeyDown = std::move(handler); }
 
     // The notation of the box's text and of typed text: the user's locale
     // unless set otherwise.
-    const FormatSettings& LocaleSettings() const { return FRules.LocaleSettings(); }
-    void SetLocaleSettings(const FormatSettings& Settings);
+    const FormatSettings &LocaleSettings() const { return rules_.LocaleSettings(); }
+    void SetLocaleSettings(const FormatSettings &settings);
 
     // With MinMaxCheck, X must lie in [MinValue, MaxValue] (a NaN MaxValue sets
     // no upper limit, a NaN X or MinValue fails); without, OnValidateValue
     // decides, and every number is valid when it is not assigned.
-    bool IsValidValue(double X);
+    bool IsValidValue(double x);
     // Reacts to an invalid Value: OnOutOfBounds if assigned, otherwise with
     // MinMaxCheck a clamp to MaxValue (above it) or MinValue (all else) and
     // OnChanged. Tests the clamped number no further.
     void CheckValue();
     // Value becomes X, is checked, OnChanged fires, the text is rebuilt,
     // repainted and selected.
-    void SetValueAnyway(double X);
+    void SetValueAnyway(double x);
     // Applies typed text. Text equal to the shown number is not parsed, so
     // Value keeps its full precision. Text that is not a number goes to
     // OnError; unless the handler sets Handled, Value as the handler left it
     // is applied again, otherwise the number from before. Throws EOverflow
     // (and lets every error but EConvertError through) with nothing changed.
-    void SetValueStr(const QString& S);
+    void SetValueStr(const QString &s);
     // The text of Value, or an empty box when ValueVisible is false.
     void UpdateText();
 
 protected:
     // OnKeyDown first; Enter (Return or the keypad's, any modifiers) then
     // applies the text and fires OnEnterPress.
-    void KeyDown(int& Key, Qt::KeyboardModifiers Shift);
+    void KeyDown(int &Key, Qt::KeyboardModifiers Shift);
     // Gaining the focus selects the whole text, then calls the user's OnEnter.
-    void MyOnEnter(QObject* Sender);
+    void MyOnEnter(QObject *Sender);
     // Losing it applies the text, rebuilds it and calls the user's OnExit.
-    void MyOnExit(QObject* Sender);
+    void MyOnExit(QObject *Sender);
 
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     // The QLineEdit as the rules' box.
     class Box : public TFloatEditBox {
     public:
-        explicit Box(TFloatEdit& Edit) : FEdit(Edit) {}
+        explicit Box(TFloatEdit &edit)
+            : edit_(edit)
+        {
+        }
         std::string BoxText() const override;
-        void SetBoxText(const std::string& Text) override;
+        void SetBoxText(const std::string &text) override;
         void SelectAll() override;
         void Invalidate() override;
         void Repaint() override;
 
     private:
-        TFloatEdit& FEdit;
+        TFloatEdit &edit_;
     };
 
     // Runs a step of a key or focus handler. An error that it throws (the
     // overflow, or whatever a user's handler throws) is rethrown inside an
     // event sent through the application object. Gives whether Step finished.
-    bool RunPassingErrorsOn(const std::function<void()>& Step);
+    bool RunPassingErrorsOn(const std::function<void()> &step);
 
-    Box FBox{*this};
-    TFloatEditRules<QObject, Qt::KeyboardModifiers> FRules;
+    Box box_{*this};
+    TFloatEditRules<QObject, Qt::KeyboardModifiers> rules_;
     // The user's OnError, with the message as a QString; the rules call it
     // through a handler of their own.
-    TErrorEvent FOnError;
+    TErrorEvent on_error_;
     // A click that brings the focus would place the cursor and drop the
     // selection; the release selects the whole text again.
-    bool FSelectAllOnRelease = false;
+    bool select_all_on_release_ = false;
 };

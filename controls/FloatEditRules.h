@@ -26,7 +26,7 @@ class TFloatEditBox {
 public:
     virtual std::string BoxText() const = 0;
     // An empty text leaves the box empty.
-    virtual void SetBoxText(const std::string& Text) = 0;
+    virtual void SetBoxText(const std::string &text) = 0;
     virtual void SelectAll() = 0;
     // Marks the box for redrawing.
     virtual void Invalidate() = 0;
@@ -37,12 +37,11 @@ protected:
     ~TFloatEditBox() = default;
 };
 
-namespace FloatEditRulesDetail {
+namespace float_edit_rules_detail {
 
 // Calls a copy, so that a handler that reassigns its own event while it runs
 // does not destroy the function being executed.
-template <typename Handler, typename... Args>
-void Fire(const Handler& handler, Args&&... args)
+template <typename Handler, typename... Args> void Fire(const Handler &handler, Args &&...args)
 {
     if (!handler)
         return;
@@ -50,102 +49,103 @@ void Fire(const Handler& handler, Args&&... args)
     running(std::forward<Args>(args)...);
 }
 
-}  // namespace FloatEditRulesDetail
+} // namespace float_edit_rules_detail
 
-template <typename Sender, typename ShiftState>
-class TFloatEditRules {
+template <typename Sender, typename ShiftState> class TFloatEditRules {
 public:
     // A handler receives the control first; by-reference parameters hold
     // their starting value when it is called. An event is assigned when its
     // function is not empty.
-    using TNotifyEvent = std::function<void(Sender*)>;
-    using TValidateValueEvent = std::function<void(Sender*, double Value, bool& Valid)>;
-    using TErrorEvent = std::function<void(Sender*, const std::string& Msg, bool& Handled)>;
+    using TNotifyEvent = std::function<void(Sender *)>;
+    using TValidateValueEvent = std::function<void(Sender *, double value, bool &Valid)>;
+    using TErrorEvent = std::function<void(Sender *, const std::string &Msg, bool &Handled)>;
     // Key holds the shell's key code; a handler that sets it to 0 takes the key away.
-    using TKeyEvent = std::function<void(Sender*, int& Key, ShiftState Shift)>;
+    using TKeyEvent = std::function<void(Sender *, int &Key, ShiftState Shift)>;
 
     // The state after construction: ffFixed,
     // Precision 5, Digits 5, MinMaxCheck, range 0 to 10, Value 0 shown; no
     // events. The shell calls UpdateText once its box exists.
-    TFloatEditRules(Sender* Self, TFloatEditBox& Box, FormatSettings Settings)
-        : FSelf(Self), FBox(Box), FSettings(std::move(Settings))
+    TFloatEditRules(Sender *self, TFloatEditBox &box, FormatSettings settings)
+        : self_(self),
+          box_(box),
+          settings_(std::move(settings))
     {
     }
 
-    TFloatFormat Format() const { return FFormat; }
-    unsigned char Digits() const { return FDigits; }
-    unsigned char Precision() const { return FPrecision; }
-    bool MinMaxCheck() const { return FMinMaxCheck; }
-    double MinValue() const { return FMinValue; }
-    double MaxValue() const { return FMaxValue; }
-    double Value() const { return FValue; }
-    bool ValueVisible() const { return FValueVisible; }
-    const FormatSettings& LocaleSettings() const { return FSettings; }
+    TFloatFormat Format() const { return format_; }
+    unsigned char Digits() const { return digits_; }
+    unsigned char Precision() const { return precision_; }
+    bool MinMaxCheck() const { return min_max_check_; }
+    double MinValue() const { return min_value_; }
+    double MaxValue() const { return max_value_; }
+    double Value() const { return value_; }
+    bool ValueVisible() const { return value_visible_; }
+    const FormatSettings &LocaleSettings() const { return settings_; }
 
     // Store and rebuild the text; no check, no event.
-    void SetFormat(TFloatFormat NewFormat)
+    void SetFormat(TFloatFormat new_format)
     {
-        FFormat = NewFormat;
+        format_ = new_format;
         UpdateText();
     }
-    void SetDigits(unsigned char NewDigits)
+    void SetDigits(unsigned char new_digits)
     {
-        FDigits = NewDigits;
+        digits_ = new_digits;
         UpdateText();
     }
-    void SetPrec(unsigned char NewPrecision)
+    void SetPrec(unsigned char new_precision)
     {
-        FPrecision = NewPrecision;
+        precision_ = new_precision;
         UpdateText();
     }
-    void SetValueVisible(bool NewValueVisible)
+    void SetValueVisible(bool new_value_visible)
     {
-        FValueVisible = NewValueVisible;
+        value_visible_ = new_value_visible;
         UpdateText();
     }
-    void SetLocaleSettings(const FormatSettings& Settings)
+    void SetLocaleSettings(const FormatSettings &settings)
     {
-        FSettings = Settings;
+        settings_ = settings;
         UpdateText();
     }
     // Stores only: a number out of range stays until the next check.
-    void SetMinMaxCheck(bool NewMinMaxCheck) { FMinMaxCheck = NewMinMaxCheck; }
+    void SetMinMaxCheck(bool new_min_max_check) { min_max_check_ = new_min_max_check; }
     // Store, check Value against the new range, rebuild the text.
-    void SetMinValue(double NewMinValue)
+    void SetMinValue(double new_min_value)
     {
-        FMinValue = NewMinValue;
+        min_value_ = new_min_value;
         CheckValue();
         UpdateText();
     }
-    void SetMaxValue(double NewMaxValue)
+    void SetMaxValue(double new_max_value)
     {
-        FMaxValue = NewMaxValue;
+        max_value_ = new_max_value;
         CheckValue();
         UpdateText();
     }
 
     // Applies a number that differs from Value; NaN on either side counts as
     // equal, and so do +0 and -0.
-    void SetValue(double NewValue)
+    void SetValue(double new_value)
     {
-        if (std::isnan(NewValue) || std::isnan(FValue) || NewValue == FValue)
+        if (std::isnan(new_value) || std::isnan(value_) || new_value == value_)
             return;
-        SetValueAnyway(NewValue);
+        SetValueAnyway(new_value);
     }
 
     // With MinMaxCheck, X must lie in [MinValue, MaxValue] (a NaN MaxValue
     // sets no upper limit, a NaN X or MinValue fails); without, OnValidateValue
     // decides, and every number is valid when it is not assigned.
-    bool IsValidValue(double X)
+    bool IsValidValue(double x)
     {
-        if (FMinMaxCheck) {
-            if (std::isnan(X) || std::isnan(FMinValue) || X < FMinValue)
+        if (min_max_check_) {
+            if (std::isnan(x) || std::isnan(min_value_) || x < min_value_)
                 return false;
-            return !(X > FMaxValue);
+            return !(x > max_value_);
         }
-        bool Valid = true;
-        FloatEditRulesDetail::Fire(OnValidateValue, FSelf, X, Valid);
-        return Valid;
+        bool valid = true;
+        float_edit_rules_detail::Fire(OnValidateValue, self_, x, valid);
+        return valid;
     }
 
     // Reacts to an invalid Value: OnOutOfBounds if assigned, otherwise with
@@ -153,28 +153,28 @@ public:
     // OnChanged. Tests the clamped number no further.
     void CheckValue()
     {
-        if (IsValidValue(FValue))
+        if (IsValidValue(value_))
             return;
         if (OnOutOfBounds) {
-            FloatEditRulesDetail::Fire(OnOutOfBounds, FSelf);
+            float_edit_rules_detail::Fire(OnOutOfBounds, self_);
             return;
         }
-        if (FMinMaxCheck) {
-            FValue = FValue > FMaxValue ? FMaxValue : FMinValue;
-            FloatEditRulesDetail::Fire(OnChanged, FSelf);
+        if (min_max_check_) {
+            value_ = value_ > max_value_ ? max_value_ : min_value_;
+            float_edit_rules_detail::Fire(OnChanged, self_);
         }
     }
 
     // Value becomes X, is checked, OnChanged fires, the text is rebuilt,
     // repainted and selected.
-    void SetValueAnyway(double X)
+    void SetValueAnyway(double x)
     {
-        FValue = X;
+        value_ = x;
         CheckValue();
-        FloatEditRulesDetail::Fire(OnChanged, FSelf);
+        float_edit_rules_detail::Fire(OnChanged, self_);
         UpdateText();
-        FBox.Repaint();
-        FBox.SelectAll();
+        box_.Repaint();
+        box_.SelectAll();
     }
 
     // Applies typed text. Text equal to the shown number is not parsed, so
@@ -182,60 +182,60 @@ public:
     // OnError; unless the handler sets Handled, Value as the handler left it
     // is applied again, otherwise the number from before. Throws EOverflow
     // (and lets every error but EConvertError through) with nothing changed.
-    void SetValueStr(const std::string& S)
+    void SetValueStr(const std::string &s)
     {
-        double V = FValue;
-        if (S != FormattedValue()) {
+        double v = value_;
+        if (s != FormattedValue()) {
             try {
-                V = StrToFloat(S, FSettings);
-            } catch (const EConvertError& error) {
-                bool Handled = false;
-                FloatEditRulesDetail::Fire(OnError, FSelf, error.Message(), Handled);
-                if (!Handled)
-                    V = FValue;  // as the handler left it
+                v = StrToFloat(s, settings_);
+            } catch (const EConvertError &error) {
+                bool handled = false;
+                float_edit_rules_detail::Fire(OnError, self_, error.Message(), handled);
+                if (!handled)
+                    v = value_; // as the handler left it
             }
         }
-        SetValueAnyway(V);
+        SetValueAnyway(v);
     }
 
     // The text of Value, or an empty box when ValueVisible is false.
     void UpdateText()
     {
-        FBox.SetBoxText(FValueVisible ? FormattedValue() : std::string());
-        FBox.Invalidate();
+        box_.SetBoxText(value_visible_ ? FormattedValue() : std::string());
+        box_.Invalidate();
     }
 
     // FloatToStrF(Value, Format, Precision, Digits), whatever ValueVisible says.
     std::string FormattedValue() const
     {
-        return FloatToStrF(FValue, FFormat, FPrecision, FDigits, FSettings);
+        return FloatToStrF(value_, format_, precision_, digits_, settings_);
     }
 
     // The key-down hook: OnKeyDown first, which may change Key; if Key is then
     // the Enter key (whatever Shift holds), the box's text is applied and
     // OnEnterPress fires. Key is not changed here.
-    void KeyDown(int& Key, ShiftState Shift, bool (*IsEnterKey)(int Key))
+    void KeyDown(int &Key, ShiftState Shift, bool (*is_enter_key)(int Key))
     {
-        FloatEditRulesDetail::Fire(OnKeyDown, FSelf, Key, Shift);
-        if (IsEnterKey(Key)) {
-            SetValueStr(FBox.BoxText());
-            FloatEditRulesDetail::Fire(OnEnterPress, FSelf);
+        float_edit_rules_detail::Fire(OnKeyDown, self_, Key, Shift);
+        if (is_enter_key(Key)) {
+            SetValueStr(box_.BoxText());
+            float_edit_rules_detail::Fire(OnEnterPress, self_);
         }
     }
 
     // Focus gained: the whole text is selected, then the user's OnEnter runs.
-    void MyOnEnter(Sender* From)
+    void MyOnEnter(Sender *from)
     {
-        FBox.SelectAll();
-        FloatEditRulesDetail::Fire(OnEnter, From);
+        box_.SelectAll();
+        float_edit_rules_detail::Fire(OnEnter, from);
     }
 
     // Focus lost: the text is applied and rebuilt, then the user's OnExit runs.
-    void MyOnExit(Sender* From)
+    void MyOnExit(Sender *from)
     {
-        SetValueStr(FBox.BoxText());
+        SetValueStr(box_.BoxText());
         UpdateText();
-        FloatEditRulesDetail::Fire(OnExit, From);
+        float_edit_rules_detail::Fire(OnExit, from);
     }
 
     TNotifyEvent OnChanged;
@@ -249,17 +249,17 @@ public:
     TKeyEvent OnKeyDown;
 
 private:
-    Sender* const FSelf;
-    TFloatEditBox& FBox;
+    Sender *const self_;
+    TFloatEditBox &box_;
 
     // The fields in their declared order.
-    bool FMinMaxCheck = true;
-    unsigned char FPrecision = 5;
-    unsigned char FDigits = 5;
-    double FMinValue = 0;
-    double FValue = 0;
-    double FMaxValue = 10.0;
-    TFloatFormat FFormat = ffFixed;
-    bool FValueVisible = true;
-    FormatSettings FSettings;
+    bool min_max_check_ = true;
+    unsigned char precision_ = 5;
+    unsigned char digits_ = 5;
+    double min_value_ = 0;
+    double value_ = 0;
+    double max_value_ = 10.0;
+    TFloatFormat format_ = ffFixed;
+    bool value_visible_ = true;
+    FormatSettings settings_;
 };

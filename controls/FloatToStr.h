@@ -23,4 +23,4 @@ enum TFloatFormat : std::uint8_t { ffGeneral, ffExponent, ffFixed, ffNumber, ffC
 // is below 0.0001. NaN reads "NAN", infinities "INF" and "-INF". A number that
 // rounds to zero carries no minus sign.
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits,
-                        const FormatSettings& settings);
+                        const FormatSettings &settings);

@@ -14,7 +14,7 @@ constexpr std::uint8_t kNegativeForPlacement[kPositivePatternCount] = {1, 5, 9, 
 
 // Qt's amount in the terms of the fixed patterns: plain spaces, a hyphen for
 // the minus sign and no direction marks.
-std::string Normalized(const QString& amount, const QLocale& locale)
+std::string Normalized(const QString &amount, const QLocale &locale)
 {
     QString text;
     for (const QChar c : amount) {
@@ -28,12 +28,13 @@ std::string Normalized(const QString& amount, const QLocale& locale)
 }
 
 // The first pattern under which `value` reads as the locale writes it, if any.
-bool FindPattern(FormatSettings& settings, std::uint8_t FormatSettings::*field, std::uint8_t patternCount,
-                 double value, const QLocale& locale)
+bool FindPattern(FormatSettings &settings, std::uint8_t FormatSettings::*field,
+                 std::uint8_t pattern_count, double value, const QLocale &locale)
 {
-    const std::string wanted =
-        Normalized(locale.toCurrencyString(value, QString::fromStdString(settings.CurrencyString), 0), locale);
-    for (std::uint8_t pattern = 0; pattern < patternCount; ++pattern) {
+    const std::string wanted = Normalized(
+        locale.toCurrencyString(value, QString::fromStdString(settings.currency_string), 0),
+        locale);
+    for (std::uint8_t pattern = 0; pattern < pattern_count; ++pattern) {
         settings.*field = pattern;
         if (FloatToStrF(value, ffCurrency, 2, 0, settings) == wanted)
             return true;
@@ -41,27 +42,29 @@ bool FindPattern(FormatSettings& settings, std::uint8_t FormatSettings::*field, 
     return false;
 }
 
-}  // namespace
+} // namespace
 
-FormatSettings FormatSettingsFromLocale(const QLocale& locale)
+FormatSettings FormatSettingsFromLocale(const QLocale &locale)
 {
     FormatSettings settings;
-    const QString decimalPoint = locale.decimalPoint();
-    if (!decimalPoint.isEmpty())
-        settings.DecimalSeparator = decimalPoint.toStdString();
-    settings.ThousandSeparator = locale.numberOptions() & QLocale::OmitGroupSeparator
-                                     ? std::string()
-                                     : locale.groupSeparator().toStdString();
-    settings.CurrencyString = locale.currencySymbol(QLocale::CurrencySymbol).toStdString();
+    const QString decimal_point = locale.decimalPoint();
+    if (!decimal_point.isEmpty())
+        settings.decimal_separator = decimal_point.toStdString();
+    settings.thousand_separator = locale.numberOptions() & QLocale::OmitGroupSeparator
+                                      ? std::string()
+                                      : locale.groupSeparator().toStdString();
+    settings.currency_string = locale.currencySymbol(QLocale::CurrencySymbol).toStdString();
 
-    if (!FindPattern(settings, &FormatSettings::CurrencyFormat, kPositivePatternCount, 1.0, locale))
-        settings.CurrencyFormat = 0;
-    if (!FindPattern(settings, &FormatSettings::NegCurrFormat, kNegativePatternCount, -1.0, locale))
-        settings.NegCurrFormat = kNegativeForPlacement[settings.CurrencyFormat];
+    if (!FindPattern(settings, &FormatSettings::currency_format, kPositivePatternCount, 1.0,
+                     locale))
+        settings.currency_format = 0;
+    if (!FindPattern(settings, &FormatSettings::neg_curr_format, kNegativePatternCount, -1.0,
+                     locale))
+        settings.neg_curr_format = kNegativeForPlacement[settings.currency_format];
     return settings;
 }
 
-const FormatSettings& UserFormatSettings()
+const FormatSettings &UserFormatSettings()
 {
     static const FormatSettings settings = FormatSettingsFromLocale(QLocale());
     return settings;

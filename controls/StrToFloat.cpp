@@ -12,32 +12,35 @@ constexpr int kExponentCap = 500;
 // The parts of a number text: value = Digits * 10^Scale, Digits without
 // leading zeros (empty for zero).
 struct NumberParts {
-    bool Negative = false;
-    std::string Digits;
-    long long Scale = 0;
+    bool negative = false;
+    std::string digits;
+    long long scale = 0;
 };
 
 class Scanner {
 public:
-    explicit Scanner(const std::string& text) : FText(text) {}
+    explicit Scanner(const std::string &text)
+        : text_(text)
+    {
+    }
 
-    bool AtEnd() const { return FPos == FText.size(); }
-    bool AtDigit() const { return !AtEnd() && FText[FPos] >= '0' && FText[FPos] <= '9'; }
-    char Take() { return FText[FPos++]; }
+    bool AtEnd() const { return pos_ == text_.size(); }
+    bool AtDigit() const { return !AtEnd() && text_[pos_] >= '0' && text_[pos_] <= '9'; }
+    char Take() { return text_[pos_++]; }
 
     bool Skip(char c)
     {
-        if (AtEnd() || FText[FPos] != c)
+        if (AtEnd() || text_[pos_] != c)
             return false;
-        ++FPos;
+        ++pos_;
         return true;
     }
 
-    bool Skip(const std::string& word)
+    bool Skip(const std::string &word)
     {
-        if (word.empty() || FText.compare(FPos, word.size(), word) != 0)
+        if (word.empty() || text_.compare(pos_, word.size(), word) != 0)
             return false;
-        FPos += word.size();
+        pos_ += word.size();
         return true;
     }
 
@@ -48,70 +51,71 @@ public:
     }
 
 private:
-    const std::string& FText;
-    std::size_t FPos = 0;
+    const std::string &text_;
+    std::size_t pos_ = 0;
 };
 
-[[noreturn]] void ThrowNotANumber(const std::string& text)
+[[noreturn]] void ThrowNotANumber(const std::string &text)
 {
     throw EConvertError("'" + text + "' is not a valid floating point value");
 }
 
-NumberParts Parse(const std::string& text, const std::string& decimalSeparator)
+NumberParts Parse(const std::string &text, const std::string &decimal_separator)
 {
     NumberParts parts;
     Scanner scanner(text);
     scanner.SkipSpaces();
-    parts.Negative = scanner.Skip('-');
-    if (!parts.Negative)
+    parts.negative = scanner.Skip('-');
+    if (!parts.negative)
         scanner.Skip('+');
 
-    bool anyDigit = false;
-    const auto takeDigit = [&] {
+    bool any_digit = false;
+    const auto take_digit = [&] {
         const char digit = scanner.Take();
-        anyDigit = true;
-        if (digit != '0' || !parts.Digits.empty())
-            parts.Digits += digit;
+        any_digit = true;
+        if (digit != '0' || !parts.digits.empty())
+            parts.digits += digit;
     };
     while (scanner.AtDigit())
-        takeDigit();
-    const bool hasSeparator = scanner.Skip(decimalSeparator);
-    if (hasSeparator) {
+        take_digit();
+    const bool has_separator = scanner.Skip(decimal_separator);
+    if (has_separator) {
         while (scanner.AtDigit()) {
-            takeDigit();
-            --parts.Scale;
+            take_digit();
+            --parts.scale;
         }
     }
-    if (!anyDigit && !hasSeparator)
+    if (!any_digit && !has_separator)
         ThrowNotANumber(text);
 
     if (scanner.Skip('E') || scanner.Skip('e')) {
-        const bool negativeExponent = scanner.Skip('-');
-        if (!negativeExponent)
+        const bool negative_exponent = scanner.Skip('-');
+        if (!negative_exponent)
             scanner.Skip('+');
         int exponent = 0;
         while (scanner.AtDigit() && exponent < kExponentCap)
             exponent = exponent * 10 + (scanner.Take() - '0');
-        parts.Scale += negativeExponent ? -exponent : exponent;
+        parts.scale += negative_exponent ? -exponent : exponent;
     }
     scanner.SkipSpaces();
     if (!scanner.AtEnd())
         ThrowNotANumber(text);
-    if (parts.Digits.empty())
-        parts.Scale = 0;
+    if (parts.digits.empty())
+        parts.scale = 0;
     return parts;
 }
 
-long double ExtendedMagnitude(const NumberParts& parts)
+long double ExtendedMagnitude(const NumberParts &parts)
 {
-    if (parts.Digits.empty())
+    if (parts.digits.empty())
         return 0;
-    const std::string canonical = parts.Digits + "e" + std::to_string(parts.Scale);
+    const std::string canonical = parts.digits + "e" + std::to_string(parts.scale);
     long double magnitude = 0;
-    const auto result = std::from_chars(canonical.data(), canonical.data() + canonical.size(), magnitude);
+    const auto result =
+        std::from_chars(canonical.data(), canonical.data() + canonical.size(), magnitude);
     if (result.ec == std::errc::result_out_of_range) {
         // Beyond the extended range: the number is at least 10^(order-1).
-        const long long order = static_cast<long long>(parts.Digits.size()) + parts.Scale;
+        const long long order = static_cast<long long>(parts.digits.size()) + parts.scale;
         return order > 0 ? HUGE_VALL : 0;
     }
     return magnitude;
@@ -121,17 +125,18 @@ long double ExtendedMagnitude(const NumberParts& parts)
 // last place on, the nearest is infinity.
 double Narrowed(long double value)
 {
-    const long double overflowFrom = std::ldexp(2.0L - std::ldexp(1.0L, -DBL_MANT_DIG), DBL_MAX_EXP - 1);
-    if (std::fabs(value) >= overflowFrom)
+    const long double overflow_from =
+        std::ldexp(2.0L - std::ldexp(1.0L, -DBL_MANT_DIG), DBL_MAX_EXP - 1);
+    if (std::fabs(value) >= overflow_from)
         throw EOverflow("Floating point overflow");
     return static_cast<double>(value);
 }
 
-}  // namespace
+} // namespace
 
-double StrToFloat(const std::string& text, const FormatSettings& settings)
+double StrToFloat(const std::string &text, const FormatSettings &settings)
 {
-    const NumberParts parts = Parse(text, settings.DecimalSeparator);
+    const NumberParts parts = Parse(text, settings.decimal_separator);
     const long double magnitude = ExtendedMagnitude(parts);
-    return Narrowed(parts.Negative ? -magnitude : magnitude);
+    return Narrowed(parts.negative ? -magnitude : magnitude);
 }

@@ -25,4 +25,4 @@ public:
 // precision where long double is wider than double, then narrowed.
 // Throws EConvertError for a text that is not a number, EOverflow for a number
 // whose magnitude a double cannot hold. A number too small for a double is 0.
-double StrToFloat(const std::string& text, const FormatSettings& settings);
+double StrToFloat(const std::string &text, const FormatSettings &settings);

@@ -12,13 +12,13 @@
 #include "device_list.h"
 #include "guarded_call.h"
 
-using d2xx::guarded;
+using d2xx::Guarded;
 
 namespace {
 
 // Copies `text` NUL-terminated into the `size` bytes at `out`, cut to fit;
 // whether all of it fitted.
-bool copyText(const std::string &text, char *out, size_t size)
+bool CopyText(const std::string &text, char *out, size_t size)
 {
     if (size == 0)
         return false;
@@ -35,7 +35,7 @@ extern "C" {
 int FT_CALL D2XX_UsbTried(void)
 {
     try {
-        return d2xx::usbTried() ? 1 : 0;
+        return d2xx::UsbTried() ? 1 : 0;
     } catch (...) {
         return 1;
     }
@@ -44,13 +44,13 @@ int FT_CALL D2XX_UsbTried(void)
 FT_STATUS FT_CALL D2XX_ListUsbConverters(D2XX_USB_CONVERTER *converters, uint32_t capacity,
                                          uint32_t *count)
 {
-    return guarded([&]() -> FT_STATUS {
+    return Guarded([&]() -> FT_STATUS {
         if (!count || (capacity > 0 && !converters))
             return FT_INVALID_PARAMETER;
-        const auto listed = d2xx::listUsbConverters();
+        const auto listed = d2xx::ListUsbConverters();
         for (size_t i = 0; i < listed.size() && i < capacity; ++i) {
-            copyText(listed[i].serial, converters[i].serial, sizeof converters[i].serial);
-            copyText(listed[i].description, converters[i].description,
+            CopyText(listed[i].serial, converters[i].serial, sizeof converters[i].serial);
+            CopyText(listed[i].description, converters[i].description,
                      sizeof converters[i].description);
         }
         *count = static_cast<uint32_t>(std::min<size_t>(listed.size(), UINT32_MAX));
@@ -60,29 +60,29 @@ FT_STATUS FT_CALL D2XX_ListUsbConverters(D2XX_USB_CONVERTER *converters, uint32_
 
 FT_STATUS FT_CALL D2XX_GetNamedPort(uint32_t index, char *name, uint32_t size)
 {
-    return guarded([&]() -> FT_STATUS {
+    return Guarded([&]() -> FT_STATUS {
         if (!name)
             return FT_INVALID_PARAMETER;
-        const auto ports = d2xx::namedPorts();
+        const auto ports = d2xx::NamedPorts();
         if (index >= ports.size())
             return FT_DEVICE_NOT_FOUND;
-        return copyText(ports[index], name, size) ? FT_OK : FT_INSUFFICIENT_RESOURCES;
+        return CopyText(ports[index], name, size) ? FT_OK : FT_INSUFFICIENT_RESOURCES;
     });
 }
 
 FT_STATUS FT_CALL D2XX_GetPortProblem(const char *name, char *problem, uint32_t size)
 {
-    return guarded([&]() -> FT_STATUS {
+    return Guarded([&]() -> FT_STATUS {
         if (!name || !problem || size == 0)
             return FT_INVALID_PARAMETER;
-        copyText(d2xx::openNamedPort(name).problem, problem, size);
+        CopyText(d2xx::OpenNamedPort(name).problem, problem, size);
         return FT_OK;
     });
 }
 
 FT_STATUS FT_CALL D2XX_ChoosePorts(const char *const *names, uint32_t count)
 {
-    return guarded([&]() -> FT_STATUS {
+    return Guarded([&]() -> FT_STATUS {
         if (count > 0 && !names)
             return FT_INVALID_PARAMETER;
         std::vector<std::string> ports;
@@ -91,24 +91,24 @@ FT_STATUS FT_CALL D2XX_ChoosePorts(const char *const *names, uint32_t count)
                 return FT_INVALID_PARAMETER;
             ports.emplace_back(names[i]);
         }
-        return d2xx::choosePortsOnly(ports) ? FT_OK : FT_INVALID_PARAMETER;
+        return d2xx::ChoosePortsOnly(ports) ? FT_OK : FT_INVALID_PARAMETER;
     });
 }
 
 FT_STATUS FT_CALL D2XX_ChooseUsbConverter(const char *serial)
 {
-    return guarded([&]() -> FT_STATUS {
+    return Guarded([&]() -> FT_STATUS {
         if (!serial)
             return FT_INVALID_PARAMETER;
-        d2xx::chooseUsbConverterOnly(serial);
+        d2xx::ChooseUsbConverterOnly(serial);
         return FT_OK;
     });
 }
 
 FT_STATUS FT_CALL D2XX_ChooseFromSettings(void)
 {
-    return guarded([]() -> FT_STATUS {
-        d2xx::chooseFromSettings();
+    return Guarded([]() -> FT_STATUS {
+        d2xx::ChooseFromSettings();
         return FT_OK;
     });
 }

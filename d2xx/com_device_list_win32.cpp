@@ -7,7 +7,7 @@
 
 namespace d2xx {
 
-std::vector<std::string> splitComPortList(const std::string &list)
+std::vector<std::string> SplitComPortList(const std::string &list)
 {
     std::vector<std::string> names;
     size_t start = 0;
@@ -24,24 +24,24 @@ std::vector<std::string> splitComPortList(const std::string &list)
     return names;
 }
 
-std::vector<std::string> comPortsFromEnvironment()
+std::vector<std::string> ComPortsFromEnvironment()
 {
     const char *list = std::getenv("D2XX_PORTS");
-    return list ? splitComPortList(list) : std::vector<std::string>{};
+    return list ? SplitComPortList(list) : std::vector<std::string>{};
 }
 
-uint32_t countDevices()
+uint32_t CountDevices()
 {
-    const size_t count = comPortsFromEnvironment().size();
+    const size_t count = ComPortsFromEnvironment().size();
     return count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
 }
 
-FT_STATUS openListedDevice(uint32_t index, std::unique_ptr<Port> &port)
+FT_STATUS OpenListedDevice(uint32_t index, std::unique_ptr<Port> &port)
 {
-    const auto names = comPortsFromEnvironment();
+    const auto names = ComPortsFromEnvironment();
     if (index >= names.size())
         return FT_DEVICE_NOT_FOUND;
-    port = openComPort(names[index]);
+    port = OpenComPort(names[index]);
     return port ? FT_OK : FT_DEVICE_NOT_OPENED;
 }
 

@@ -12,10 +12,10 @@ namespace d2xx {
 
 // The port names of a ';'-separated list, blanks around them and empty
 // entries left out.
-std::vector<std::string> splitComPortList(const std::string &list);
+std::vector<std::string> SplitComPortList(const std::string &list);
 
 // The ports that D2XX_PORTS names.
-std::vector<std::string> comPortsFromEnvironment();
+std::vector<std::string> ComPortsFromEnvironment();
 
 } // namespace d2xx
 

@@ -12,35 +12,38 @@ namespace {
 // The longest single wait handed to the driver; a longer read waits again.
 constexpr DWORD kLongestWait = 60000;
 
-DWORD waitFor(std::optional<uint64_t> leftMs)
+DWORD WaitFor(std::optional<uint64_t> left_ms)
 {
-    if (!leftMs)
+    if (!left_ms)
         return kLongestWait;
-    return static_cast<DWORD>(std::clamp<uint64_t>(*leftMs, 1, kLongestWait));
+    return static_cast<DWORD>(std::clamp<uint64_t>(*left_ms, 1, kLongestWait));
 }
 
 class ComPort final : public Port {
 public:
-    explicit ComPort(HANDLE handle) : handle_(handle) {}
+    explicit ComPort(HANDLE handle)
+        : handle_(handle)
+    {
+    }
     ~ComPort() override { ::CloseHandle(handle_); }
 
-    bool setUp();
+    bool SetUp();
 
-    Transfer read(uint8_t *buffer, size_t size, const Deadline &deadline) override;
-    Transfer write(const uint8_t *buffer, size_t size, const Deadline &deadline) override;
-    FT_STATUS setBaudRate(uint32_t baud) override;
-    FT_STATUS setLineFormat(const LineFormat &format) override;
-    FT_STATUS purge(bool receive, bool transmit) override;
-    FT_STATUS setLatencyTimer(uint8_t ms) override;
+    Transfer Read(uint8_t *buffer, size_t size, const Deadline &deadline) override;
+    Transfer Write(const uint8_t *buffer, size_t size, const Deadline &deadline) override;
+    FT_STATUS SetBaudRate(uint32_t baud) override;
+    FT_STATUS SetLineFormat(const LineFormat &format) override;
+    FT_STATUS Purge(bool receive, bool transmit) override;
+    FT_STATUS SetLatencyTimer(uint8_t ms) override;
 
 private:
-    template <class Change> bool changeState(Change change);
+    template <class Change> bool ChangeState(Change change);
 
     HANDLE handle_;
     ReceiveQueue received_;
 };
 
-template <class Change> bool ComPort::changeState(Change change)
+template <class Change> bool ComPort::ChangeState(Change change)
 {
     DCB state{};
     state.DCBlength = sizeof state;
@@ -49,9 +52,9 @@ template <class Change> bool ComPort::changeState(Change change)
 
 // Raw bytes at 38400 8N1 and no flow control of any kind; the modem lines
 // stay up as a Linux tty raises them on open.
-bool ComPort::setUp()
+bool ComPort::SetUp()
 {
-    return changeState([](DCB &state) {
+    return ChangeState([](DCB &state) {
         state.BaudRate = 38400;
         state.ByteSize = 8;
         state.Parity = NOPARITY;
@@ -75,35 +78,35 @@ bool ComPort::setUp()
 // Served from the queue; the line is read only once the queue is empty.
 // Each ReadFile waits for the first byte at most until the deadline and
 // then returns at once with all that is waiting.
-Transfer ComPort::read(uint8_t *buffer, size_t size, const Deadline &deadline)
+Transfer ComPort::Read(uint8_t *buffer, size_t size, const Deadline &deadline)
 {
-    size_t done = received_.take(buffer, size);
+    size_t done = received_.Take(buffer, size);
     while (done < size) {
-        if (deadline.expired())
+        if (deadline.Expired())
             return {FT_OK, done};
         COMMTIMEOUTS waits{};
         waits.ReadIntervalTimeout = MAXDWORD;
         waits.ReadTotalTimeoutMultiplier = MAXDWORD;
-        waits.ReadTotalTimeoutConstant = waitFor(deadline.remainingMs());
+        waits.ReadTotalTimeoutConstant = WaitFor(deadline.RemainingMs());
         DWORD got = 0;
         if (!::SetCommTimeouts(handle_, &waits) ||
-            !::ReadFile(handle_, received_.refillSpace(), ReceiveQueue::kCapacity, &got, nullptr))
+            !::ReadFile(handle_, received_.RefillSpace(), ReceiveQueue::kCapacity, &got, nullptr))
             return {FT_IO_ERROR, done}; // the port vanished
-        received_.refilled(got);
-        done += received_.take(buffer + done, size - done);
+        received_.Refilled(got);
+        done += received_.Take(buffer + done, size - done);
     }
     return {FT_OK, done};
 }
 
-Transfer ComPort::write(const uint8_t *buffer, size_t size, const Deadline &deadline)
+Transfer ComPort::Write(const uint8_t *buffer, size_t size, const Deadline &deadline)
 {
     if (size == 0)
         return {FT_OK, 0};
     // A total write time-out of 0 waits until every byte went out.
-    const auto left = deadline.remainingMs();
+    const auto left = deadline.RemainingMs();
     COMMTIMEOUTS waits{};
     waits.ReadIntervalTimeout = MAXDWORD;
-    waits.WriteTotalTimeoutConstant = left ? waitFor(left) : 0;
+    waits.WriteTotalTimeoutConstant = left ? WaitFor(left) : 0;
     DWORD sent = 0;
     if (size > MAXDWORD || !::SetCommTimeouts(handle_, &waits) ||
         !::WriteFile(handle_, buffer, static_cast<DWORD>(size), &sent, nullptr))
@@ -111,11 +114,11 @@ Transfer ComPort::write(const uint8_t *buffer, size_t size, const Deadline &dead
     return {FT_OK, sent};
 }
 
-FT_STATUS ComPort::setBaudRate(uint32_t baud)
+FT_STATUS ComPort::SetBaudRate(uint32_t baud)
 {
     if (baud == 0)
         return FT_INVALID_BAUD_RATE;
-    if (changeState([&](DCB &state) {
+    if (ChangeState([&](DCB &state) {
             state.BaudRate = baud;
             return true;
         }))
@@ -123,38 +126,38 @@ FT_STATUS ComPort::setBaudRate(uint32_t baud)
     return ::GetLastError() == ERROR_INVALID_PARAMETER ? FT_INVALID_BAUD_RATE : FT_IO_ERROR;
 }
 
-FT_STATUS ComPort::setLineFormat(const LineFormat &format)
+FT_STATUS ComPort::SetLineFormat(const LineFormat &format)
 {
-    const bool ok = changeState([&](DCB &state) {
-        state.ByteSize = static_cast<BYTE>(format.dataBits);
-        state.StopBits = format.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+    const bool ok = ChangeState([&](DCB &state) {
+        state.ByteSize = static_cast<BYTE>(format.data_bits);
+        state.StopBits = format.stop_bits == 2 ? TWOSTOPBITS : ONESTOPBIT;
         switch (format.parity) {
-        case Parity::None:
+        case Parity::kNone:
             state.Parity = NOPARITY;
             break;
-        case Parity::Odd:
+        case Parity::kOdd:
             state.Parity = ODDPARITY;
             break;
-        case Parity::Even:
+        case Parity::kEven:
             state.Parity = EVENPARITY;
             break;
-        case Parity::Mark:
+        case Parity::kMark:
             state.Parity = MARKPARITY;
             break;
-        case Parity::Space:
+        case Parity::kSpace:
             state.Parity = SPACEPARITY;
             break;
         }
-        state.fParity = format.parity != Parity::None;
+        state.fParity = format.parity != Parity::kNone;
         return true;
     });
     return ok ? FT_OK : FT_IO_ERROR;
 }
 
-FT_STATUS ComPort::purge(bool receive, bool transmit)
+FT_STATUS ComPort::Purge(bool receive, bool transmit)
 {
     if (receive)
-        received_.clear();
+        received_.Clear();
     const DWORD queues = (receive ? PURGE_RXCLEAR : 0) | (transmit ? PURGE_TXCLEAR : 0);
     if (queues == 0)
         return FT_OK;
@@ -163,14 +166,14 @@ FT_STATUS ComPort::purge(bool receive, bool transmit)
 
 // A COM port driver keeps its latency timer, if it has one, in its own
 // settings in the registry: there is nothing to set through the port.
-FT_STATUS ComPort::setLatencyTimer(uint8_t)
+FT_STATUS ComPort::SetLatencyTimer(uint8_t)
 {
     return FT_OK;
 }
 
 } // namespace
 
-std::optional<std::wstring> comDevicePath(const std::string &name)
+std::optional<std::wstring> ComDevicePath(const std::string &name)
 {
     constexpr size_t kPrefix = 3;
     constexpr size_t kMaxDigits = 3;
@@ -179,16 +182,16 @@ std::optional<std::wstring> comDevicePath(const std::string &name)
     const bool com = std::equal(name.begin(), name.begin() + kPrefix, "COM",
                                 [](char c, char upper) { return (c & ~0x20) == upper; });
     const std::string number = name.substr(kPrefix);
-    const bool digitsOnly = std::all_of(number.begin(), number.end(),
-                                        [](char c) { return c >= '0' && c <= '9'; });
-    if (!com || !digitsOnly || number[0] == '0' || std::stoi(number) > 255)
+    const bool digits_only =
+        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!com || !digits_only || number[0] == '0' || std::stoi(number) > 255)
         return std::nullopt;
     return L"\\\\.\\COM" + std::wstring(number.begin(), number.end());
 }
 
-std::unique_ptr<Port> openComPort(const std::string &name)
+std::unique_ptr<Port> OpenComPort(const std::string &name)
 {
-    const auto path = comDevicePath(name);
+    const auto path = ComDevicePath(name);
     if (!path)
         return nullptr;
     // No sharing: the port is this process's alone while it is open.
@@ -197,7 +200,7 @@ std::unique_ptr<Port> openComPort(const std::string &name)
     if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
     auto port = std::make_unique<ComPort>(handle);
-    if (!port->setUp())
+    if (!port->SetUp())
         return nullptr;
     return port;
 }

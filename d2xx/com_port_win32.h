@@ -14,12 +14,12 @@ namespace d2xx {
 // The device path of a port named COM1 to COM255 (in any case):
 // \\.\COMn, the form that also reaches COM10 and above; nullopt for
 // anything else.
-std::optional<std::wstring> comDevicePath(const std::string &name);
+std::optional<std::wstring> ComDevicePath(const std::string &name);
 
 // Opens the port `name` (COMn) for this process alone at 38400 baud, 8N1,
 // without flow control; null when the name is no COM port, the port is
 // missing, or someone else holds it.
-std::unique_ptr<Port> openComPort(const std::string &name);
+std::unique_ptr<Port> OpenComPort(const std::string &name);
 
 } // namespace d2xx
 

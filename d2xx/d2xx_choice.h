@@ -21,8 +21,8 @@ FT_API int FT_CALL D2XX_UsbTried(void);
 /* The USB converters discovery tries, in the order of FT_Open's indices:
  * the first `capacity` of them in `converters`, how many there are in
  * `count`. */
-FT_API FT_STATUS FT_CALL D2XX_ListUsbConverters(D2XX_USB_CONVERTER *converters,
-                                                uint32_t capacity, uint32_t *count);
+FT_API FT_STATUS FT_CALL D2XX_ListUsbConverters(D2XX_USB_CONVERTER *converters, uint32_t capacity,
+                                                uint32_t *count);
 
 /* The port at `index` of D2XX_PORTS, NUL-terminated in the `size` bytes of
  * `name`: FT_DEVICE_NOT_FOUND past the last, FT_INSUFFICIENT_RESOURCES when

@@ -5,19 +5,19 @@
 
 namespace d2xx {
 
-Deadline Deadline::in(uint32_t ms)
+Deadline Deadline::In(uint32_t ms)
 {
     if (ms == 0)
         return Deadline(std::nullopt);
     return Deadline(Clock::now() + std::chrono::milliseconds(ms));
 }
 
-bool Deadline::expired() const
+bool Deadline::Expired() const
 {
     return at_ && Clock::now() >= *at_;
 }
 
-std::optional<uint64_t> Deadline::remainingMs() const
+std::optional<uint64_t> Deadline::RemainingMs() const
 {
     if (!at_)
         return std::nullopt;
@@ -27,9 +27,9 @@ std::optional<uint64_t> Deadline::remainingMs() const
     return static_cast<uint64_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
-int Deadline::pollTimeout() const
+int Deadline::PollTimeout() const
 {
-    const auto left = remainingMs();
+    const auto left = RemainingMs();
     if (!left)
         return -1;
     return static_cast<int>(std::min<uint64_t>(*left, INT_MAX));

@@ -12,20 +12,23 @@ class Deadline {
 public:
     // `ms` milliseconds from now; 0 means none at all (wait until done),
     // which is what a D2XX time-out of 0 means.
-    static Deadline in(uint32_t ms);
+    static Deadline In(uint32_t ms);
 
-    bool expired() const;
+    bool Expired() const;
 
     // Milliseconds left, rounded up so that a wait this long never ends
     // before the deadline; nullopt when there is no deadline.
-    std::optional<uint64_t> remainingMs() const;
+    std::optional<uint64_t> RemainingMs() const;
 
     // The time-out argument for poll(): -1 without a deadline.
-    int pollTimeout() const;
+    int PollTimeout() const;
 
 private:
     using Clock = std::chrono::steady_clock;
-    explicit Deadline(std::optional<Clock::time_point> at) : at_(at) {}
+    explicit Deadline(std::optional<Clock::time_point> at)
+        : at_(at)
+    {
+    }
     std::optional<Clock::time_point> at_;
 };
 

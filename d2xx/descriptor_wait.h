@@ -7,12 +7,12 @@
 
 namespace d2xx {
 
-enum class Wait { Ready, TimedOut, Failed };
+enum class Wait { kReady, kTimedOut, kFailed };
 
 // Waits until poll() reports one of `events` on fd, or the deadline passes; a
 // signal does not end the wait. Any of `also_ready` counts as ready too, so
 // that the read or write that follows meets what it reports.
-Wait waitForDescriptor(int fd, short events, short also_ready, const Deadline &deadline);
+Wait WaitForDescriptor(int fd, short events, short also_ready, const Deadline &deadline);
 
 } // namespace d2xx
 

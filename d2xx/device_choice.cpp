@@ -12,44 +12,44 @@ namespace {
 // What the program chose in place of the two settings, as their values
 // would say it. The environment itself is never written: another thread
 // may be reading it.
-struct Choice {
+struct ProgramChoice {
     std::string usb;
     std::string ports;
 };
-std::mutex choiceMutex;
-std::optional<Choice> choice;
+std::mutex ChoiceMutex;
+std::optional<ProgramChoice> Choice;
 
 // The program's choice of `chosen` while there is one, or else the setting
 // `name`.
-std::string setting(std::string Choice::*chosen, const char *name)
+std::string Setting(std::string ProgramChoice::*chosen, const char *name)
 {
     {
-        const std::lock_guard<std::mutex> lock(choiceMutex);
-        if (choice)
-            return (*choice).*chosen;
+        const std::lock_guard<std::mutex> lock(ChoiceMutex);
+        if (Choice)
+            return (*Choice).*chosen;
     }
     const char *value = ::secure_getenv(name);
     return value ? value : "";
 }
 
-std::string usbSetting()
+std::string UsbSetting()
 {
-    return setting(&Choice::usb, "D2XX_USB");
+    return Setting(&ProgramChoice::usb, "D2XX_USB");
 }
 
-std::string portsSetting()
+std::string PortsSetting()
 {
-    return setting(&Choice::ports, "D2XX_PORTS");
+    return Setting(&ProgramChoice::ports, "D2XX_PORTS");
 }
 
 // Splits at `separator`; with `networkNames`, not inside the network name
 // that starts an entry.
-std::vector<std::string> splitList(const std::string &list, char separator, bool networkNames)
+std::vector<std::string> SplitList(const std::string &list, char separator, bool network_names)
 {
     std::vector<std::string> entries;
     size_t start = 0;
     while (start <= list.size()) {
-        size_t end = list.find(separator, networkNames ? networkNameEnd(list, start) : start);
+        size_t end = list.find(separator, network_names ? NetworkNameEnd(list, start) : start);
         if (end == std::string::npos)
             end = list.size();
         if (end > start)
@@ -61,62 +61,62 @@ std::vector<std::string> splitList(const std::string &list, char separator, bool
 
 } // namespace
 
-std::vector<std::string> splitPortList(const std::string &list)
+std::vector<std::string> SplitPortList(const std::string &list)
 {
-    return splitList(list, ':', true);
+    return SplitList(list, ':', true);
 }
 
-std::vector<std::string> splitSerialList(const std::string &list)
+std::vector<std::string> SplitSerialList(const std::string &list)
 {
-    return splitList(list, ',', false);
+    return SplitList(list, ',', false);
 }
 
-std::vector<std::string> namedPorts()
+std::vector<std::string> NamedPorts()
 {
-    return splitPortList(portsSetting());
+    return SplitPortList(PortsSetting());
 }
 
-bool usbTried()
+bool UsbTried()
 {
-    return usbSetting() != "off";
+    return UsbSetting() != "off";
 }
 
-std::vector<std::string> chosenUsbSerials()
+std::vector<std::string> ChosenUsbSerials()
 {
-    return usbTried() ? splitSerialList(usbSetting()) : std::vector<std::string>{};
+    return UsbTried() ? SplitSerialList(UsbSetting()) : std::vector<std::string>{};
 }
 
-std::optional<std::string> joinPortList(const std::vector<std::string> &ports)
+std::optional<std::string> JoinPortList(const std::vector<std::string> &ports)
 {
     std::string list;
     for (const std::string &port : ports) {
-        if (splitPortList(port) != std::vector<std::string>{port})
+        if (SplitPortList(port) != std::vector<std::string>{port})
             return std::nullopt;
         list += (list.empty() ? "" : ":") + port;
     }
     return list;
 }
 
-bool choosePortsOnly(const std::vector<std::string> &ports)
+bool ChoosePortsOnly(const std::vector<std::string> &ports)
 {
-    const auto list = joinPortList(ports);
+    const auto list = JoinPortList(ports);
     if (!list)
         return false;
-    const std::lock_guard<std::mutex> lock(choiceMutex);
-    choice = Choice{"off", *list};
+    const std::lock_guard<std::mutex> lock(ChoiceMutex);
+    Choice = ProgramChoice{"off", *list};
     return true;
 }
 
-void chooseUsbConverterOnly(const std::string &serial)
+void ChooseUsbConverterOnly(const std::string &serial)
 {
-    const std::lock_guard<std::mutex> lock(choiceMutex);
-    choice = Choice{serial, ""};
+    const std::lock_guard<std::mutex> lock(ChoiceMutex);
+    Choice = ProgramChoice{serial, ""};
 }
 
-void chooseFromSettings()
+void ChooseFromSettings()
 {
-    const std::lock_guard<std::mutex> lock(choiceMutex);
-    choice.reset();
+    const std::lock_guard<std::mutex> lock(ChoiceMutex);
+    Choice.reset();
 }
 
 } // namespace d2xx

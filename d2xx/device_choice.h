@@ -19,30 +19,30 @@ namespace d2xx {
 
 // The ports of a D2XX_PORTS list, empty entries left out. The colons
 // inside a network port's address do not separate.
-std::vector<std::string> splitPortList(const std::string &list);
+std::vector<std::string> SplitPortList(const std::string &list);
 
 // The entries of a comma-separated list, empty entries left out.
-std::vector<std::string> splitSerialList(const std::string &list);
+std::vector<std::string> SplitSerialList(const std::string &list);
 
 // The ports D2XX_PORTS names, in order.
-std::vector<std::string> namedPorts();
+std::vector<std::string> NamedPorts();
 
 // Whether D2XX_USB lets discovery try USB converters at all.
-bool usbTried();
+bool UsbTried();
 // The serial numbers of the converters D2XX_USB keeps; empty for all.
-std::vector<std::string> chosenUsbSerials();
+std::vector<std::string> ChosenUsbSerials();
 
 // The D2XX_PORTS list of `ports`; nullopt when one of them is empty or
 // would not read back as itself (a path with a colon in it).
-std::optional<std::string> joinPortList(const std::vector<std::string> &ports);
+std::optional<std::string> JoinPortList(const std::vector<std::string> &ports);
 
 // From now on these ports alone, and no USB converter; false, changing
 // nothing, when they cannot be written as a list.
-bool choosePortsOnly(const std::vector<std::string> &ports);
+bool ChoosePortsOnly(const std::vector<std::string> &ports);
 // From now on the USB converter with this serial number alone.
-void chooseUsbConverterOnly(const std::string &serial);
+void ChooseUsbConverterOnly(const std::string &serial);
 // From now on what D2XX_USB and D2XX_PORTS say again.
-void chooseFromSettings();
+void ChooseFromSettings();
 
 } // namespace d2xx
 

@@ -11,7 +11,7 @@ namespace d2xx {
 
 namespace {
 
-bool chosen(const std::vector<std::string> &serials, const std::string &serial)
+bool Chosen(const std::vector<std::string> &serials, const std::string &serial)
 {
     return serials.empty() || std::find(serials.begin(), serials.end(), serial) != serials.end();
 }
@@ -19,21 +19,21 @@ bool chosen(const std::vector<std::string> &serials, const std::string &serial)
 // The bus indices of the USB converters that D2XX_USB lets us try. Only a
 // list of serial numbers reads the converters' descriptors; without one
 // the bus is counted as it is, and "off" does not touch it at all.
-std::vector<size_t> chosenUsbConverters()
+std::vector<size_t> ChosenUsbConverters()
 {
     std::vector<size_t> indices;
-    if (!usbTried())
+    if (!UsbTried())
         return indices;
-    const std::vector<std::string> serials = chosenUsbSerials();
+    const std::vector<std::string> serials = ChosenUsbSerials();
     if (serials.empty()) {
-        const size_t count = countUsbConverters();
+        const size_t count = CountUsbConverters();
         for (size_t index = 0; index < count; ++index)
             indices.push_back(index);
         return indices;
     }
-    const std::vector<UsbConverterStrings> converters = usbConverterStrings();
+    const std::vector<UsbConverterStrings> converters = ReadUsbConverterStrings();
     for (size_t index = 0; index < converters.size(); ++index) {
-        if (chosen(serials, converters[index].serial))
+        if (Chosen(serials, converters[index].serial))
             indices.push_back(index);
     }
     return indices;
@@ -41,49 +41,50 @@ std::vector<size_t> chosenUsbConverters()
 
 } // namespace
 
-uint32_t countDevices()
+uint32_t CountDevices()
 {
-    const size_t count = chosenUsbConverters().size() + namedPorts().size();
+    const size_t count = ChosenUsbConverters().size() + NamedPorts().size();
     return count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
 }
 
-std::vector<UsbConverterStrings> listUsbConverters()
+std::vector<UsbConverterStrings> ListUsbConverters()
 {
     std::vector<UsbConverterStrings> listed;
-    if (!usbTried())
+    if (!UsbTried())
         return listed;
-    const std::vector<std::string> serials = chosenUsbSerials();
-    for (const UsbConverterStrings &converter : usbConverterStrings()) {
-        if (chosen(serials, converter.serial))
+    const std::vector<std::string> serials = ChosenUsbSerials();
+    for (const UsbConverterStrings &converter : ReadUsbConverterStrings()) {
+        if (Chosen(serials, converter.serial))
             listed.push_back(converter);
     }
     return listed;
 }
 
-FT_STATUS openListedDevice(uint32_t index, std::unique_ptr<Port> &port)
+FT_STATUS OpenListedDevice(uint32_t index, std::unique_ptr<Port> &port)
 {
-    const std::vector<size_t> converters = chosenUsbConverters();
-    const size_t usbCount = converters.size();
-    if (index < usbCount) {
-        port = openUsbConverter(converters[index]);
+    const std::vector<size_t> converters = ChosenUsbConverters();
+    const size_t usb_count = converters.size();
+    if (index < usb_count) {
+        port = OpenUsbConverter(converters[index]);
     } else {
-        const auto names = namedPorts();
-        const size_t portIndex = index - usbCount;
-        if (portIndex >= names.size())
+        const auto names = NamedPorts();
+        const size_t port_index = index - usb_count;
+        if (port_index >= names.size())
             return FT_DEVICE_NOT_FOUND;
-        port = openNamedPort(names[portIndex]).port;
+        port = OpenNamedPort(names[port_index]).port;
     }
     return port ? FT_OK : FT_DEVICE_NOT_OPENED;
 }
 
-OpenedPort openNamedPort(const std::string &name)
+OpenedPort OpenNamedPort(const std::string &name)
 {
-    if (!isNetworkName(name))
-        return openSerialPort(name);
-    const auto address = parseNetworkAddress(name);
+    if (!IsNetworkName(name))
+        return OpenSerialPort(name);
+    const auto address = ParseNetworkAddress(name);
     if (!address)
-        return {nullptr, "not a network address of the form rfc2217://HOST:PORT or tcp://HOST:PORT"};
-    return openNetworkPort(*address);
+        return {nullptr,
+                "not a network address of the form rfc2217://HOST:PORT or tcp://HOST:PORT"};
+    return OpenNetworkPort(*address);
 }
 
 } // namespace d2xx

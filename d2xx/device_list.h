@@ -14,18 +14,18 @@
 
 namespace d2xx {
 
-uint32_t countDevices();
+uint32_t CountDevices();
 
 // The USB converters discovery tries, in the order of their indices.
-std::vector<UsbConverterStrings> listUsbConverters();
+std::vector<UsbConverterStrings> ListUsbConverters();
 
 // Lists the devices afresh and opens the one at `index`:
 // FT_DEVICE_NOT_FOUND when there is none, FT_DEVICE_NOT_OPENED when it
 // cannot be opened.
-FT_STATUS openListedDevice(uint32_t index, std::unique_ptr<Port> &port);
+FT_STATUS OpenListedDevice(uint32_t index, std::unique_ptr<Port> &port);
 
 // Opens a port as D2XX_PORTS names it: a serial tty or a network port.
-OpenedPort openNamedPort(const std::string &name);
+OpenedPort OpenNamedPort(const std::string &name);
 
 } // namespace d2xx
 

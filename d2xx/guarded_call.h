@@ -9,7 +9,7 @@
 
 namespace d2xx {
 
-template <class Body> FT_STATUS guarded(Body body) noexcept
+template <class Body> FT_STATUS Guarded(Body body) noexcept
 {
     try {
         return body();

@@ -6,14 +6,14 @@ namespace d2xx {
 
 namespace {
 
-std::optional<unsigned> dataBitsFrom(uint8_t code)
+std::optional<unsigned> DataBitsFrom(uint8_t code)
 {
     if (code == FT_BITS_7 || code == FT_BITS_8)
         return code;
     return std::nullopt;
 }
 
-std::optional<unsigned> stopBitsFrom(uint8_t code)
+std::optional<unsigned> StopBitsFrom(uint8_t code)
 {
     switch (code) {
     case FT_STOP_BITS_1:
@@ -25,19 +25,19 @@ std::optional<unsigned> stopBitsFrom(uint8_t code)
     }
 }
 
-std::optional<Parity> parityFrom(uint8_t code)
+std::optional<Parity> ParityFrom(uint8_t code)
 {
     switch (code) {
     case FT_PARITY_NONE:
-        return Parity::None;
+        return Parity::kNone;
     case FT_PARITY_ODD:
-        return Parity::Odd;
+        return Parity::kOdd;
     case FT_PARITY_EVEN:
-        return Parity::Even;
+        return Parity::kEven;
     case FT_PARITY_MARK:
-        return Parity::Mark;
+        return Parity::kMark;
     case FT_PARITY_SPACE:
-        return Parity::Space;
+        return Parity::kSpace;
     default:
         return std::nullopt;
     }
@@ -45,12 +45,11 @@ std::optional<Parity> parityFrom(uint8_t code)
 
 } // namespace
 
-std::optional<LineFormat> lineFormatFromD2xx(uint8_t wordLength, uint8_t stopBits,
-                                             uint8_t parity)
+std::optional<LineFormat> LineFormatFromD2xx(uint8_t word_length, uint8_t stop_bits, uint8_t parity)
 {
-    const auto data = dataBitsFrom(wordLength);
-    const auto stop = stopBitsFrom(stopBits);
-    const auto par = parityFrom(parity);
+    const auto data = DataBitsFrom(word_length);
+    const auto stop = StopBitsFrom(stop_bits);
+    const auto par = ParityFrom(parity);
     if (!data || !stop || !par)
         return std::nullopt;
     return LineFormat{*data, *stop, *par};

@@ -7,17 +7,17 @@
 
 namespace d2xx {
 
-enum class Parity { None, Odd, Even, Mark, Space };
+enum class Parity { kNone, kOdd, kEven, kMark, kSpace };
 
 struct LineFormat {
-    unsigned dataBits; // 7 or 8
-    unsigned stopBits; // 1 or 2
+    unsigned data_bits; // 7 or 8
+    unsigned stop_bits; // 1 or 2
     Parity parity;
 };
 
 // The line format that D2XX's word length, stop bits and parity codes
 // name; nullopt for codes it does not define.
-std::optional<LineFormat> lineFormatFromD2xx(uint8_t wordLength, uint8_t stopBits,
+std::optional<LineFormat> LineFormatFromD2xx(uint8_t word_length, uint8_t stop_bits,
                                              uint8_t parity);
 
 } // namespace d2xx

@@ -9,7 +9,7 @@
 
 namespace d2xx {
 
-enum class NetworkProtocol { Rfc2217, RawTcp };
+enum class NetworkProtocol { kRfc2217, kRawTcp };
 
 struct NetworkAddress {
     NetworkProtocol protocol;
@@ -18,15 +18,15 @@ struct NetworkAddress {
 };
 
 // Whether `name` starts with one of the network schemes, well formed or not.
-bool isNetworkName(const std::string &name);
+bool IsNetworkName(const std::string &name);
 
 // Where in `list`, from `start` on, the network name there ends: past its
 // HOST and the colon before PORT, so that the colons of the address are not
 // taken for separators. `start` itself when no network name starts there.
-size_t networkNameEnd(const std::string &list, size_t start);
+size_t NetworkNameEnd(const std::string &list, size_t start);
 
 // The address `name` gives; nullopt when it is no well-formed network name.
-std::optional<NetworkAddress> parseNetworkAddress(const std::string &name);
+std::optional<NetworkAddress> ParseNetworkAddress(const std::string &name);
 
 } // namespace d2xx
 

@@ -23,8 +23,7 @@ namespace {
 // error.
 constexpr short kBrokenIsReady = POLLHUP | POLLERR;
 
-
-std::string connectProblem(int error)
+std::string ConnectProblem(int error)
 {
     switch (error) {
     case ECONNREFUSED:
@@ -42,48 +41,55 @@ std::string connectProblem(int error)
 class Socket {
 public:
     Socket() = default;
-    explicit Socket(int fd) : fd_(fd) {}
+    explicit Socket(int fd)
+        : fd_(fd)
+    {
+    }
     ~Socket()
     {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    Socket(Socket &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Socket(Socket &&other) noexcept
+        : fd_(other.fd_)
+    {
+        other.fd_ = -1;
+    }
     Socket &operator=(Socket &&other) noexcept
     {
         std::swap(fd_, other.fd_);
         return *this;
     }
-    int fd() const { return fd_; }
+    int Fd() const { return fd_; }
 
 private:
     int fd_ = -1;
 };
 
 // One attempt at `address` within the deadline: 0 when connected, or errno.
-int connectTo(const addrinfo &address, const Deadline &deadline, Socket &connected)
+int ConnectTo(const addrinfo &address, const Deadline &deadline, Socket &connected)
 {
     Socket socket(::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                            address.ai_protocol));
-    if (socket.fd() < 0)
+    if (socket.Fd() < 0)
         return errno;
-    if (::connect(socket.fd(), address.ai_addr, address.ai_addrlen) != 0) {
+    if (::connect(socket.Fd(), address.ai_addr, address.ai_addrlen) != 0) {
         if (errno != EINPROGRESS)
             return errno;
-        const Wait wait = waitForDescriptor(socket.fd(), POLLOUT, kBrokenIsReady, deadline);
-        if (wait == Wait::TimedOut)
+        const Wait wait = WaitForDescriptor(socket.Fd(), POLLOUT, kBrokenIsReady, deadline);
+        if (wait == Wait::kTimedOut)
             return ETIMEDOUT;
         int error = 0;
         socklen_t length = sizeof error;
-        if (wait == Wait::Failed ||
-            ::getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        if (wait == Wait::kFailed ||
+            ::getsockopt(socket.Fd(), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
             return errno ? errno : EIO;
         if (error != 0)
             return error;
     }
     // Frames are small and each waits for its answer: no Nagle delay.
     const int on = 1;
-    ::setsockopt(socket.fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::setsockopt(socket.Fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     connected = std::move(socket);
     return 0;
 }
@@ -92,7 +98,7 @@ int connectTo(const addrinfo &address, const Deadline &deadline, Socket &connect
 // acknowledgement (Nagle's algorithm) would otherwise wait out our delayed
 // acknowledgement, tens of milliseconds, inside every reply. Linux forgets
 // the setting after a while, so it is set after every read.
-void acknowledgeAtOnce(int fd)
+void AcknowledgeAtOnce(int fd)
 {
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
@@ -101,37 +107,38 @@ void acknowledgeAtOnce(int fd)
 class NetworkPort final : public Port {
 public:
     NetworkPort(Socket socket, NetworkProtocol protocol)
-        : socket_(std::move(socket)), telnet_(protocol == NetworkProtocol::Rfc2217)
+        : socket_(std::move(socket)),
+          telnet_(protocol == NetworkProtocol::kRfc2217)
     {
     }
 
     // With RFC 2217: offers COM port control and waits for the server's
     // consent, then sets the line. Empty when done, or why it failed.
-    std::string negotiate(const Deadline &deadline);
+    std::string Negotiate(const Deadline &deadline);
 
-    Transfer read(uint8_t *buffer, size_t size, const Deadline &deadline) override;
-    Transfer write(const uint8_t *buffer, size_t size, const Deadline &deadline) override;
-    FT_STATUS setBaudRate(uint32_t baud) override;
-    FT_STATUS setLineFormat(const LineFormat &format) override;
-    FT_STATUS purge(bool receive, bool transmit) override;
-    FT_STATUS setLatencyTimer(uint8_t) override { return FT_OK; } // the server's own
+    Transfer Read(uint8_t *buffer, size_t size, const Deadline &deadline) override;
+    Transfer Write(const uint8_t *buffer, size_t size, const Deadline &deadline) override;
+    FT_STATUS SetBaudRate(uint32_t baud) override;
+    FT_STATUS SetLineFormat(const LineFormat &format) override;
+    FT_STATUS Purge(bool receive, bool transmit) override;
+    FT_STATUS SetLatencyTimer(uint8_t) override { return FT_OK; } // the server's own
 
 private:
-    enum class Fetch { Data, Nothing, Closed, Failed };
+    enum class FetchResult { kData, kNothing, kClosed, kFailed };
 
     // One read from the socket into the receive queue, after the wait.
-    Fetch fetch(const Deadline &deadline);
+    FetchResult Fetch(const Deadline &deadline);
     // Sends what is queued for the server as far as it goes without waiting.
-    bool sendQueued();
+    bool SendQueued();
     // Sends all that is queued by the deadline, so that the line's data
     // never cuts into a Telnet command.
-    Wait flushQueued(const Deadline &deadline);
+    Wait FlushQueued(const Deadline &deadline);
     // Sends all of `bytes` by the deadline; the count sent.
-    size_t sendAll(const uint8_t *bytes, size_t size, const Deadline &deadline, bool &failed);
+    size_t SendAll(const uint8_t *bytes, size_t size, const Deadline &deadline, bool &failed);
     // Sends COM port requests, within the bound of one call.
-    FT_STATUS sendRequests()
+    FT_STATUS SendRequests()
     {
-        return flushQueued(Deadline::in(kNetworkOpenMs)) == Wait::Ready ? FT_OK : FT_IO_ERROR;
+        return FlushQueued(Deadline::In(kNetworkOpenMs)) == Wait::kReady ? FT_OK : FT_IO_ERROR;
     }
 
     Socket socket_;
@@ -140,63 +147,65 @@ private:
     ReceiveQueue received_;
     // The second half of an escaped 0xFF whose first half went out when a
     // write's time ran out; it goes before anything else.
-    bool halfEscape_ = false;
+    bool half_escape_ = false;
 };
 
-NetworkPort::Fetch NetworkPort::fetch(const Deadline &deadline)
+NetworkPort::FetchResult NetworkPort::Fetch(const Deadline &deadline)
 {
-    switch (waitForDescriptor(socket_.fd(), POLLIN, kBrokenIsReady, deadline)) {
-    case Wait::Ready:
+    switch (WaitForDescriptor(socket_.Fd(), POLLIN, kBrokenIsReady, deadline)) {
+    case Wait::kReady:
         break;
-    case Wait::TimedOut:
-        return Fetch::Nothing;
-    case Wait::Failed:
-        return Fetch::Failed;
+    case Wait::kTimedOut:
+        return FetchResult::kNothing;
+    case Wait::kFailed:
+        return FetchResult::kFailed;
     }
     // Telnet only shrinks what comes, so a queue's worth of the socket's
     // bytes fits in the queue.
     uint8_t raw[ReceiveQueue::kCapacity];
-    uint8_t *target = telnet_ ? raw : received_.refillSpace();
-    const ssize_t got = ::recv(socket_.fd(), target, ReceiveQueue::kCapacity, 0);
+    uint8_t *target = telnet_ ? raw : received_.RefillSpace();
+    const ssize_t got = ::recv(socket_.Fd(), target, ReceiveQueue::kCapacity, 0);
     if (got == 0)
-        return Fetch::Closed;
+        return FetchResult::kClosed;
     if (got < 0)
-        return errno == EINTR || errno == EAGAIN ? Fetch::Nothing : Fetch::Failed;
-    acknowledgeAtOnce(socket_.fd());
-    const size_t data = telnet_ ? codec_.receive(raw, static_cast<size_t>(got),
-                                                 received_.refillSpace())
-                                : static_cast<size_t>(got);
-    received_.refilled(data);
-    if (telnet_ && (codec_.overflowed() || !sendQueued()))
-        return Fetch::Failed;
-    return Fetch::Data;
+        return errno == EINTR || errno == EAGAIN ? FetchResult::kNothing : FetchResult::kFailed;
+    AcknowledgeAtOnce(socket_.Fd());
+    const size_t data = telnet_
+                            ? codec_.Receive(raw, static_cast<size_t>(got), received_.RefillSpace())
+                            : static_cast<size_t>(got);
+    received_.Refilled(data);
+    if (telnet_ && (codec_.Overflowed() || !SendQueued()))
+        return FetchResult::kFailed;
+    return FetchResult::kData;
 }
 
-bool NetworkPort::sendQueued()
+bool NetworkPort::SendQueued()
 {
-    if (halfEscape_) {
+    if (half_escape_) {
         const uint8_t iac = telnet::kIac;
-        const ssize_t sent = ::send(socket_.fd(), &iac, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+        const ssize_t sent = ::send(socket_.Fd(), &iac, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (sent < 0)
             return errno == EAGAIN || errno == EINTR;
-        halfEscape_ = false;
+        half_escape_ = false;
     }
-    const auto &queued = codec_.queued();
+    const auto &queued = codec_.Queued();
     if (queued.empty())
         return true;
-    const ssize_t sent = ::send(socket_.fd(), queued.data(), queued.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    const ssize_t sent =
+        ::send(socket_.Fd(), queued.data(), queued.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent < 0)
         return errno == EAGAIN || errno == EINTR;
-    codec_.dropSent(static_cast<size_t>(sent));
+    codec_.DropSent(static_cast<size_t>(sent));
     return true;
 }
 
-size_t NetworkPort::sendAll(const uint8_t *bytes, size_t size, const Deadline &deadline,
+size_t NetworkPort::SendAll(const uint8_t *bytes, size_t size, const Deadline &deadline,
                             bool &failed)
 {
     size_t done = 0;
     while (done < size) {
-        const ssize_t sent = ::send(socket_.fd(), bytes + done, size - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+        const ssize_t sent =
+            ::send(socket_.Fd(), bytes + done, size - done, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (sent > 0) {
             done += static_cast<size_t>(sent);
             continue;
@@ -207,86 +216,86 @@ size_t NetworkPort::sendAll(const uint8_t *bytes, size_t size, const Deadline &d
             failed = true;
             return done;
         }
-        const Wait wait = waitForDescriptor(socket_.fd(), POLLOUT, kBrokenIsReady, deadline);
-        if (wait != Wait::Ready) {
-            failed = wait == Wait::Failed;
+        const Wait wait = WaitForDescriptor(socket_.Fd(), POLLOUT, kBrokenIsReady, deadline);
+        if (wait != Wait::kReady) {
+            failed = wait == Wait::kFailed;
             return done;
         }
     }
     return done;
 }
 
-std::string NetworkPort::negotiate(const Deadline &deadline)
+std::string NetworkPort::Negotiate(const Deadline &deadline)
 {
     if (!telnet_)
         return "";
-    codec_.startNegotiation();
-    while (!codec_.comPortAccepted()) {
-        if (codec_.comPortRefused())
+    codec_.StartNegotiation();
+    while (!codec_.ComPortAccepted()) {
+        if (codec_.ComPortRefused())
             return "the server does not offer RFC 2217 port control";
-        if (!sendQueued())
-            return connectProblem(errno);
-        switch (fetch(deadline)) {
-        case Fetch::Data:
+        if (!SendQueued())
+            return ConnectProblem(errno);
+        switch (Fetch(deadline)) {
+        case FetchResult::kData:
             break;
-        case Fetch::Nothing:
-            if (deadline.expired())
+        case FetchResult::kNothing:
+            if (deadline.Expired())
                 return "the server did not answer";
             break;
-        case Fetch::Closed:
+        case FetchResult::kClosed:
             return "the server closed the connection";
-        case Fetch::Failed:
-            return codec_.overflowed() ? "the server's negotiation did not end"
-                                       : connectProblem(errno);
+        case FetchResult::kFailed:
+            return codec_.Overflowed() ? "the server's negotiation did not end"
+                                       : ConnectProblem(errno);
         }
     }
     // Whatever came with the negotiation is no answer to a request.
-    received_.clear();
-    codec_.requestBaudRate(38400);
-    codec_.request(telnet::kSetDataSize, 8);
-    codec_.request(telnet::kSetParity, telnet::kParityNone);
-    codec_.request(telnet::kSetStopSize, telnet::kStopSize1);
-    codec_.request(telnet::kSetControl, telnet::kNoFlowControl);
-    return sendRequests() == FT_OK ? "" : connectProblem(errno);
+    received_.Clear();
+    codec_.RequestBaudRate(38400);
+    codec_.Request(telnet::kSetDataSize, 8);
+    codec_.Request(telnet::kSetParity, telnet::kParityNone);
+    codec_.Request(telnet::kSetStopSize, telnet::kStopSize1);
+    codec_.Request(telnet::kSetControl, telnet::kNoFlowControl);
+    return SendRequests() == FT_OK ? "" : ConnectProblem(errno);
 }
 
 // Served from the queue; the socket is waited for and read only once the
 // queue is empty.
-Transfer NetworkPort::read(uint8_t *buffer, size_t size, const Deadline &deadline)
+Transfer NetworkPort::Read(uint8_t *buffer, size_t size, const Deadline &deadline)
 {
-    size_t done = received_.take(buffer, size);
+    size_t done = received_.Take(buffer, size);
     while (done < size) {
-        switch (fetch(deadline)) {
-        case Fetch::Data:
-            done += received_.take(buffer + done, size - done);
+        switch (Fetch(deadline)) {
+        case FetchResult::kData:
+            done += received_.Take(buffer + done, size - done);
             break;
-        case Fetch::Nothing:
-            if (deadline.expired())
+        case FetchResult::kNothing:
+            if (deadline.Expired())
                 return {FT_OK, done};
             break;
-        case Fetch::Closed:
-        case Fetch::Failed:
+        case FetchResult::kClosed:
+        case FetchResult::kFailed:
             return {FT_IO_ERROR, done};
         }
     }
     return {FT_OK, done};
 }
 
-Transfer NetworkPort::write(const uint8_t *buffer, size_t size, const Deadline &deadline)
+Transfer NetworkPort::Write(const uint8_t *buffer, size_t size, const Deadline &deadline)
 {
     bool failed = false;
     if (!telnet_) {
-        const size_t sent = sendAll(buffer, size, deadline, failed);
+        const size_t sent = SendAll(buffer, size, deadline, failed);
         return {failed ? FT_IO_ERROR : FT_OK, sent};
     }
     // Replies the server waits for, and half an escape, go first; a server
     // that takes nothing until the time runs out got none of the bytes.
-    switch (flushQueued(deadline)) {
-    case Wait::Ready:
+    switch (FlushQueued(deadline)) {
+    case Wait::kReady:
         break;
-    case Wait::TimedOut:
+    case Wait::kTimedOut:
         return {FT_OK, 0};
-    case Wait::Failed:
+    case Wait::kFailed:
         return {FT_IO_ERROR, 0};
     }
     constexpr size_t kChunk = 512;
@@ -294,8 +303,8 @@ Transfer NetworkPort::write(const uint8_t *buffer, size_t size, const Deadline &
     size_t done = 0;
     while (done < size) {
         const size_t chunk = std::min(kChunk, size - done);
-        const size_t length = TelnetCodec::escape(buffer + done, chunk, escaped);
-        const size_t sent = sendAll(escaped, length, deadline, failed);
+        const size_t length = TelnetCodec::Escape(buffer + done, chunk, escaped);
+        const size_t sent = SendAll(escaped, length, deadline, failed);
         if (sent == length) {
             done += chunk;
             continue;
@@ -305,7 +314,7 @@ Transfer NetworkPort::write(const uint8_t *buffer, size_t size, const Deadline &
         for (size_t at = 0; at < sent; ++done) {
             const size_t width = buffer[done] == telnet::kIac ? 2 : 1;
             if (at + width > sent)
-                halfEscape_ = true;
+                half_escape_ = true;
             at += width;
         }
         break;
@@ -313,64 +322,65 @@ Transfer NetworkPort::write(const uint8_t *buffer, size_t size, const Deadline &
     return {failed ? FT_IO_ERROR : FT_OK, done};
 }
 
-Wait NetworkPort::flushQueued(const Deadline &deadline)
+Wait NetworkPort::FlushQueued(const Deadline &deadline)
 {
-    while (sendQueued() && !codec_.overflowed()) {
-        if (!halfEscape_ && codec_.queued().empty())
-            return Wait::Ready;
-        const Wait wait = waitForDescriptor(socket_.fd(), POLLOUT, kBrokenIsReady, deadline);
-        if (wait != Wait::Ready)
+    while (SendQueued() && !codec_.Overflowed()) {
+        if (!half_escape_ && codec_.Queued().empty())
+            return Wait::kReady;
+        const Wait wait = WaitForDescriptor(socket_.Fd(), POLLOUT, kBrokenIsReady, deadline);
+        if (wait != Wait::kReady)
             return wait;
     }
-    return Wait::Failed;
+    return Wait::kFailed;
 }
 
-FT_STATUS NetworkPort::setBaudRate(uint32_t baud)
+FT_STATUS NetworkPort::SetBaudRate(uint32_t baud)
 {
     if (baud == 0)
         return FT_INVALID_BAUD_RATE;
     if (!telnet_)
         return FT_OK; // the server's setting
-    codec_.requestBaudRate(baud);
-    return sendRequests();
+    codec_.RequestBaudRate(baud);
+    return SendRequests();
 }
 
-FT_STATUS NetworkPort::setLineFormat(const LineFormat &format)
+FT_STATUS NetworkPort::SetLineFormat(const LineFormat &format)
 {
     if (!telnet_)
         return FT_OK;
     uint8_t parity = telnet::kParityNone;
     switch (format.parity) {
-    case Parity::None:
+    case Parity::kNone:
         break;
-    case Parity::Odd:
+    case Parity::kOdd:
         parity = telnet::kParityOdd;
         break;
-    case Parity::Even:
+    case Parity::kEven:
         parity = telnet::kParityEven;
         break;
-    case Parity::Mark:
+    case Parity::kMark:
         parity = telnet::kParityMark;
         break;
-    case Parity::Space:
+    case Parity::kSpace:
         parity = telnet::kParitySpace;
         break;
     }
-    codec_.request(telnet::kSetDataSize, static_cast<uint8_t>(format.dataBits));
-    codec_.request(telnet::kSetParity, parity);
-    codec_.request(telnet::kSetStopSize, format.stopBits == 2 ? telnet::kStopSize2 : telnet::kStopSize1);
-    return sendRequests();
+    codec_.Request(telnet::kSetDataSize, static_cast<uint8_t>(format.data_bits));
+    codec_.Request(telnet::kSetParity, parity);
+    codec_.Request(telnet::kSetStopSize,
+                   format.stop_bits == 2 ? telnet::kStopSize2 : telnet::kStopSize1);
+    return SendRequests();
 }
 
-FT_STATUS NetworkPort::purge(bool receive, bool transmit)
+FT_STATUS NetworkPort::Purge(bool receive, bool transmit)
 {
     if (!receive && !transmit)
         return FT_OK;
     if (telnet_) {
-        codec_.request(telnet::kPurgeData, receive && transmit ? telnet::kPurgeBoth
+        codec_.Request(telnet::kPurgeData, receive && transmit ? telnet::kPurgeBoth
                                            : receive           ? telnet::kPurgeReceive
                                                                : telnet::kPurgeTransmit);
-        if (sendRequests() != FT_OK)
+        if (SendRequests() != FT_OK)
             return FT_IO_ERROR;
     }
     if (receive) {
@@ -378,19 +388,19 @@ FT_STATUS NetworkPort::purge(bool receive, bool transmit)
         // a bounded amount of it, so that a flooding server cannot hold
         // the call.
         constexpr int kMaxDrained = 16;
-        const Deadline now = Deadline::in(1);
-        for (int drained = 0; drained < kMaxDrained && fetch(now) == Fetch::Data; ++drained)
-            received_.clear();
-        received_.clear();
+        const Deadline now = Deadline::In(1);
+        for (int drained = 0; drained < kMaxDrained && Fetch(now) == FetchResult::kData; ++drained)
+            received_.Clear();
+        received_.Clear();
     }
     return FT_OK;
 }
 
 } // namespace
 
-OpenedPort openNetworkPort(const NetworkAddress &address)
+OpenedPort OpenNetworkPort(const NetworkAddress &address)
 {
-    const Deadline deadline = Deadline::in(kNetworkOpenMs);
+    const Deadline deadline = Deadline::In(kNetworkOpenMs);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -402,15 +412,16 @@ OpenedPort openNetworkPort(const NetworkAddress &address)
     const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
     int error = EHOSTUNREACH;
     Socket socket;
-    for (const addrinfo *candidate = found; candidate && socket.fd() < 0; candidate = candidate->ai_next) {
-        error = connectTo(*candidate, deadline, socket);
-        if (deadline.expired())
+    for (const addrinfo *candidate = found; candidate && socket.Fd() < 0;
+         candidate = candidate->ai_next) {
+        error = ConnectTo(*candidate, deadline, socket);
+        if (deadline.Expired())
             break;
     }
-    if (socket.fd() < 0)
-        return {nullptr, connectProblem(error)};
+    if (socket.Fd() < 0)
+        return {nullptr, ConnectProblem(error)};
     auto port = std::make_unique<NetworkPort>(std::move(socket), address.protocol);
-    std::string problem = port->negotiate(deadline);
+    std::string problem = port->Negotiate(deadline);
     if (!problem.empty())
         return {nullptr, std::move(problem)};
     return {std::move(port), ""};

@@ -18,7 +18,7 @@ constexpr uint32_t kNetworkOpenMs = 1000;
 
 // Connects to `address` and, with RFC 2217, negotiates COM port control;
 // or says why not ("connection refused", "the server did not answer").
-OpenedPort openNetworkPort(const NetworkAddress &address);
+OpenedPort OpenNetworkPort(const NetworkAddress &address);
 
 } // namespace d2xx
 

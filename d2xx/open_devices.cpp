@@ -2,7 +2,7 @@
 
 namespace d2xx {
 
-FT_HANDLE OpenDevices::add(std::unique_ptr<Port> port)
+FT_HANDLE OpenDevices::Add(std::unique_ptr<Port> port)
 {
     auto device = std::make_shared<OpenDevice>(std::move(port));
     FT_HANDLE handle = device.get();
@@ -11,14 +11,14 @@ FT_HANDLE OpenDevices::add(std::unique_ptr<Port> port)
     return handle;
 }
 
-std::shared_ptr<OpenDevice> OpenDevices::find(FT_HANDLE handle) const
+std::shared_ptr<OpenDevice> OpenDevices::Find(FT_HANDLE handle) const
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     const auto found = devices_.find(handle);
     return found == devices_.end() ? nullptr : found->second;
 }
 
-bool OpenDevices::remove(FT_HANDLE handle)
+bool OpenDevices::Remove(FT_HANDLE handle)
 {
     std::shared_ptr<OpenDevice> closing;
     {
@@ -32,7 +32,7 @@ bool OpenDevices::remove(FT_HANDLE handle)
     return true; // `closing` may close the port here, outside the lock
 }
 
-OpenDevices &openDevices()
+OpenDevices &ProcessOpenDevices()
 {
     // Never destroyed: other libraries' unload hooks may still close
     // their devices after this one's static objects are gone.

@@ -15,16 +15,19 @@ namespace d2xx {
 
 struct Timeouts {
     // 0 waits until done, as D2XX does before FT_SetTimeouts.
-    uint32_t readMs = 0;
-    uint32_t writeMs = 0;
+    uint32_t read_ms = 0;
+    uint32_t write_ms = 0;
 };
 
 // One open device; calls on one handle run one at a time.
 class OpenDevice {
 public:
-    explicit OpenDevice(std::unique_ptr<Port> port) : port_(std::move(port)) {}
+    explicit OpenDevice(std::unique_ptr<Port> port)
+        : port_(std::move(port))
+    {
+    }
 
-    template <class Operation> FT_STATUS use(Operation operation)
+    template <class Operation> FT_STATUS Use(Operation operation)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         return operation(*port_, timeouts_);
@@ -38,12 +41,12 @@ private:
 
 class OpenDevices {
 public:
-    FT_HANDLE add(std::unique_ptr<Port> port);
+    FT_HANDLE Add(std::unique_ptr<Port> port);
     // The device behind `handle`, kept alive while the caller uses it even
     // if another thread closes it meanwhile; null for unknown handles.
-    std::shared_ptr<OpenDevice> find(FT_HANDLE handle) const;
+    std::shared_ptr<OpenDevice> Find(FT_HANDLE handle) const;
     // Forgets `handle`; the device closes when its last user is done.
-    bool remove(FT_HANDLE handle);
+    bool Remove(FT_HANDLE handle);
 
 private:
     mutable std::mutex mutex_;
@@ -51,7 +54,7 @@ private:
 };
 
 // The process-wide set.
-OpenDevices &openDevices();
+OpenDevices &ProcessOpenDevices();
 
 } // namespace d2xx
 

@@ -26,15 +26,15 @@ public:
 
     // Reads until `size` bytes came or the deadline passed (FT_OK with
     // fewer bytes); a vanished device gives FT_IO_ERROR at once.
-    virtual Transfer read(uint8_t *buffer, size_t size, const Deadline &deadline) = 0;
+    virtual Transfer Read(uint8_t *buffer, size_t size, const Deadline &deadline) = 0;
     // Writes until all `size` bytes went out or the deadline passed.
-    virtual Transfer write(const uint8_t *buffer, size_t size, const Deadline &deadline) = 0;
+    virtual Transfer Write(const uint8_t *buffer, size_t size, const Deadline &deadline) = 0;
 
-    virtual FT_STATUS setBaudRate(uint32_t baud) = 0;
-    virtual FT_STATUS setLineFormat(const LineFormat &format) = 0;
-    virtual FT_STATUS purge(bool receive, bool transmit) = 0;
+    virtual FT_STATUS SetBaudRate(uint32_t baud) = 0;
+    virtual FT_STATUS SetLineFormat(const LineFormat &format) = 0;
+    virtual FT_STATUS Purge(bool receive, bool transmit) = 0;
     // `ms` is 1 to 255.
-    virtual FT_STATUS setLatencyTimer(uint8_t ms) = 0;
+    virtual FT_STATUS SetLatencyTimer(uint8_t ms) = 0;
 
 protected:
     Port() = default;

@@ -5,7 +5,7 @@
 
 namespace d2xx {
 
-size_t ReceiveQueue::take(uint8_t *buffer, size_t size)
+size_t ReceiveQueue::Take(uint8_t *buffer, size_t size)
 {
     const size_t count = std::min(size, end_ - next_);
     if (count > 0)
@@ -14,19 +14,19 @@ size_t ReceiveQueue::take(uint8_t *buffer, size_t size)
     return count;
 }
 
-uint8_t *ReceiveQueue::refillSpace()
+uint8_t *ReceiveQueue::RefillSpace()
 {
-    clear();
+    Clear();
     return bytes_;
 }
 
-void ReceiveQueue::refilled(size_t count)
+void ReceiveQueue::Refilled(size_t count)
 {
     next_ = 0;
     end_ = std::min(count, kCapacity);
 }
 
-void ReceiveQueue::clear()
+void ReceiveQueue::Clear()
 {
     next_ = 0;
     end_ = 0;

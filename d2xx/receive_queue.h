@@ -15,19 +15,19 @@ public:
     // this much has been handed out.
     static constexpr size_t kCapacity = 4096;
 
-    bool empty() const { return next_ == end_; }
+    bool Empty() const { return next_ == end_; }
 
     // Moves up to `size` queued bytes, oldest first, to `buffer`; the count
     // moved.
-    size_t take(uint8_t *buffer, size_t size);
+    size_t Take(uint8_t *buffer, size_t size);
 
     // Where a read from the line puts its bytes, kCapacity of them at most.
     // Only an empty queue is refilled, so the whole of it is free.
-    uint8_t *refillSpace();
+    uint8_t *RefillSpace();
     // `count` bytes have arrived in the refill space.
-    void refilled(size_t count);
+    void Refilled(size_t count);
 
-    void clear();
+    void Clear();
 
 private:
     uint8_t bytes_[kCapacity] = {};

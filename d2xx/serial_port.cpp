@@ -16,7 +16,7 @@
 
 namespace d2xx {
 
-std::optional<speed_t> termiosSpeed(uint32_t baud)
+std::optional<speed_t> TermiosSpeed(uint32_t baud)
 {
     struct BaudRate {
         uint32_t baud;
@@ -39,26 +39,26 @@ std::optional<speed_t> termiosSpeed(uint32_t baud)
     return std::nullopt;
 }
 
-void applyLineFormat(termios &attributes, const LineFormat &format)
+void ApplyLineFormat(termios &attributes, const LineFormat &format)
 {
     attributes.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
-    attributes.c_cflag |= format.dataBits == 7 ? CS7 : CS8;
-    if (format.stopBits == 2)
+    attributes.c_cflag |= format.data_bits == 7 ? CS7 : CS8;
+    if (format.stop_bits == 2)
         attributes.c_cflag |= CSTOPB;
     switch (format.parity) {
-    case Parity::None:
+    case Parity::kNone:
         break;
-    case Parity::Odd:
+    case Parity::kOdd:
         attributes.c_cflag |= PARENB | PARODD;
         break;
-    case Parity::Even:
+    case Parity::kEven:
         attributes.c_cflag |= PARENB;
         break;
     // Stick parity: PARODD picks a parity bit always 1, without it always 0.
-    case Parity::Mark:
+    case Parity::kMark:
         attributes.c_cflag |= PARENB | CMSPAR | PARODD;
         break;
-    case Parity::Space:
+    case Parity::kSpace:
         attributes.c_cflag |= PARENB | CMSPAR;
         break;
     }
@@ -67,7 +67,7 @@ void applyLineFormat(termios &attributes, const LineFormat &format)
 namespace {
 
 // The value a latency timer attribute holds, when it can be read.
-std::optional<unsigned> readLatencyTimer(const std::string &attribute)
+std::optional<unsigned> ReadLatencyTimer(const std::string &attribute)
 {
     FILE *file = std::fopen(attribute.c_str(), "re");
     if (!file)
@@ -80,7 +80,7 @@ std::optional<unsigned> readLatencyTimer(const std::string &attribute)
 
 constexpr const char kBusy[] = "busy (held by another process)";
 
-std::string openProblem(int error)
+std::string OpenProblem(int error)
 {
     switch (error) {
     case ENOENT:
@@ -98,14 +98,17 @@ std::string openProblem(int error)
 
 // Refusals that say this user may not change the attribute, as opposed to
 // a device that failed.
-bool lacksTheRight(int error)
+bool LacksTheRight(int error)
 {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
 class SerialPort final : public Port {
 public:
-    explicit SerialPort(std::string path) : path_(std::move(path)) {}
+    explicit SerialPort(std::string path)
+        : path_(std::move(path))
+    {
+    }
     ~SerialPort() override
     {
         if (fd_ >= 0)
@@ -113,29 +116,29 @@ public:
     }
 
     // Empty when the port opened, or why it did not.
-    std::string open();
+    std::string Open();
 
-    Transfer read(uint8_t *buffer, size_t size, const Deadline &deadline) override;
-    Transfer write(const uint8_t *buffer, size_t size, const Deadline &deadline) override;
-    FT_STATUS setBaudRate(uint32_t baud) override;
-    FT_STATUS setLineFormat(const LineFormat &format) override;
-    FT_STATUS purge(bool receive, bool transmit) override;
-    FT_STATUS setLatencyTimer(uint8_t ms) override;
+    Transfer Read(uint8_t *buffer, size_t size, const Deadline &deadline) override;
+    Transfer Write(const uint8_t *buffer, size_t size, const Deadline &deadline) override;
+    FT_STATUS SetBaudRate(uint32_t baud) override;
+    FT_STATUS SetLineFormat(const LineFormat &format) override;
+    FT_STATUS Purge(bool receive, bool transmit) override;
+    FT_STATUS SetLatencyTimer(uint8_t ms) override;
 
 private:
-    Wait waitFor(short events, const Deadline &deadline) const;
-    template <class Change> bool changeAttributes(Change change);
+    Wait WaitFor(short events, const Deadline &deadline) const;
+    template <class Change> bool ChangeAttributes(Change change);
 
     std::string path_;
     int fd_ = -1;
     ReceiveQueue received_;
 };
 
-std::string SerialPort::open()
+std::string SerialPort::Open()
 {
     fd_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0)
-        return openProblem(errno);
+        return OpenProblem(errno);
     if (!::isatty(fd_))
         return "not a terminal";
     // The lock keeps out every other holder, root or not, and dies with
@@ -146,7 +149,7 @@ std::string SerialPort::open()
         return errno == EWOULDBLOCK ? kBusy : std::strerror(errno);
     // Raw bytes, no flow control, reads that never wait in the kernel:
     // time-outs are ours, with poll().
-    const bool raw = changeAttributes([](termios &attributes) {
+    const bool raw = ChangeAttributes([](termios &attributes) {
         ::cfmakeraw(&attributes);
         attributes.c_cflag |= CLOCAL | CREAD;
         attributes.c_cflag &= ~CRTSCTS;
@@ -157,7 +160,7 @@ std::string SerialPort::open()
     return raw ? "" : std::strerror(errno);
 }
 
-template <class Change> bool SerialPort::changeAttributes(Change change)
+template <class Change> bool SerialPort::ChangeAttributes(Change change)
 {
     termios attributes{};
     return ::tcgetattr(fd_, &attributes) == 0 && change(attributes) &&
@@ -167,29 +170,29 @@ template <class Change> bool SerialPort::changeAttributes(Change change)
 // Waits until `events` may proceed. A hung-up line (the other end of a
 // pseudo-terminal closed, a converter unplugged) reports itself ready, so
 // that the following read or write meets the error.
-Wait SerialPort::waitFor(short events, const Deadline &deadline) const
+Wait SerialPort::WaitFor(short events, const Deadline &deadline) const
 {
-    return waitForDescriptor(fd_, events, 0, deadline);
+    return WaitForDescriptor(fd_, events, 0, deadline);
 }
 
 // Served from the queue; the line is waited for and read only once the
 // queue is empty, and then one read takes all that is waiting.
-Transfer SerialPort::read(uint8_t *buffer, size_t size, const Deadline &deadline)
+Transfer SerialPort::Read(uint8_t *buffer, size_t size, const Deadline &deadline)
 {
-    size_t done = received_.take(buffer, size);
+    size_t done = received_.Take(buffer, size);
     while (done < size) {
-        switch (waitFor(POLLIN, deadline)) {
-        case Wait::Ready:
+        switch (WaitFor(POLLIN, deadline)) {
+        case Wait::kReady:
             break;
-        case Wait::TimedOut:
+        case Wait::kTimedOut:
             return {FT_OK, done};
-        case Wait::Failed:
+        case Wait::kFailed:
             return {FT_IO_ERROR, done};
         }
-        const ssize_t got = ::read(fd_, received_.refillSpace(), ReceiveQueue::kCapacity);
+        const ssize_t got = ::read(fd_, received_.RefillSpace(), ReceiveQueue::kCapacity);
         if (got > 0) {
-            received_.refilled(static_cast<size_t>(got));
-            done += received_.take(buffer + done, size - done);
+            received_.Refilled(static_cast<size_t>(got));
+            done += received_.Take(buffer + done, size - done);
         } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
             // Nothing to read although poll() said so: end of file on a
             // hung-up line.
@@ -199,7 +202,7 @@ Transfer SerialPort::read(uint8_t *buffer, size_t size, const Deadline &deadline
     return {FT_OK, done};
 }
 
-Transfer SerialPort::write(const uint8_t *buffer, size_t size, const Deadline &deadline)
+Transfer SerialPort::Write(const uint8_t *buffer, size_t size, const Deadline &deadline)
 {
     size_t done = 0;
     while (done < size) {
@@ -213,103 +216,103 @@ Transfer SerialPort::write(const uint8_t *buffer, size_t size, const Deadline &d
         if (sent < 0 && errno != EAGAIN)
             return {FT_IO_ERROR, done};
         // The output queue is full: wait until it takes more.
-        switch (waitFor(POLLOUT, deadline)) {
-        case Wait::Ready:
+        switch (WaitFor(POLLOUT, deadline)) {
+        case Wait::kReady:
             break;
-        case Wait::TimedOut:
+        case Wait::kTimedOut:
             return {FT_OK, done};
-        case Wait::Failed:
+        case Wait::kFailed:
             return {FT_IO_ERROR, done};
         }
     }
     return {FT_OK, done};
 }
 
-FT_STATUS SerialPort::setBaudRate(uint32_t baud)
+FT_STATUS SerialPort::SetBaudRate(uint32_t baud)
 {
-    const auto speed = termiosSpeed(baud);
+    const auto speed = TermiosSpeed(baud);
     if (!speed)
         return FT_INVALID_BAUD_RATE;
-    const bool ok = changeAttributes([&](termios &attributes) {
+    const bool ok = ChangeAttributes([&](termios &attributes) {
         return ::cfsetispeed(&attributes, *speed) == 0 && ::cfsetospeed(&attributes, *speed) == 0;
     });
     return ok ? FT_OK : FT_IO_ERROR;
 }
 
-FT_STATUS SerialPort::setLineFormat(const LineFormat &format)
+FT_STATUS SerialPort::SetLineFormat(const LineFormat &format)
 {
-    const bool ok = changeAttributes([&](termios &attributes) {
-        applyLineFormat(attributes, format);
+    const bool ok = ChangeAttributes([&](termios &attributes) {
+        ApplyLineFormat(attributes, format);
         return true;
     });
     return ok ? FT_OK : FT_IO_ERROR;
 }
 
-FT_STATUS SerialPort::purge(bool receive, bool transmit)
+FT_STATUS SerialPort::Purge(bool receive, bool transmit)
 {
     if (receive)
-        received_.clear();
+        received_.Clear();
     if (!receive && !transmit)
         return FT_OK;
     const int queues = receive && transmit ? TCIOFLUSH : receive ? TCIFLUSH : TCOFLUSH;
     return ::tcflush(fd_, queues) == 0 ? FT_OK : FT_IO_ERROR;
 }
 
-FT_STATUS SerialPort::setLatencyTimer(uint8_t ms)
+FT_STATUS SerialPort::SetLatencyTimer(uint8_t ms)
 {
-    const auto attribute = latencyTimerPath(path_);
+    const auto attribute = LatencyTimerPath(path_);
     if (!attribute)
         return FT_OK; // a pseudo-terminal or a UART: no timer to set
-    return setLatencyTimerAt(*attribute, ms);
+    return SetLatencyTimerAt(*attribute, ms);
 }
 
 } // namespace
 
-OpenedPort openSerialPort(const std::string &path)
+OpenedPort OpenSerialPort(const std::string &path)
 {
     // The canonical name decides whether the port has a latency timer.
     std::unique_ptr<char, decltype(&std::free)> canonical(::realpath(path.c_str(), nullptr),
                                                           &std::free);
     if (!canonical)
-        return {nullptr, openProblem(errno)};
+        return {nullptr, OpenProblem(errno)};
     auto port = std::make_unique<SerialPort>(canonical.get());
-    std::string problem = port->open();
+    std::string problem = port->Open();
     if (!problem.empty())
         return {nullptr, std::move(problem)};
     return {std::move(port), ""};
 }
 
-FT_STATUS setLatencyTimerAt(const std::string &attribute, uint8_t ms)
+FT_STATUS SetLatencyTimerAt(const std::string &attribute, uint8_t ms)
 {
     if (::access(attribute.c_str(), F_OK) != 0) {
         // A ttyUSB of another make has no latency timer.
-        return errno == ENOENT || lacksTheRight(errno) ? FT_OK : FT_IO_ERROR;
+        return errno == ENOENT || LacksTheRight(errno) ? FT_OK : FT_IO_ERROR;
     }
     // Where a udev rule already set the timer there is nothing to write.
-    if (readLatencyTimer(attribute) == ms)
+    if (ReadLatencyTimer(attribute) == ms)
         return FT_OK;
     FILE *file = std::fopen(attribute.c_str(), "we");
     if (!file) {
         // Without the udev rule a user in dialout may not write sysfs. The
         // port still works; its replies only wait out the converter's own
         // timer, 16 ms by default.
-        return lacksTheRight(errno) ? FT_OK : FT_IO_ERROR;
+        return LacksTheRight(errno) ? FT_OK : FT_IO_ERROR;
     }
     const bool written = std::fprintf(file, "%u\n", static_cast<unsigned>(ms)) > 0;
     const bool closed = std::fclose(file) == 0; // sysfs reports a refused value here
     return written && closed ? FT_OK : FT_IO_ERROR;
 }
 
-std::optional<std::string> latencyTimerPath(const std::string &devicePath)
+std::optional<std::string> LatencyTimerPath(const std::string &device_path)
 {
     static const std::string prefix = "/dev/ttyUSB";
     constexpr size_t kMaxDigits = 6;
-    if (devicePath.compare(0, prefix.size(), prefix) != 0)
+    if (device_path.compare(0, prefix.size(), prefix) != 0)
         return std::nullopt;
-    const std::string number = devicePath.substr(prefix.size());
-    const bool digitsOnly = std::all_of(number.begin(), number.end(),
-                                        [](char c) { return c >= '0' && c <= '9'; });
-    if (number.empty() || number.size() > kMaxDigits || !digitsOnly)
+    const std::string number = device_path.substr(prefix.size());
+    const bool digits_only =
+        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (number.empty() || number.size() > kMaxDigits || !digits_only)
         return std::nullopt;
     return "/sys/bus/usb-serial/devices/ttyUSB" + number + "/latency_timer";
 }

@@ -8,162 +8,162 @@ using namespace telnet;
 
 namespace {
 
-bool acceptedOnOurSide(uint8_t option)
+bool AcceptedOnOurSide(uint8_t option)
 {
     return option == kBinary || option == kSuppressGoAhead || option == kComPortOption;
 }
 
-bool acceptedOnTheServersSide(uint8_t option)
+bool AcceptedOnTheServersSide(uint8_t option)
 {
     return option == kBinary || option == kSuppressGoAhead;
 }
 
 } // namespace
 
-void TelnetCodec::startNegotiation()
+void TelnetCodec::StartNegotiation()
 {
     for (const uint8_t option : {kBinary, kSuppressGoAhead, kComPortOption}) {
         us_[option].asked = true;
-        queue({kIac, kWill, option});
+        Queue({kIac, kWill, option});
     }
     for (const uint8_t option : {kBinary, kSuppressGoAhead}) {
         him_[option].asked = true;
-        queue({kIac, kDo, option});
+        Queue({kIac, kDo, option});
     }
 }
 
-size_t TelnetCodec::receive(const uint8_t *bytes, size_t size, uint8_t *data)
+size_t TelnetCodec::Receive(const uint8_t *bytes, size_t size, uint8_t *data)
 {
     size_t count = 0;
     for (size_t i = 0; i < size; ++i)
-        take(bytes[i], data, count);
+        Take(bytes[i], data, count);
     return count;
 }
 
-void TelnetCodec::take(uint8_t byte, uint8_t *data, size_t &count)
+void TelnetCodec::Take(uint8_t byte, uint8_t *data, size_t &count)
 {
     switch (state_) {
-    case State::Data:
+    case State::kData:
         if (byte == kIac)
-            state_ = State::Iac;
+            state_ = State::kIac;
         else
             data[count++] = byte;
         break;
-    case State::Iac:
+    case State::kIac:
         if (byte == kIac) {
             data[count++] = byte;
-            state_ = State::Data;
+            state_ = State::kData;
         } else if (byte >= kWill && byte <= kDont) {
             verb_ = byte;
-            state_ = State::Command;
+            state_ = State::kCommand;
         } else if (byte == kSb) {
-            state_ = State::SubOption;
+            state_ = State::kSubOption;
         } else {
-            state_ = State::Data; // NOP, GA, a stray SE and the like carry nothing for us
+            state_ = State::kData; // NOP, GA, a stray SE and the like carry nothing for us
         }
         break;
-    case State::Command:
-        command(verb_, byte);
-        state_ = State::Data;
+    case State::kCommand:
+        Command(verb_, byte);
+        state_ = State::kData;
         break;
     // The server's notifications and acknowledgements change nothing
     // here, so a subnegotiation is passed over, however long.
-    case State::SubOption:
-        state_ = State::SubData;
+    case State::kSubOption:
+        state_ = State::kSubData;
         break;
-    case State::SubData:
+    case State::kSubData:
         if (byte == kIac)
-            state_ = State::SubIac;
+            state_ = State::kSubIac;
         break;
-    case State::SubIac:
+    case State::kSubIac:
         if (byte == kIac) {
-            state_ = State::SubData;
+            state_ = State::kSubData;
         } else if (byte == kSe) {
-            state_ = State::Data;
+            state_ = State::kData;
         } else {
             // A command inside a subnegotiation ends it (RFC 855 leaves
             // this open); the command is taken as one.
-            state_ = State::Iac;
-            take(byte, data, count);
+            state_ = State::kIac;
+            Take(byte, data, count);
         }
         break;
     }
 }
 
-void TelnetCodec::command(uint8_t verb, uint8_t option)
+void TelnetCodec::Command(uint8_t verb, uint8_t option)
 {
     switch (verb) {
     case kDo:
-        answerDo(option, true);
+        AnswerDo(option, true);
         break;
     case kDont:
-        answerDo(option, false);
+        AnswerDo(option, false);
         break;
     case kWill:
-        answerWill(option, true);
+        AnswerWill(option, true);
         break;
     case kWont:
-        answerWill(option, false);
+        AnswerWill(option, false);
         break;
     }
 }
 
 // DO or DONT for an option on our side.
-void TelnetCodec::answerDo(uint8_t option, bool positive)
+void TelnetCodec::AnswerDo(uint8_t option, bool positive)
 {
     OptionState &state = us_[option];
-    const bool wasAsked = state.asked;
+    const bool was_asked = state.asked;
     state.asked = false;
-    if (positive && !acceptedOnOurSide(option)) {
+    if (positive && !AcceptedOnOurSide(option)) {
         if (!state.refused)
-            queue({kIac, kWont, option});
+            Queue({kIac, kWont, option});
         state.refused = true;
         return;
     }
     if (!positive && option == kComPortOption && !state.enabled)
-        comPortRefused_ = true;
+        com_port_refused_ = true;
     if (state.enabled == positive)
         return; // no change: nothing to answer
     state.enabled = positive;
-    if (!wasAsked)
-        queue({kIac, positive ? kWill : kWont, option});
+    if (!was_asked)
+        Queue({kIac, positive ? kWill : kWont, option});
 }
 
 // WILL or WONT for an option on the server's side.
-void TelnetCodec::answerWill(uint8_t option, bool positive)
+void TelnetCodec::AnswerWill(uint8_t option, bool positive)
 {
     OptionState &state = him_[option];
-    const bool wasAsked = state.asked;
+    const bool was_asked = state.asked;
     state.asked = false;
-    if (positive && !acceptedOnTheServersSide(option)) {
+    if (positive && !AcceptedOnTheServersSide(option)) {
         if (!state.refused)
-            queue({kIac, kDont, option});
+            Queue({kIac, kDont, option});
         state.refused = true;
         return;
     }
     if (state.enabled == positive)
         return;
     state.enabled = positive;
-    if (!wasAsked)
-        queue({kIac, positive ? kDo : kDont, option});
+    if (!was_asked)
+        Queue({kIac, positive ? kDo : kDont, option});
 }
 
-void TelnetCodec::requestBaudRate(uint32_t baud)
+void TelnetCodec::RequestBaudRate(uint32_t baud)
 {
-    queue({kIac, kSb, kComPortOption, kSetBaudRate});
+    Queue({kIac, kSb, kComPortOption, kSetBaudRate});
     for (int shift = 24; shift >= 0; shift -= 8)
-        queueEscaped(static_cast<uint8_t>(baud >> shift));
-    queue({kIac, kSe});
+        QueueEscaped(static_cast<uint8_t>(baud >> shift));
+    Queue({kIac, kSe});
 }
 
-void TelnetCodec::request(uint8_t command, uint8_t value)
+void TelnetCodec::Request(uint8_t command, uint8_t value)
 {
-    queue({kIac, kSb, kComPortOption, command});
-    queueEscaped(value);
-    queue({kIac, kSe});
+    Queue({kIac, kSb, kComPortOption, command});
+    QueueEscaped(value);
+    Queue({kIac, kSe});
 }
 
-size_t TelnetCodec::escape(const uint8_t *data, size_t size, uint8_t *out)
+size_t TelnetCodec::Escape(const uint8_t *data, size_t size, uint8_t *out)
 {
     size_t count = 0;
     for (size_t i = 0; i < size; ++i) {
@@ -174,12 +174,12 @@ size_t TelnetCodec::escape(const uint8_t *data, size_t size, uint8_t *out)
     return count;
 }
 
-void TelnetCodec::dropSent(size_t count)
+void TelnetCodec::DropSent(size_t count)
 {
     queued_.erase(queued_.begin(), queued_.begin() + std::min(count, queued_.size()));
 }
 
-void TelnetCodec::queue(std::initializer_list<uint8_t> bytes)
+void TelnetCodec::Queue(std::initializer_list<uint8_t> bytes)
 {
     if (queued_.size() + bytes.size() > kMaxQueued) {
         overflowed_ = true;
@@ -188,12 +188,12 @@ void TelnetCodec::queue(std::initializer_list<uint8_t> bytes)
     queued_.insert(queued_.end(), bytes);
 }
 
-void TelnetCodec::queueEscaped(uint8_t byte)
+void TelnetCodec::QueueEscaped(uint8_t byte)
 {
     if (byte == kIac)
-        queue({kIac, kIac});
+        Queue({kIac, kIac});
     else
-        queue({byte});
+        Queue({byte});
 }
 
 } // namespace d2xx

@@ -54,28 +54,28 @@ public:
 
     // Queues our offers: BINARY and SUPPRESS-GO-AHEAD both ways, and
     // COM-PORT-OPTION.
-    void startNegotiation();
+    void StartNegotiation();
 
     // Takes `size` bytes from the server. The line's data among them goes
     // to `data`, which must have room for `size` bytes; the count put there.
-    size_t receive(const uint8_t *bytes, size_t size, uint8_t *data);
+    size_t Receive(const uint8_t *bytes, size_t size, uint8_t *data);
 
     // Whether the server agreed to COM port control, or refused it.
-    bool comPortAccepted() const { return us_[telnet::kComPortOption].enabled; }
-    bool comPortRefused() const { return comPortRefused_; }
+    bool ComPortAccepted() const { return us_[telnet::kComPortOption].enabled; }
+    bool ComPortRefused() const { return com_port_refused_; }
 
     // COM-PORT-OPTION requests, queued for the server.
-    void requestBaudRate(uint32_t baud);
-    void request(uint8_t command, uint8_t value);
+    void RequestBaudRate(uint32_t baud);
+    void Request(uint8_t command, uint8_t value);
 
     // The line's bytes as Telnet sends them: each 0xFF doubled. `out` has
     // room for 2 * size bytes; the count put there.
-    static size_t escape(const uint8_t *data, size_t size, uint8_t *out);
+    static size_t Escape(const uint8_t *data, size_t size, uint8_t *out);
 
     // What waits to go to the server, oldest first.
-    const std::vector<uint8_t> &queued() const { return queued_; }
-    void dropSent(size_t count);
-    bool overflowed() const { return overflowed_; }
+    const std::vector<uint8_t> &Queued() const { return queued_; }
+    void DropSent(size_t count);
+    bool Overflowed() const { return overflowed_; }
 
 private:
     struct OptionState {
@@ -83,20 +83,20 @@ private:
         bool asked = false;   // we sent WILL or DO and wait for the answer
         bool refused = false; // we sent our one refusal
     };
-    enum class State { Data, Iac, Command, SubOption, SubData, SubIac };
+    enum class State { kData, kIac, kCommand, kSubOption, kSubData, kSubIac };
 
-    void take(uint8_t byte, uint8_t *data, size_t &count);
-    void command(uint8_t verb, uint8_t option);
-    void answerDo(uint8_t option, bool positive);
-    void answerWill(uint8_t option, bool positive);
-    void queue(std::initializer_list<uint8_t> bytes);
-    void queueEscaped(uint8_t byte);
+    void Take(uint8_t byte, uint8_t *data, size_t &count);
+    void Command(uint8_t verb, uint8_t option);
+    void AnswerDo(uint8_t option, bool positive);
+    void AnswerWill(uint8_t option, bool positive);
+    void Queue(std::initializer_list<uint8_t> bytes);
+    void QueueEscaped(uint8_t byte);
 
-    State state_ = State::Data;
+    State state_ = State::kData;
     uint8_t verb_ = 0;
     std::array<OptionState, 256> us_{};  // options on our side (WILL/DO from the server)
     std::array<OptionState, 256> him_{}; // options on the server's side
-    bool comPortRefused_ = false;
+    bool com_port_refused_ = false;
     std::vector<uint8_t> queued_;
     bool overflowed_ = false;
 };

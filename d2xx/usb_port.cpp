@@ -12,7 +12,7 @@ namespace {
 
 using FtdiContext = std::unique_ptr<ftdi_context, decltype(&ftdi_free)>;
 
-FtdiContext newContext()
+FtdiContext NewContext()
 {
     return FtdiContext(ftdi_new(), &ftdi_free); // null when libusb cannot start
 }
@@ -30,9 +30,9 @@ public:
     ConverterList(const ConverterList &) = delete;
     ConverterList &operator=(const ConverterList &) = delete;
 
-    size_t count() const { return count_; }
+    size_t Count() const { return count_; }
 
-    libusb_device *at(size_t index) const
+    libusb_device *At(size_t index) const
     {
         ftdi_device_list *entry = head_;
         for (size_t i = 0; entry && i < index; ++i)
@@ -45,28 +45,28 @@ private:
     size_t count_ = 0;
 };
 
-ftdi_bits_type bitsFor(unsigned dataBits)
+ftdi_bits_type BitsFor(unsigned data_bits)
 {
-    return dataBits == 7 ? BITS_7 : BITS_8;
+    return data_bits == 7 ? BITS_7 : BITS_8;
 }
 
-ftdi_stopbits_type stopBitsFor(unsigned stopBits)
+ftdi_stopbits_type StopBitsFor(unsigned stop_bits)
 {
-    return stopBits == 2 ? STOP_BIT_2 : STOP_BIT_1;
+    return stop_bits == 2 ? STOP_BIT_2 : STOP_BIT_1;
 }
 
-ftdi_parity_type parityFor(Parity parity)
+ftdi_parity_type ParityFor(Parity parity)
 {
     switch (parity) {
-    case Parity::Odd:
+    case Parity::kOdd:
         return ODD;
-    case Parity::Even:
+    case Parity::kEven:
         return EVEN;
-    case Parity::Mark:
+    case Parity::kMark:
         return MARK;
-    case Parity::Space:
+    case Parity::kSpace:
         return SPACE;
-    case Parity::None:
+    case Parity::kNone:
         break;
     }
     return NONE;
@@ -74,9 +74,9 @@ ftdi_parity_type parityFor(Parity parity)
 
 // libusb's time-out for one transfer: 0 waits without end, so a deadline
 // that is due still gets the shortest wait.
-unsigned transferTimeout(const Deadline &deadline)
+unsigned TransferTimeout(const Deadline &deadline)
 {
-    const auto left = deadline.remainingMs();
+    const auto left = deadline.RemainingMs();
     if (!left)
         return 0;
     return static_cast<unsigned>(std::clamp<uint64_t>(*left, 1, UINT_MAX));
@@ -84,15 +84,18 @@ unsigned transferTimeout(const Deadline &deadline)
 
 class UsbPort final : public Port {
 public:
-    explicit UsbPort(FtdiContext context) : context_(std::move(context)) {}
+    explicit UsbPort(FtdiContext context)
+        : context_(std::move(context))
+    {
+    }
     ~UsbPort() override { ftdi_usb_close(context_.get()); }
 
-    Transfer read(uint8_t *buffer, size_t size, const Deadline &deadline) override;
-    Transfer write(const uint8_t *buffer, size_t size, const Deadline &deadline) override;
-    FT_STATUS setBaudRate(uint32_t baud) override;
-    FT_STATUS setLineFormat(const LineFormat &format) override;
-    FT_STATUS purge(bool receive, bool transmit) override;
-    FT_STATUS setLatencyTimer(uint8_t ms) override;
+    Transfer Read(uint8_t *buffer, size_t size, const Deadline &deadline) override;
+    Transfer Write(const uint8_t *buffer, size_t size, const Deadline &deadline) override;
+    FT_STATUS SetBaudRate(uint32_t baud) override;
+    FT_STATUS SetLineFormat(const LineFormat &format) override;
+    FT_STATUS Purge(bool receive, bool transmit) override;
+    FT_STATUS SetLatencyTimer(uint8_t ms) override;
 
 private:
     FtdiContext context_;
@@ -100,7 +103,7 @@ private:
 
 // ftdi_read_data() does not wait: it gives what one USB transfer brought,
 // which is nothing after one latency period when the line was quiet.
-Transfer UsbPort::read(uint8_t *buffer, size_t size, const Deadline &deadline)
+Transfer UsbPort::Read(uint8_t *buffer, size_t size, const Deadline &deadline)
 {
     size_t done = 0;
     while (done < size) {
@@ -109,7 +112,7 @@ Transfer UsbPort::read(uint8_t *buffer, size_t size, const Deadline &deadline)
         if (got < 0)
             return {FT_IO_ERROR, done};
         done += static_cast<size_t>(got);
-        if (done < size && deadline.expired())
+        if (done < size && deadline.Expired())
             break;
     }
     return {FT_OK, done};
@@ -117,7 +120,7 @@ Transfer UsbPort::read(uint8_t *buffer, size_t size, const Deadline &deadline)
 
 // One bulk transfer at a time rather than ftdi_write_data(), which tells
 // neither a time-out from a failure nor how much went out before it.
-Transfer UsbPort::write(const uint8_t *buffer, size_t size, const Deadline &deadline)
+Transfer UsbPort::Write(const uint8_t *buffer, size_t size, const Deadline &deadline)
 {
     ftdi_context &ftdi = *context_;
     size_t done = 0;
@@ -125,22 +128,22 @@ Transfer UsbPort::write(const uint8_t *buffer, size_t size, const Deadline &dead
         const size_t chunk = std::min<size_t>(size - done, ftdi.writebuffer_chunksize);
         int sent = 0;
         // libftdi names the endpoint into the chip in_ep.
-        const int result = libusb_bulk_transfer(ftdi.usb_dev, static_cast<unsigned char>(ftdi.in_ep),
-                                                const_cast<uint8_t *>(buffer + done),
-                                                static_cast<int>(chunk), &sent,
-                                                transferTimeout(deadline));
+        const int result =
+            libusb_bulk_transfer(ftdi.usb_dev, static_cast<unsigned char>(ftdi.in_ep),
+                                 const_cast<uint8_t *>(buffer + done), static_cast<int>(chunk),
+                                 &sent, TransferTimeout(deadline));
         done += static_cast<size_t>(std::max(sent, 0));
         if (result == LIBUSB_ERROR_TIMEOUT)
             break;
         if (result < 0)
             return {FT_IO_ERROR, done};
-        if (done < size && deadline.expired())
+        if (done < size && deadline.Expired())
             break;
     }
     return {FT_OK, done};
 }
 
-FT_STATUS UsbPort::setBaudRate(uint32_t baud)
+FT_STATUS UsbPort::SetBaudRate(uint32_t baud)
 {
     if (baud == 0 || baud > INT_MAX)
         return FT_INVALID_BAUD_RATE;
@@ -154,15 +157,15 @@ FT_STATUS UsbPort::setBaudRate(uint32_t baud)
     }
 }
 
-FT_STATUS UsbPort::setLineFormat(const LineFormat &format)
+FT_STATUS UsbPort::SetLineFormat(const LineFormat &format)
 {
-    const int result = ftdi_set_line_property(context_.get(), bitsFor(format.dataBits),
-                                              stopBitsFor(format.stopBits),
-                                              parityFor(format.parity));
+    const int result =
+        ftdi_set_line_property(context_.get(), BitsFor(format.data_bits),
+                               StopBitsFor(format.stop_bits), ParityFor(format.parity));
     return result == 0 ? FT_OK : FT_IO_ERROR;
 }
 
-FT_STATUS UsbPort::purge(bool receive, bool transmit)
+FT_STATUS UsbPort::Purge(bool receive, bool transmit)
 {
     int result = 0;
     if (receive && transmit)
@@ -174,43 +177,44 @@ FT_STATUS UsbPort::purge(bool receive, bool transmit)
     return result == 0 ? FT_OK : FT_IO_ERROR;
 }
 
-FT_STATUS UsbPort::setLatencyTimer(uint8_t ms)
+FT_STATUS UsbPort::SetLatencyTimer(uint8_t ms)
 {
     return ftdi_set_latency_timer(context_.get(), ms) == 0 ? FT_OK : FT_IO_ERROR;
 }
 
 } // namespace
 
-size_t countUsbConverters()
+size_t CountUsbConverters()
 {
-    const FtdiContext context = newContext();
+    const FtdiContext context = NewContext();
     if (!context)
         return 0;
-    return ConverterList(*context).count();
+    return ConverterList(*context).Count();
 }
 
-std::vector<UsbConverterStrings> usbConverterStrings()
+std::vector<UsbConverterStrings> ReadUsbConverterStrings()
 {
     std::vector<UsbConverterStrings> converters;
-    const FtdiContext context = newContext();
+    const FtdiContext context = NewContext();
     if (!context)
         return converters;
     const ConverterList list(*context);
-    for (size_t index = 0; index < list.count(); ++index) {
+    for (size_t index = 0; index < list.Count(); ++index) {
         char description[128] = {};
         char serial[128] = {};
         // A converter whose strings cannot be read is listed without them.
-        ftdi_usb_get_strings(context.get(), list.at(index), nullptr, 0, description,
+        ftdi_usb_get_strings(context.get(), list.At(index), nullptr, 0, description,
                              sizeof description, serial, sizeof serial);
-        converters.push_back({std::string(serial, ::strnlen(serial, sizeof serial)),
-                              std::string(description, ::strnlen(description, sizeof description))});
+        converters.push_back(
+            {std::string(serial, ::strnlen(serial, sizeof serial)),
+             std::string(description, ::strnlen(description, sizeof description))});
     }
     return converters;
 }
 
-std::unique_ptr<Port> openUsbConverter(size_t index)
+std::unique_ptr<Port> OpenUsbConverter(size_t index)
 {
-    FtdiContext context = newContext();
+    FtdiContext context = NewContext();
     if (!context)
         return nullptr;
     // The device library tries each converter in turn: one that is not the
@@ -218,7 +222,7 @@ std::unique_ptr<Port> openUsbConverter(size_t index)
     context->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
     {
         const ConverterList converters(*context);
-        libusb_device *device = converters.at(index);
+        libusb_device *device = converters.At(index);
         if (!device || ftdi_usb_open_dev(context.get(), device) != 0)
             return nullptr;
     } // the open device holds a reference of its own

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr uint8_t LATENCY_MS = 2;
-constexpr uint32_t LINE_TIMEOUT_MS = 200;
+constexpr uint8_t kLatencyMs = 2;
+constexpr uint32_t kLineTimeoutMs = 200;
 
 FT_HANDLE FtHandle = nullptr;
 // When the last byte came in, and whether the last read that failed did so
@@ -38,7 +38,7 @@ bool IsOpen()
 
 bool SetTimeouts(uint32_t read_ms)
 {
-    if (!Ok(FT_SetTimeouts(FtHandle, read_ms, LINE_TIMEOUT_MS)))
+    if (!Ok(FT_SetTimeouts(FtHandle, read_ms, kLineTimeoutMs)))
         return false;
     ReadTimeoutMs = read_ms;
     return true;
@@ -85,11 +85,10 @@ bool FtdiOpen(int32_t index, FT_HANDLE *handle_copy)
 
 bool FtdiSetup(uint32_t baud)
 {
-    return IsOpen() && Ok(FT_SetLatencyTimer(FtHandle, LATENCY_MS)) &&
+    return IsOpen() && Ok(FT_SetLatencyTimer(FtHandle, kLatencyMs)) &&
            Ok(FT_SetBaudRate(FtHandle, baud)) &&
            Ok(FT_SetDataCharacteristics(FtHandle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE)) &&
-           SetTimeouts(LINE_TIMEOUT_MS) &&
-           Ok(FT_Purge(FtHandle, FT_PURGE_RX | FT_PURGE_TX));
+           SetTimeouts(kLineTimeoutMs) && Ok(FT_Purge(FtHandle, FT_PURGE_RX | FT_PURGE_TX));
 }
 
 bool FtdiClose(FT_HANDLE *handle_copy)
@@ -109,8 +108,8 @@ bool FtdiWrite(int32_t count, const void *bytes)
     if (!IsOpen() || count < 0)
         return false;
     uint32_t written = 0;
-    const bool ok = Ok(FT_Write(FtHandle, const_cast<void *>(bytes), static_cast<uint32_t>(count),
-                                &written));
+    const bool ok =
+        Ok(FT_Write(FtHandle, const_cast<void *>(bytes), static_cast<uint32_t>(count), &written));
     return ok && written == static_cast<uint32_t>(count);
 }
 

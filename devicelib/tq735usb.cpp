@@ -42,18 +42,18 @@ const char StatusTexts[StatusUnknown + 1][32] = {
 };
 
 const char IdentityPrefix[] = "TQ-735";
-constexpr size_t IDENTITY_LENGTH = sizeof IdentityPrefix - 1;
+constexpr size_t kIdentityLength = sizeof IdentityPrefix - 1;
 
-constexpr uint32_t BAUD_RATE = 38400;
+constexpr uint32_t kBaudRate = 38400;
 // The wait for each byte of a reply.
-constexpr uint32_t REPLY_TIMEOUT_MS = 200;
+constexpr uint32_t kReplyTimeoutMs = 200;
 // A command ends this long after it began at the latest, however slowly
 // bytes trickle in: the longest frame and a full hunt take 267 ms. A late
 // reply to a request may come until this long after it went out.
-constexpr uint32_t REPLY_LIMIT_MS = 1000;
+constexpr uint32_t kReplyLimitMs = 1000;
 // Longer than two latency periods of a converter, which hands bytes over
 // in bursts: a line this quiet has nothing more on its way.
-constexpr uint32_t QUIET_LINE_MS = 5;
+constexpr uint32_t kQuietLineMs = 5;
 
 FT_HANDLE DeviceHandle = nullptr;
 uint8_t TxData[kBoardDataSize];
@@ -65,16 +65,16 @@ char LastErrorText[65];
 // What the last exchange may still have on its way to the host, and so
 // what the next request waits for before it goes out.
 enum class LineState : uint8_t {
-    Fresh,    // set up and purged: nothing is on its way
-    Replied,  // a reply came in whole; a copy of it would follow at once, and
-              // answers a request that the reply itself would
-    Garbled,  // a reply failed on the way in; its rest, or a copy, may follow
-    TimedOut, // a reply may still come, until its request's limit
+    kFresh,    // set up and purged: nothing is on its way
+    kReplied,  // a reply came in whole; a copy of it would follow at once, and
+               // answers a request that the reply itself would
+    kGarbled,  // a reply failed on the way in; its rest, or a copy, may follow
+    kTimedOut, // a reply may still come, until its request's limit
 };
 
 // The open board's line, as the exchanges on it have left it.
 struct Line {
-    LineState state = LineState::Fresh;
+    LineState state = LineState::kFresh;
     uint64_t request_at_ms = 0;
     uint8_t reply_command = 0; // of the last reply taken
     // A line that gives the host back what it sends (a two-wire RS-485
@@ -101,8 +101,7 @@ bool SetErrorText(unsigned operation, unsigned status)
 // under another command's code answers another request.
 bool AnswersAnotherCommand(uint8_t reply_command, uint8_t command)
 {
-    return reply_command >= CmdGetEcho && reply_command <= CmdGetTemp &&
-           reply_command != command;
+    return reply_command >= CmdGetEcho && reply_command <= CmdGetTemp && reply_command != command;
 }
 
 // The frame just received is the request itself, as an echoing line gives
@@ -119,7 +118,7 @@ bool IsEchoOf(uint8_t command, uint8_t count, uint8_t address, uint8_t reply_com
 bool ReceiveAnswerTo(uint8_t command, uint8_t *address, uint8_t *reply_command,
                      uint8_t *reply_count)
 {
-    while (WakeReceiveFrame(REPLY_TIMEOUT_MS, address, reply_command, reply_count, RxData,
+    while (WakeReceiveFrame(kReplyTimeoutMs, address, reply_command, reply_count, RxData,
                             kBoardDataSize)) {
         if (!AnswersAnotherCommand(*reply_command, command))
             return true;
@@ -129,9 +128,9 @@ bool ReceiveAnswerTo(uint8_t command, uint8_t *address, uint8_t *reply_command,
 }
 
 enum class Echo : uint8_t {
-    None,     // the line gives back nothing
-    Expected, // the request comes back before the reply, and is passed over
-    Probe,    // a frame equal to the request may be its echo or the reply
+    kNone,     // the line gives back nothing
+    kExpected, // the request comes back before the reply, and is passed over
+    kProbe,    // a frame equal to the request may be its echo or the reply
 };
 
 // Hunts for the reply to this command within the time-outs. On an echoing
@@ -148,13 +147,13 @@ bool ReceiveReplyTo(uint8_t command, uint8_t count, Echo echo, uint64_t ends_at,
         return false;
     const bool is_echo = IsEchoOf(command, count, address, *reply_command, *reply_count);
     switch (echo) {
-    case Echo::None:
+    case Echo::kNone:
         return true;
-    case Echo::Expected:
+    case Echo::kExpected:
         // A first frame that is not the request is the board's reply: the
         // echo was lost on the way.
         return !is_echo || ReceiveAnswerTo(command, &address, reply_command, reply_count);
-    case Echo::Probe:
+    case Echo::kProbe:
         if (!is_echo)
             return true;
         if (ReceiveAnswerTo(command, &address, reply_command, reply_count)) {
@@ -181,24 +180,24 @@ bool ReceiveReplyTo(uint8_t command, uint8_t count, Echo echo, uint64_t ends_at,
 bool SettleLine(uint8_t command, uint64_t ends_at)
 {
     const uint64_t now = MonotonicMs();
-    const uint64_t limit = OpenLine.request_at_ms + REPLY_LIMIT_MS;
+    const uint64_t limit = OpenLine.request_at_ms + kReplyLimitMs;
     const auto within = [ends_at](uint64_t until) { return until < ends_at ? until : ends_at; };
     switch (OpenLine.state) {
-    case LineState::Fresh:
+    case LineState::kFresh:
         return true;
-    case LineState::Replied:
+    case LineState::kReplied:
         // A copy under another command's code would be passed over anyway.
         return AnswersAnotherCommand(OpenLine.reply_command, command) ||
-               FtdiDrainReceive({QUIET_LINE_MS, 0, 0, within(now + REPLY_TIMEOUT_MS)});
-    case LineState::Garbled:
-        return FtdiDrainReceive({QUIET_LINE_MS, now, 0, within(now + REPLY_TIMEOUT_MS)});
-    case LineState::TimedOut: {
+               FtdiDrainReceive({kQuietLineMs, 0, 0, within(now + kReplyTimeoutMs)});
+    case LineState::kGarbled:
+        return FtdiDrainReceive({kQuietLineMs, now, 0, within(now + kReplyTimeoutMs)});
+    case LineState::kTimedOut: {
         // Past the limit no late reply can come; a line that is still not
         // quiet then leaves the command a byte time-out for its own reply.
-        const uint64_t last_chance = ends_at - REPLY_TIMEOUT_MS;
-        const uint64_t quiet_by = (now > limit ? now : limit) + REPLY_TIMEOUT_MS;
+        const uint64_t last_chance = ends_at - kReplyTimeoutMs;
+        const uint64_t quiet_by = (now > limit ? now : limit) + kReplyTimeoutMs;
         const uint64_t until = quiet_by < last_chance ? quiet_by : last_chance;
-        return FtdiDrainReceive({QUIET_LINE_MS, now, limit, until > limit ? until : limit});
+        return FtdiDrainReceive({kQuietLineMs, now, limit, until > limit ? until : limit});
     }
     }
     return false;
@@ -211,24 +210,23 @@ bool SettleLine(uint8_t command, uint64_t ends_at)
 bool Exchange(uint8_t command, uint8_t count, Echo echo, uint8_t *reply_command,
               uint8_t *reply_count)
 {
-    const uint64_t ends_at = MonotonicMs() + REPLY_LIMIT_MS;
+    const uint64_t ends_at = MonotonicMs() + kReplyLimitMs;
     if (!SettleLine(command, ends_at)) {
-        OpenLine.state = LineState::Garbled;
+        OpenLine.state = LineState::kGarbled;
         return false;
     }
     if (MonotonicMs() >= ends_at)
         return false;
     if (!FtdiPurgeReceive() || !WakeSendFrame(0, command, count, TxData)) {
-        OpenLine.state = LineState::Garbled;
+        OpenLine.state = LineState::kGarbled;
         return false;
     }
     OpenLine.request_at_ms = MonotonicMs();
-    const bool replied =
-        ReceiveReplyTo(command, count, echo, ends_at, reply_command, reply_count);
+    const bool replied = ReceiveReplyTo(command, count, echo, ends_at, reply_command, reply_count);
     OpenLine.reply_command = *reply_command;
-    OpenLine.state = replied              ? LineState::Replied
-                     : FtdiReadTimedOut() ? LineState::TimedOut
-                                          : LineState::Garbled;
+    OpenLine.state = replied              ? LineState::kReplied
+                     : FtdiReadTimedOut() ? LineState::kTimedOut
+                                          : LineState::kGarbled;
     return replied;
 }
 
@@ -254,8 +252,7 @@ bool DoCommand(uint8_t command, uint8_t count, uint8_t reply_length, Echo echo)
 
 bool DoCommand(uint8_t command, uint8_t count, uint8_t reply_length)
 {
-    return DoCommand(command, count, reply_length,
-                     OpenLine.echoes ? Echo::Expected : Echo::None);
+    return DoCommand(command, count, reply_length, OpenLine.echoes ? Echo::kExpected : Echo::kNone);
 }
 
 // A setting command: the low byte of each value, in order, under the lock.
@@ -285,21 +282,21 @@ bool Query(uint8_t command, std::initializer_list<int32_t *> outputs)
 
 bool IsBoard(const char *info)
 {
-    return strncmp(info, IdentityPrefix, IDENTITY_LENGTH) == 0;
+    return strncmp(info, IdentityPrefix, kIdentityLength) == 0;
 }
 
 // The identity query of discovery, which also finds out whether the line
 // echoes. It runs under the open's hold of the lock.
 bool QueryIdentity(const char **info)
 {
-    const bool ok = DoCommand(CmdGetInfo, 0, 0, Echo::Probe);
+    const bool ok = DoCommand(CmdGetInfo, 0, 0, Echo::kProbe);
     *info = reinterpret_cast<const char *>(RxData);
     return ok;
 }
 
 bool TryBoardAt(uint32_t index)
 {
-    if (!FtdiOpen(static_cast<int32_t>(index), &DeviceHandle) || !FtdiSetup(BAUD_RATE))
+    if (!FtdiOpen(static_cast<int32_t>(index), &DeviceHandle) || !FtdiSetup(kBaudRate))
         return false;
     // The set-up emptied both queues of a converter that has had no request.
     OpenLine = Line{};

@@ -5,7 +5,7 @@
 
 bool WakeSendFrame(uint8_t address, uint8_t command, uint8_t count, const uint8_t *data)
 {
-    uint8_t frame[WAKE_MAX_FRAME];
+    uint8_t frame[kWakeMaxFrame];
     const size_t length = WakeEncodeFrame(address, command, count, data, frame);
     return FtdiWrite(static_cast<int32_t>(length), frame);
 }
@@ -15,10 +15,10 @@ namespace {
 bool HuntForFend()
 {
     uint8_t byte = 0;
-    for (unsigned read = 0; read < WAKE_MAX_HUNT; ++read) {
+    for (unsigned read = 0; read < kWakeMaxHunt; ++read) {
         if (!FtdiReadByte(&byte))
             return false;
-        if (byte == WAKE_FEND)
+        if (byte == kWakeFend)
             return true;
     }
     return false;
@@ -34,14 +34,14 @@ bool WakeReceiveFrame(uint32_t timeout_ms, uint8_t *address, uint8_t *command, u
 
     WakeDecoder decoder;
     WakeDecoderStart(&decoder, data, capacity);
-    WakeStep step = WAKE_NEED_MORE;
+    WakeStep step = kWakeNeedMore;
     uint8_t byte = 0;
-    while (step == WAKE_NEED_MORE && FtdiReadByte(&byte))
+    while (step == kWakeNeedMore && FtdiReadByte(&byte))
         step = WakeDecodeByte(&decoder, byte);
 
     *address = decoder.address;
     *count = decoder.count;
     if (decoder.has_command)
         *command = decoder.command;
-    return step == WAKE_FRAME_DONE;
+    return step == kWakeFrameDone;
 }

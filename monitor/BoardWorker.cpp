@@ -9,90 +9,94 @@
 
 namespace {
 
-int ClampedInterval(int IntervalMs)
+int ClampedInterval(int interval_ms)
 {
-    return std::clamp(IntervalMs, BoardWorker::kMinIntervalMs, BoardWorker::kMaxIntervalMs);
+    return std::clamp(interval_ms, BoardWorker::kMinIntervalMs, BoardWorker::kMaxIntervalMs);
 }
 
 // A write while no board is open goes nowhere near the library.
 const tq735::CallResult kNotConnected{false, "the board is not connected"};
 
-}  // namespace
+} // namespace
 
-BoardWorker::BoardWorker(QObject* Parent) : QObject(Parent), FTimer(new QTimer(this))
+BoardWorker::BoardWorker(QObject *parent)
+    : QObject(parent),
+      timer_(new QTimer(this))
 {
     qRegisterMetaType<Poll>();
     qRegisterMetaType<tq735::Thresholds>();
     qRegisterMetaType<std::chrono::system_clock::time_point>();
     qRegisterMetaType<BoardWrite>();
     // A poll that overruns its interval delays the next one; ticks never pile up.
-    connect(FTimer, &QTimer::timeout, this, &BoardWorker::PollOnce);
+    connect(timer_, &QTimer::timeout, this, &BoardWorker::PollOnce);
 }
 
 BoardWorker::~BoardWorker() = default;
 
-void BoardWorker::Start(int IntervalMs)
+void BoardWorker::Start(int interval_ms)
 {
-    FTimer->start(ClampedInterval(IntervalMs));
+    timer_->start(ClampedInterval(interval_ms));
     PollOnce();
 }
 
-void BoardWorker::SetInterval(int IntervalMs)
+void BoardWorker::SetInterval(int interval_ms)
 {
-    FTimer->setInterval(ClampedInterval(IntervalMs));
+    timer_->setInterval(ClampedInterval(interval_ms));
 }
 
 void BoardWorker::Stop()
 {
-    FTimer->stop();
+    timer_->stop();
     CloseBoard();
 }
 
-void BoardWorker::ChoosePort(const QString& Port)
+void BoardWorker::ChoosePort(const QString &port)
 {
-    FPort = Port;
+    port_ = port;
     CloseBoard();
 }
 
 QString BoardWorker::ApplyPortChoice()
 {
-    if (FPort.isEmpty())
-        return D2XX_ChooseFromSettings() == FT_OK ? QString()
-                                                  : QStringLiteral("automatic discovery cannot be chosen");
-    const QByteArray Name = FPort.toLocal8Bit();
-    const char* const Names[] = {Name.constData()};
-    return D2XX_ChoosePorts(Names, 1) == FT_OK ? QString()
-                                               : QStringLiteral("the port %1 cannot be chosen").arg(FPort);
+    if (port_.isEmpty())
+        return D2XX_ChooseFromSettings() == FT_OK
+                   ? QString()
+                   : QStringLiteral("automatic discovery cannot be chosen");
+    const QByteArray name = port_.toLocal8Bit();
+    const char *const names[] = {name.constData()};
+    return D2XX_ChoosePorts(names, 1) == FT_OK
+               ? QString()
+               : QStringLiteral("the port %1 cannot be chosen").arg(port_);
 }
 
 void BoardWorker::CloseBoard()
 {
-    FBoard.reset();
+    board_.reset();
 }
 
 bool BoardWorker::OpenIfClosed()
 {
-    if (FBoard)
+    if (board_)
         return true;
-    const QString ChoiceError = ApplyPortChoice();
-    if (!ChoiceError.isEmpty()) {
-        Fail(std::chrono::system_clock::now(), ChoiceError);
+    const QString choice_error = ApplyPortChoice();
+    if (!choice_error.isEmpty()) {
+        Fail(std::chrono::system_clock::now(), choice_error);
         return false;
     }
-    auto Board = std::make_unique<tq735::OpenBoard>();
-    if (!Board->opened().ok) {
-        Fail(std::chrono::system_clock::now(), QString::fromStdString(Board->OpenErrorText()));
+    auto board = std::make_unique<tq735::OpenBoard>();
+    if (!board->Opened().ok) {
+        Fail(std::chrono::system_clock::now(), QString::fromStdString(board->OpenErrorText()));
         return false;
     }
-    std::string Info;
-    const tq735::CallResult Read = Board->ReadInfo(Info);
-    if (!Read.ok) {
-        Fail(std::chrono::system_clock::now(), QString::fromStdString(Read.error));
+    std::string info;
+    const tq735::CallResult read = board->ReadInfo(info);
+    if (!read.ok) {
+        Fail(std::chrono::system_clock::now(), QString::fromStdString(read.error));
         return false;
     }
-    FBoard = std::move(Board);
-    FLost = false;
-    emit Connected(QString::fromStdString(tq735::PrintableText(Info)));
+    board_ = std::move(board);
+    lost_ = false;
+    emit Connected(QString::fromStdString(tq735::PrintableText(info)));
     return true;
 }
 
@@ -100,43 +104,42 @@ void BoardWorker::PollOnce()
 {
     if (!OpenIfClosed())
         return;
-    Poll P;
-    tq735::CallResult Result = FBoard->ReadReading(P.Reading);
-    if (Result.ok)
-        Result = FBoard->ReadOutputs(P.Outputs);
-    P.When = std::chrono::system_clock::now();
-    if (!Result.ok) {
-        Fail(P.When, QString::fromStdString(Result.error));
+    Poll p;
+    tq735::CallResult result = board_->ReadReading(p.reading);
+    if (result.ok)
+        result = board_->ReadOutputs(p.outputs);
+    p.when = std::chrono::system_clock::now();
+    if (!result.ok) {
+        Fail(p.when, QString::fromStdString(result.error));
         return;
     }
-    P.Ok = true;
-    emit Polled(P);
+    p.ok = true;
+    emit Polled(p);
 }
 
-void BoardWorker::Fail(std::chrono::system_clock::time_point When, const QString& Error)
+void BoardWorker::Fail(std::chrono::system_clock::time_point when, const QString &error)
 {
     CloseBoard();
-    Poll P;
-    P.When = When;
-    P.Error = Error;
-    emit Polled(P);
-    if (!FLost) {
-        FLost = true;
-        emit Lost(When, Error);
+    Poll p;
+    p.when = when;
+    p.error = error;
+    emit Polled(p);
+    if (!lost_) {
+        lost_ = true;
+        emit Lost(when, error);
     }
 }
 
-void BoardWorker::WriteOutputs(quint8 Bits)
+void BoardWorker::WriteOutputs(quint8 bits)
 {
-    const tq735::CallResult Result =
-        FBoard ? FBoard->SetOutputs(Bits) : kNotConnected;
-    emit Written(BoardWrite::Outputs, QString::fromStdString(Result.error));
+    const tq735::CallResult result = board_ ? board_->SetOutputs(bits) : kNotConnected;
+    emit Written(BoardWrite::kOutputs, QString::fromStdString(result.error));
 }
 
-void BoardWorker::WriteThresholds(tq735::Thresholds Fan, tq735::Thresholds Alarm)
+void BoardWorker::WriteThresholds(tq735::Thresholds fan, tq735::Thresholds alarm)
 {
-    tq735::CallResult Result = FBoard ? FBoard->SetFan(Fan) : kNotConnected;
-    if (Result.ok)
-        Result = FBoard->SetAlarm(Alarm);
-    emit Written(BoardWrite::Thresholds, QString::fromStdString(Result.error));
+    tq735::CallResult result = board_ ? board_->SetFan(fan) : kNotConnected;
+    if (result.ok)
+        result = board_->SetAlarm(alarm);
+    emit Written(BoardWrite::kThresholds, QString::fromStdString(result.error));
 }

@@ -7,53 +7,53 @@
 
 namespace {
 
-QString SystemError(const QString& What, int Code)
+QString SystemError(const QString &what, int code)
 {
-    return What + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(Code));
+    return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
 }
 
-}  // namespace
+} // namespace
 
 CsvRecorder::~CsvRecorder()
 {
     Stop();
 }
 
-bool CsvRecorder::Start(const QString& Path, QString& Error)
+bool CsvRecorder::Start(const QString &path, QString &error)
 {
     Stop();
-    std::FILE* File = std::fopen(Path.toLocal8Bit().constData(), "we");
-    if (File == nullptr) {
-        Error = SystemError(QStringLiteral("cannot write ") + Path, errno);
+    std::FILE *file = std::fopen(path.toLocal8Bit().constData(), "we");
+    if (file == nullptr) {
+        error = SystemError(QStringLiteral("cannot write ") + path, errno);
         return false;
     }
-    FFile = File;
-    FPath = Path;
-    return WriteLine(tq735::WatchCsvHeader(), Error);
+    file_ = file;
+    path_ = path;
+    return WriteLine(tq735::WatchCsvHeader(), error);
 }
 
 void CsvRecorder::Stop()
 {
-    if (FFile != nullptr)
-        std::fclose(FFile);
-    FFile = nullptr;
+    if (file_ != nullptr)
+        std::fclose(file_);
+    file_ = nullptr;
 }
 
-bool CsvRecorder::Record(const Poll& P, QString& Error)
+bool CsvRecorder::Record(const Poll &p, QString &error)
 {
-    if (FFile == nullptr)
+    if (file_ == nullptr)
         return true;
-    const std::string Time = tq735::Timestamp(P.When);
-    return WriteLine(P.Ok ? tq735::WatchCsv(Time, P.Reading)
-                          : tq735::WatchErrorCsv(Time, P.Error.toStdString()),
-                     Error);
+    const std::string time = tq735::Timestamp(p.when);
+    return WriteLine(p.ok ? tq735::WatchCsv(time, p.reading)
+                          : tq735::WatchErrorCsv(time, p.error.toStdString()),
+                     error);
 }
 
-bool CsvRecorder::WriteLine(const std::string& Line, QString& Error)
+bool CsvRecorder::WriteLine(const std::string &line, QString &error)
 {
-    if (std::fwrite(Line.data(), 1, Line.size(), FFile) == Line.size() && std::fflush(FFile) == 0)
+    if (std::fwrite(line.data(), 1, line.size(), file_) == line.size() && std::fflush(file_) == 0)
         return true;
-    Error = SystemError(QStringLiteral("cannot write ") + FPath, errno);
+    error = SystemError(QStringLiteral("cannot write ") + path_, errno);
     Stop();
     return false;
 }

@@ -11,24 +11,24 @@
 class CsvRecorder {
 public:
     CsvRecorder() = default;
-    CsvRecorder(const CsvRecorder&) = delete;
-    CsvRecorder& operator=(const CsvRecorder&) = delete;
+    CsvRecorder(const CsvRecorder &) = delete;
+    CsvRecorder &operator=(const CsvRecorder &) = delete;
     ~CsvRecorder();
 
     // Starts a new file at Path, replacing what was there, with the header
     // line. On failure gives false and the reason in Error.
-    bool Start(const QString& Path, QString& Error);
+    bool Start(const QString &path, QString &error);
     void Stop();
-    bool Recording() const { return FFile != nullptr; }
-    const QString& Path() const { return FPath; }
+    bool Recording() const { return file_ != nullptr; }
+    const QString &Path() const { return path_; }
 
     // Writes the poll's row. A write that fails stops the recording and
     // gives false with the reason in Error.
-    bool Record(const Poll& P, QString& Error);
+    bool Record(const Poll &p, QString &error);
 
 private:
-    bool WriteLine(const std::string& Line, QString& Error);
+    bool WriteLine(const std::string &line, QString &error);
 
-    std::FILE* FFile = nullptr;
-    QString FPath;
+    std::FILE *file_ = nullptr;
+    QString path_;
 };

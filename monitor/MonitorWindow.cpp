@@ -29,490 +29,503 @@ constexpr int kDefaultSpanIndex = 1;
 // The wheel moves the chart by a tenth of its span a step.
 constexpr int kScrollShare = 10;
 
-QString LocalTime(std::chrono::system_clock::time_point When)
+QString LocalTime(std::chrono::system_clock::time_point when)
 {
-    const qint64 Ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(When.time_since_epoch()).count();
-    return QDateTime::fromMSecsSinceEpoch(Ms).toString(QStringLiteral("HH:mm:ss"));
+    const qint64 ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"));
 }
 
-QString OnOff(bool On)
+QString OnOff(bool on)
 {
-    return On ? QStringLiteral("on") : QStringLiteral("off");
+    return on ? QStringLiteral("on") : QStringLiteral("off");
 }
 
-bool SameThresholds(const tq735::Thresholds& A, const tq735::Thresholds& B)
+bool SameThresholds(const tq735::Thresholds &a, const tq735::Thresholds &b)
 {
-    return A.t_on == B.t_on && A.t_off == B.t_off;
+    return a.t_on == b.t_on && a.t_off == b.t_off;
 }
 
 // What the status bar calls a write.
-QString WriteName(BoardWrite What)
+QString WriteName(BoardWrite what)
 {
-    switch (What) {
-    case BoardWrite::Outputs:
+    switch (what) {
+    case BoardWrite::kOutputs:
         return QStringLiteral("outputs");
-    case BoardWrite::Thresholds:
+    case BoardWrite::kThresholds:
         return QStringLiteral("thresholds");
     }
     return {};
 }
 
-}  // namespace
+} // namespace
 
-MonitorWindow::MonitorWindow(const QStringList& Ports, QWidget* Parent)
-    : QMainWindow(Parent),
-      FUi(std::make_unique<Ui::MonitorWindow>()),
-      FStatusLabel(new QLabel),
-      FRecordingLabel(new QLabel),
-      FWorker(new BoardWorker)
+MonitorWindow::MonitorWindow(const QStringList &ports, QWidget *parent)
+    : QMainWindow(parent),
+      ui_(std::make_unique<Ui::MonitorWindow>()),
+      status_label_(new QLabel),
+      recording_label_(new QLabel),
+      worker_(new BoardWorker)
 {
-    FUi->setupUi(this);
-    FOutputBoxes = {FUi->Out1Box, FUi->Out2Box, FUi->Out3Box, FUi->Out4Box,
-                    FUi->Out5Box, FUi->Out6Box, FUi->EnableBox};
+    ui_->setupUi(this);
+    output_boxes_ = {ui_->Out1Box, ui_->Out2Box, ui_->Out3Box,  ui_->Out4Box,
+                     ui_->Out5Box, ui_->Out6Box, ui_->EnableBox};
     // However long the texts, they take no room from the chart: the labels
     // share the bar and show the whole text as their tip.
-    for (QLabel* Label : {FStatusLabel, FRecordingLabel}) {
-        Label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        Label->setMinimumWidth(0);
+    for (QLabel *label : {status_label_, recording_label_}) {
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setMinimumWidth(0);
     }
-    statusBar()->addWidget(FStatusLabel, 3);
-    statusBar()->addWidget(FRecordingLabel, 1);
+    statusBar()->addWidget(status_label_, 3);
+    statusBar()->addWidget(recording_label_, 1);
     SetStatus(QStringLiteral("Looking for the board..."));
 
-    FUi->PortBox->addItem(QStringLiteral("automatic"), QString());
-    for (const QString& Port : Ports)
-        FUi->PortBox->addItem(Port, Port);
-    FUi->SpanBox->setCurrentIndex(kDefaultSpanIndex);
-    FUi->Chart->SetSpanMs(kSpansMs[kDefaultSpanIndex]);
+    ui_->PortBox->addItem(QStringLiteral("automatic"), QString());
+    for (const QString &port : ports)
+        ui_->PortBox->addItem(port, port);
+    ui_->SpanBox->setCurrentIndex(kDefaultSpanIndex);
+    ui_->Chart->SetSpanMs(kSpansMs[kDefaultSpanIndex]);
     SetBoardControlsEnabled(false);
     // Text that is no number leaves the edit's number as it was and says why.
-    for (TFloatEdit* Edit : {FUi->FanOnEdit, FUi->FanOffEdit, FUi->AlarmOnEdit, FUi->AlarmOffEdit})
-        Edit->SetOnError([this](QObject*, const QString& Message, bool&) {
-            FUi->ThresholdMessage->setText(Message);
+    for (TFloatEdit *edit : {ui_->FanOnEdit, ui_->FanOffEdit, ui_->AlarmOnEdit, ui_->AlarmOffEdit})
+        edit->SetOnError([this](QObject *, const QString &message, bool &) {
+            ui_->ThresholdMessage->setText(message);
         });
 
-    FWorker->moveToThread(&FThread);
-    connect(&FThread, &QThread::finished, FWorker, &QObject::deleteLater);
-    connect(this, &MonitorWindow::StartRequested, FWorker, &BoardWorker::Start);
-    connect(this, &MonitorWindow::IntervalRequested, FWorker, &BoardWorker::SetInterval);
-    connect(this, &MonitorWindow::PortRequested, FWorker, &BoardWorker::ChoosePort);
-    connect(this, &MonitorWindow::OutputsRequested, FWorker, &BoardWorker::WriteOutputs);
-    connect(this, &MonitorWindow::ThresholdsRequested, FWorker, &BoardWorker::WriteThresholds);
-    connect(this, &MonitorWindow::StopRequested, FWorker, &BoardWorker::Stop);
-    connect(FWorker, &BoardWorker::Connected, this, &MonitorWindow::OnConnected);
-    connect(FWorker, &BoardWorker::Polled, this, &MonitorWindow::OnPolled);
-    connect(FWorker, &BoardWorker::Lost, this, &MonitorWindow::OnLost);
-    connect(FWorker, &BoardWorker::Written, this, &MonitorWindow::OnWritten);
-    FThread.start();
+    worker_->moveToThread(&thread_);
+    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    connect(this, &MonitorWindow::StartRequested, worker_, &BoardWorker::Start);
+    connect(this, &MonitorWindow::IntervalRequested, worker_, &BoardWorker::SetInterval);
+    connect(this, &MonitorWindow::PortRequested, worker_, &BoardWorker::ChoosePort);
+    connect(this, &MonitorWindow::OutputsRequested, worker_, &BoardWorker::WriteOutputs);
+    connect(this, &MonitorWindow::ThresholdsRequested, worker_, &BoardWorker::WriteThresholds);
+    connect(this, &MonitorWindow::StopRequested, worker_, &BoardWorker::Stop);
+    connect(worker_, &BoardWorker::Connected, this, &MonitorWindow::OnConnected);
+    connect(worker_, &BoardWorker::Polled, this, &MonitorWindow::OnPolled);
+    connect(worker_, &BoardWorker::Lost, this, &MonitorWindow::OnLost);
+    connect(worker_, &BoardWorker::Written, this, &MonitorWindow::OnWritten);
+    thread_.start();
 
-    for (QCheckBox* Box : FOutputBoxes)
-        connect(Box, &QCheckBox::clicked, this, &MonitorWindow::OnOutputClicked);
-    connect(FUi->ApplyButton, &QPushButton::clicked, this, &MonitorWindow::OnApply);
-    connect(FUi->IntervalBox, &QDoubleSpinBox::valueChanged, this,
+    for (QCheckBox *box : output_boxes_)
+        connect(box, &QCheckBox::clicked, this, &MonitorWindow::OnOutputClicked);
+    connect(ui_->ApplyButton, &QPushButton::clicked, this, &MonitorWindow::OnApply);
+    connect(ui_->IntervalBox, &QDoubleSpinBox::valueChanged, this,
             [this] { emit IntervalRequested(IntervalMs()); });
-    connect(FUi->PortBox, &QComboBox::currentIndexChanged, this,
-            [this] { emit PortRequested(FUi->PortBox->currentData().toString()); });
-    connect(FUi->SpanBox, &QComboBox::currentIndexChanged, this, &MonitorWindow::OnSpanChosen);
-    connect(FUi->OpenAction, &QAction::triggered, this, &MonitorWindow::OnOpen);
-    connect(FUi->RecordAction, &QAction::triggered, this, &MonitorWindow::OnRecord);
-    connect(FUi->StopRecordingAction, &QAction::triggered, this, &MonitorWindow::OnStopRecording);
-    connect(FUi->SaveChartAction, &QAction::triggered, this, &MonitorWindow::OnSaveChart);
-    connect(FUi->QuitAction, &QAction::triggered, this, &QWidget::close);
+    connect(ui_->PortBox, &QComboBox::currentIndexChanged, this,
+            [this] { emit PortRequested(ui_->PortBox->currentData().toString()); });
+    connect(ui_->SpanBox, &QComboBox::currentIndexChanged, this, &MonitorWindow::OnSpanChosen);
+    connect(ui_->OpenAction, &QAction::triggered, this, &MonitorWindow::OnOpen);
+    connect(ui_->RecordAction, &QAction::triggered, this, &MonitorWindow::OnRecord);
+    connect(ui_->StopRecordingAction, &QAction::triggered, this, &MonitorWindow::OnStopRecording);
+    connect(ui_->SaveChartAction, &QAction::triggered, this, &MonitorWindow::OnSaveChart);
+    connect(ui_->QuitAction, &QAction::triggered, this, &QWidget::close);
 
-    FRedraw.setSingleShot(true);
-    FRedraw.setInterval(kRedrawMs);
-    connect(&FRedraw, &QTimer::timeout, this, &MonitorWindow::Redraw);
-    connect(FUi->TimeBar, &QScrollBar::valueChanged, this, &MonitorWindow::OnTimeBar);
-    connect(FUi->Chart, &TemperatureChart::ZoomRequested, this, &MonitorWindow::ZoomBy);
-    connect(FUi->Chart, &TemperatureChart::ScrollRequested, this, [this](int Steps) {
-        const qint64 Span = FUi->Chart->ShownToMs() - FUi->Chart->ShownFromMs();
-        ScrollTo(FUi->Chart->ShownToMs() - Steps * std::max<qint64>(Span / kScrollShare, 1000));
+    redraw_.setSingleShot(true);
+    redraw_.setInterval(kRedrawMs);
+    connect(&redraw_, &QTimer::timeout, this, &MonitorWindow::Redraw);
+    connect(ui_->TimeBar, &QScrollBar::valueChanged, this, &MonitorWindow::OnTimeBar);
+    connect(ui_->Chart, &TemperatureChart::ZoomRequested, this, &MonitorWindow::ZoomBy);
+    connect(ui_->Chart, &TemperatureChart::ScrollRequested, this, [this](int steps) {
+        const qint64 span = ui_->Chart->ShownToMs() - ui_->Chart->ShownFromMs();
+        ScrollTo(ui_->Chart->ShownToMs() - steps * std::max<qint64>(span / kScrollShare, 1000));
     });
     Redraw();
 }
 
 MonitorWindow::~MonitorWindow()
 {
-    FThread.quit();
-    FThread.wait();
+    thread_.quit();
+    thread_.wait();
 }
 
-void MonitorWindow::StartPolling(int IntervalMs)
+void MonitorWindow::StartPolling(int interval_ms)
 {
-    FUi->IntervalBox->blockSignals(true);
-    FUi->IntervalBox->setValue(IntervalMs / 1000.0);
-    FUi->IntervalBox->blockSignals(false);
+    ui_->IntervalBox->blockSignals(true);
+    ui_->IntervalBox->setValue(interval_ms / 1000.0);
+    ui_->IntervalBox->blockSignals(false);
     emit StartRequested(this->IntervalMs());
 }
 
 int MonitorWindow::IntervalMs() const
 {
-    return static_cast<int>(std::lround(FUi->IntervalBox->value() * 1000));
+    return static_cast<int>(std::lround(ui_->IntervalBox->value() * 1000));
 }
 
-bool MonitorWindow::ChoosePort(const QString& Port)
+bool MonitorWindow::ChoosePort(const QString &port)
 {
-    const int Index = FUi->PortBox->findData(Port);
-    if (Index < 0)
+    const int index = ui_->PortBox->findData(port);
+    if (index < 0)
         return false;
-    FUi->PortBox->setCurrentIndex(Index);
+    ui_->PortBox->setCurrentIndex(index);
     return true;
 }
 
 QString MonitorWindow::StatusText() const
 {
-    return FStatusLabel->text();
+    return status_label_->text();
 }
 
-void MonitorWindow::SetStatus(const QString& Text)
+void MonitorWindow::SetStatus(const QString &text)
 {
-    FStatusLabel->setText(Text);
-    FStatusLabel->setToolTip(Text);
+    status_label_->setText(text);
+    status_label_->setToolTip(text);
 }
 
 QString MonitorWindow::RecordingText() const
 {
-    return FRecordingLabel->text();
+    return recording_label_->text();
 }
 
-void MonitorWindow::SetBoardControlsEnabled(bool Enabled)
+void MonitorWindow::SetBoardControlsEnabled(bool enabled)
 {
-    FUi->OutputsGroup->setEnabled(Enabled);
-    FUi->ThresholdsGroup->setEnabled(Enabled);
+    ui_->OutputsGroup->setEnabled(enabled);
+    ui_->ThresholdsGroup->setEnabled(enabled);
 }
 
-void MonitorWindow::OnConnected(const QString& Info)
+void MonitorWindow::OnConnected(const QString &info)
 {
     // News of the board still on its way when a recording was opened.
     if (ShowingRecording())
         return;
-    FEverConnected = true;
-    FOutputsPending = false;
-    SetStatus(QStringLiteral("Connected: %1").arg(Info));
+    ever_connected_ = true;
+    outputs_pending_ = false;
+    SetStatus(QStringLiteral("Connected: %1").arg(info));
 }
 
-void MonitorWindow::OnLost(std::chrono::system_clock::time_point Since, const QString& Error)
+void MonitorWindow::OnLost(std::chrono::system_clock::time_point since, const QString &error)
 {
     if (ShowingRecording())
         return;
     SetBoardControlsEnabled(false);
-    const QString What = FEverConnected ? QStringLiteral("Lost") : QStringLiteral("No board");
-    SetStatus(QStringLiteral("%1 since %2, retrying: %3").arg(What, LocalTime(Since), Error));
+    const QString what = ever_connected_ ? QStringLiteral("Lost") : QStringLiteral("No board");
+    SetStatus(QStringLiteral("%1 since %2, retrying: %3").arg(what, LocalTime(since), error));
 }
 
-void MonitorWindow::OnPolled(const Poll& P)
+void MonitorWindow::OnPolled(const Poll &p)
 {
     if (ShowingRecording())
         return;
-    FHistory.Add(P);
-    QString Error;
-    if (!FRecorder.Record(P, Error)) {
-        FRecordingLabel->clear();
-        FUi->StopRecordingAction->setEnabled(false);
-        QMessageBox::warning(this, windowTitle(), Error);
+    history_.Add(p);
+    QString error;
+    if (!recorder_.Record(p, error)) {
+        recording_label_->clear();
+        ui_->StopRecordingAction->setEnabled(false);
+        QMessageBox::warning(this, windowTitle(), error);
     }
-    if (P.Ok) {
+    if (p.ok) {
         SetBoardControlsEnabled(true);
-        ShowReading(P);
+        ShowReading(p);
     }
-    if (!FRedraw.isActive())
-        FRedraw.start();
+    if (!redraw_.isActive())
+        redraw_.start();
 }
 
-void MonitorWindow::ShowReading(const Poll& P)
+void MonitorWindow::ShowReading(const Poll &p)
 {
-    const tq735::Temperatures& T = P.Reading.temperatures;
-    QLabel* Values[] = {FUi->Th1Value, FUi->Th2Value, FUi->Th3Value, FUi->Th4Value};
-    for (size_t I = 0; I < T.th.size(); ++I)
-        Values[I]->setText(QStringLiteral("%1 °C").arg(T.th[I]));
-    FUi->FanValue->setText(OnOff(T.fan_on()));
-    FUi->AlarmValue->setText(OnOff(T.alarm_on()));
-    if (!FOutputsPending)
-        ShowOutputs(P.Outputs);
-    ShowThresholds(P.Reading);
+    const tq735::Temperatures &t = p.reading.temperatures;
+    QLabel *values[] = {ui_->Th1Value, ui_->Th2Value, ui_->Th3Value, ui_->Th4Value};
+    for (size_t i = 0; i < t.th.size(); ++i)
+        values[i]->setText(QStringLiteral("%1 °C").arg(t.th[i]));
+    ui_->FanValue->setText(OnOff(t.FanOn()));
+    ui_->AlarmValue->setText(OnOff(t.AlarmOn()));
+    if (!outputs_pending_)
+        ShowOutputs(p.outputs);
+    ShowThresholds(p.reading);
 }
 
-void MonitorWindow::ShowOutputs(quint8 Bits)
+void MonitorWindow::ShowOutputs(quint8 bits)
 {
-    FOutputs = Bits;
-    for (size_t I = 0; I < FOutputBoxes.size(); ++I)
-        FOutputBoxes[I]->setChecked((Bits & tq735::kOutputNames[I].mask) != 0);
+    outputs_ = bits;
+    for (size_t i = 0; i < output_boxes_.size(); ++i)
+        output_boxes_[i]->setChecked((bits & tq735::kOutputNames[i].mask) != 0);
 }
 
-void MonitorWindow::ShowThresholds(const tq735::Reading& Reading)
+void MonitorWindow::ShowThresholds(const tq735::Reading &reading)
 {
     // What the operator is typing stays until the board's values change.
-    if (FHaveThresholds && SameThresholds(FFan, Reading.fan) && SameThresholds(FAlarm, Reading.alarm))
+    if (have_thresholds_ && SameThresholds(fan_, reading.fan) &&
+        SameThresholds(alarm_, reading.alarm))
         return;
-    FHaveThresholds = true;
-    FFan = Reading.fan;
-    FAlarm = Reading.alarm;
-    const std::pair<TFloatEdit*, quint8> Values[] = {{FUi->FanOnEdit, FFan.t_on},
-                                                     {FUi->FanOffEdit, FFan.t_off},
-                                                     {FUi->AlarmOnEdit, FAlarm.t_on},
-                                                     {FUi->AlarmOffEdit, FAlarm.t_off}};
-    for (const auto& [Edit, Value] : Values) {
-        Edit->SetValue(Value);
+    have_thresholds_ = true;
+    fan_ = reading.fan;
+    alarm_ = reading.alarm;
+    const std::pair<TFloatEdit *, quint8> values[] = {{ui_->FanOnEdit, fan_.t_on},
+                                                      {ui_->FanOffEdit, fan_.t_off},
+                                                      {ui_->AlarmOnEdit, alarm_.t_on},
+                                                      {ui_->AlarmOffEdit, alarm_.t_off}};
+    for (const auto &[edit, value] : values) {
+        edit->SetValue(value);
         // A new value is selected for typing over; one the operator is not
         // in need not stand out.
-        if (!Edit->hasFocus())
-            Edit->deselect();
+        if (!edit->hasFocus())
+            edit->deselect();
     }
 }
 
 void MonitorWindow::OnOutputClicked()
 {
-    quint8 Bits = FOutputs;
-    for (size_t I = 0; I < FOutputBoxes.size(); ++I) {
-        const quint8 Mask = tq735::kOutputNames[I].mask;
-        Bits = FOutputBoxes[I]->isChecked() ? (Bits | Mask) : (Bits & ~Mask);
+    quint8 bits = outputs_;
+    for (size_t i = 0; i < output_boxes_.size(); ++i) {
+        const quint8 mask = tq735::kOutputNames[i].mask;
+        bits = output_boxes_[i]->isChecked() ? (bits | mask) : (bits & ~mask);
     }
-    FOutputs = Bits;
-    FOutputsPending = true;
-    emit OutputsRequested(Bits);
+    outputs_ = bits;
+    outputs_pending_ = true;
+    emit OutputsRequested(bits);
 }
 
 void MonitorWindow::OnApply()
 {
     struct Field {
-        const char* Name;
-        TFloatEdit* Edit;
-        quint8 Value = 0;
-    } Fields[] = {{"Fan T_ON", FUi->FanOnEdit},
-                  {"Fan T_OFF", FUi->FanOffEdit},
-                  {"Alarm T_ON", FUi->AlarmOnEdit},
-                  {"Alarm T_OFF", FUi->AlarmOffEdit}};
-    for (Field& F : Fields) {
-        const double Value = F.Edit->Value();
-        if (!(Value >= 0 && Value <= kMaxDegrees) || std::floor(Value) != Value) {
-            FUi->ThresholdMessage->setText(
+        const char *name;
+        TFloatEdit *edit;
+        quint8 value = 0;
+    } fields[] = {{"Fan T_ON", ui_->FanOnEdit},
+                  {"Fan T_OFF", ui_->FanOffEdit},
+                  {"Alarm T_ON", ui_->AlarmOnEdit},
+                  {"Alarm T_OFF", ui_->AlarmOffEdit}};
+    for (Field &f : fields) {
+        const double value = f.edit->Value();
+        if (!(value >= 0 && value <= kMaxDegrees) || std::floor(value) != value) {
+            ui_->ThresholdMessage->setText(
                 QStringLiteral("%1 must be a whole number of degrees from 0 to %2.")
-                    .arg(QLatin1String(F.Name), QString::number(kMaxDegrees)));
+                    .arg(QLatin1String(f.name), QString::number(kMaxDegrees)));
             return;
         }
-        F.Value = static_cast<quint8>(Value);
+        f.value = static_cast<quint8>(value);
     }
-    const tq735::Thresholds Fan{Fields[0].Value, Fields[1].Value};
-    const tq735::Thresholds Alarm{Fields[2].Value, Fields[3].Value};
-    for (const auto& [Name, Pair] : {std::pair{"Fan", Fan}, std::pair{"Alarm", Alarm}}) {
-        const std::string Error = tq735::ThresholdPairError(Pair);
-        if (!Error.empty()) {
-            FUi->ThresholdMessage->setText(
-                QStringLiteral("%1: %2.").arg(QLatin1String(Name), QString::fromStdString(Error)));
+    const tq735::Thresholds fan{fields[0].value, fields[1].value};
+    const tq735::Thresholds alarm{fields[2].value, fields[3].value};
+    for (const auto &[name, pair] : {std::pair{"Fan", fan}, std::pair{"Alarm", alarm}}) {
+        const std::string error = tq735::ThresholdPairError(pair);
+        if (!error.empty()) {
+            ui_->ThresholdMessage->setText(
+                QStringLiteral("%1: %2.").arg(QLatin1String(name), QString::fromStdString(error)));
             return;
         }
     }
-    FUi->ThresholdMessage->setText(QStringLiteral("Writing..."));
-    emit ThresholdsRequested(Fan, Alarm);
+    ui_->ThresholdMessage->setText(QStringLiteral("Writing..."));
+    emit ThresholdsRequested(fan, alarm);
 }
 
-void MonitorWindow::OnWritten(BoardWrite What, const QString& Error)
+void MonitorWindow::OnWritten(BoardWrite what, const QString &error)
 {
-    if (What == BoardWrite::Outputs)
-        FOutputsPending = false;
+    if (what == BoardWrite::kOutputs)
+        outputs_pending_ = false;
     else
-        FUi->ThresholdMessage->setText(Error.isEmpty() ? QStringLiteral("Written.")
-                                                       : QStringLiteral("Not written: %1").arg(Error));
-    if (!Error.isEmpty())
-        statusBar()->showMessage(QStringLiteral("Writing the %1 failed: %2").arg(WriteName(What), Error), 5000);
+        ui_->ThresholdMessage->setText(error.isEmpty()
+                                           ? QStringLiteral("Written.")
+                                           : QStringLiteral("Not written: %1").arg(error));
+    if (!error.isEmpty())
+        statusBar()->showMessage(
+            QStringLiteral("Writing the %1 failed: %2").arg(WriteName(what), error), 5000);
 }
 
-QString MonitorWindow::StartRecording(const QString& Path)
+QString MonitorWindow::StartRecording(const QString &path)
 {
-    QString Error;
-    if (!FRecorder.Start(Path, Error))
-        return Error;
-    FRecordingLabel->setText(QStringLiteral("Recording to %1").arg(Path));
-    FRecordingLabel->setToolTip(FRecordingLabel->text());
-    FUi->StopRecordingAction->setEnabled(true);
+    QString error;
+    if (!recorder_.Start(path, error))
+        return error;
+    recording_label_->setText(QStringLiteral("Recording to %1").arg(path));
+    recording_label_->setToolTip(recording_label_->text());
+    ui_->StopRecordingAction->setEnabled(true);
     return {};
 }
 
 void MonitorWindow::OnRecord()
 {
-    const QString Suggested =
+    const QString suggested =
         QDateTime::currentDateTime().toString(QStringLiteral("'tq735-'yyyyMMdd-HHmmss'.csv'"));
-    const QString Path = QFileDialog::getSaveFileName(this, QStringLiteral("Record to CSV"), Suggested,
-                                                      QStringLiteral("CSV files (*.csv)"));
-    if (Path.isEmpty())
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Record to CSV"), suggested, QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty())
         return;
-    const QString Error = StartRecording(Path);
-    if (!Error.isEmpty())
-        QMessageBox::warning(this, windowTitle(), Error);
+    const QString error = StartRecording(path);
+    if (!error.isEmpty())
+        QMessageBox::warning(this, windowTitle(), error);
 }
 
 void MonitorWindow::OnStopRecording()
 {
-    FRecorder.Stop();
-    FRecordingLabel->clear();
-    FUi->StopRecordingAction->setEnabled(false);
+    recorder_.Stop();
+    recording_label_->clear();
+    ui_->StopRecordingAction->setEnabled(false);
 }
 
-QString MonitorWindow::SaveChart(const QString& Path) const
+QString MonitorWindow::SaveChart(const QString &path) const
 {
-    QByteArray Png;
-    QBuffer Buffer(&Png);
-    Buffer.open(QIODevice::WriteOnly);
-    if (!FUi->Chart->grab().save(&Buffer, "PNG"))
-        return QStringLiteral("cannot write %1: the chart could not be made into a PNG").arg(Path);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!ui_->Chart->grab().save(&buffer, "PNG"))
+        return QStringLiteral("cannot write %1: the chart could not be made into a PNG").arg(path);
     // The file itself is written here, so that a failure names the
     // operating system's reason.
-    std::FILE* File = std::fopen(Path.toLocal8Bit().constData(), "wbe");
-    int Code = File == nullptr ? errno : 0;
-    if (File != nullptr) {
-        if (std::fwrite(Png.constData(), 1, size_t(Png.size()), File) != size_t(Png.size()) ||
-            std::fflush(File) != 0)
-            Code = errno;
-        if (std::fclose(File) != 0 && Code == 0)
-            Code = errno;
+    std::FILE *file = std::fopen(path.toLocal8Bit().constData(), "wbe");
+    int code = file == nullptr ? errno : 0;
+    if (file != nullptr) {
+        if (std::fwrite(png.constData(), 1, size_t(png.size()), file) != size_t(png.size()) ||
+            std::fflush(file) != 0)
+            code = errno;
+        if (std::fclose(file) != 0 && code == 0)
+            code = errno;
     }
-    if (Code != 0)
-        return QStringLiteral("cannot write %1: %2").arg(Path, QString::fromLocal8Bit(std::strerror(Code)));
+    if (code != 0)
+        return QStringLiteral("cannot write %1: %2")
+            .arg(path, QString::fromLocal8Bit(std::strerror(code)));
     return {};
 }
 
 void MonitorWindow::OnSaveChart()
 {
-    const QString Path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Chart as PNG"),
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Chart as PNG"),
                                                       QStringLiteral("tq735-chart.png"),
                                                       QStringLiteral("PNG images (*.png)"));
-    if (Path.isEmpty())
+    if (path.isEmpty())
         return;
-    const QString Error = SaveChart(Path);
-    if (!Error.isEmpty())
-        QMessageBox::warning(this, windowTitle(), Error);
+    const QString error = SaveChart(path);
+    if (!error.isEmpty())
+        QMessageBox::warning(this, windowTitle(), error);
 }
 
-QString MonitorWindow::OpenRecording(const QString& Path)
+QString MonitorWindow::OpenRecording(const QString &path)
 {
-    const Recording R = ReadRecording(Path);
+    const Recording r = ReadRecording(path);
     // The board is no longer watched: this window shows the file.
     emit StopRequested();
     OnStopRecording();
-    FRedraw.stop();
-    FRecordingShown = Path;
-    FHistory.Clear();
-    for (const Poll& P : R.Polls)
-        FHistory.Add(P);
+    redraw_.stop();
+    recording_shown_ = path;
+    history_.Clear();
+    for (const Poll &p : r.polls)
+        history_.Add(p);
     SetBoardControlsEnabled(false);
-    FUi->PortBox->setEnabled(false);
-    FUi->IntervalBox->setEnabled(false);
-    FUi->RecordAction->setEnabled(false);
-    setWindowTitle(QStringLiteral("%1 - %2").arg(QFileInfo(Path).fileName(), QStringLiteral("TQ-735 Monitor")));
-    for (auto It = R.Polls.rbegin(); It != R.Polls.rend(); ++It)
-        if (It->Ok) {
-            ShowReading(*It);
+    ui_->PortBox->setEnabled(false);
+    ui_->IntervalBox->setEnabled(false);
+    ui_->RecordAction->setEnabled(false);
+    setWindowTitle(QStringLiteral("%1 - %2").arg(QFileInfo(path).fileName(),
+                                                 QStringLiteral("TQ-735 Monitor")));
+    for (auto it = r.polls.rbegin(); it != r.polls.rend(); ++it)
+        if (it->ok) {
+            ShowReading(*it);
             break;
         }
-    QString Text = QStringLiteral("Recording %1: %2 polls").arg(Path).arg(R.Polls.size());
-    if (!R.Polls.empty())
-        Text += QStringLiteral(" from %1 to %2").arg(LocalTime(R.Polls.front().When), LocalTime(R.Polls.back().When));
-    if (!R.Error.isEmpty())
-        Text += QStringLiteral("; %1").arg(R.Error);
-    SetStatus(Text);
-    FUi->Chart->SetEndMs(0);
+    QString text = QStringLiteral("Recording %1: %2 polls").arg(path).arg(r.polls.size());
+    if (!r.polls.empty())
+        text += QStringLiteral(" from %1 to %2")
+                    .arg(LocalTime(r.polls.front().when), LocalTime(r.polls.back().when));
+    if (!r.error.isEmpty())
+        text += QStringLiteral("; %1").arg(r.error);
+    SetStatus(text);
+    ui_->Chart->SetEndMs(0);
     Redraw();
-    return R.Error;
+    return r.error;
 }
 
 void MonitorWindow::OnOpen()
 {
-    const QString Path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Recording"), QString(),
-                                                      QStringLiteral("CSV files (*.csv);;All files (*)"));
-    if (Path.isEmpty())
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open Recording"), QString(),
+                                     QStringLiteral("CSV files (*.csv);;All files (*)"));
+    if (path.isEmpty())
         return;
-    const QString Error = OpenRecording(Path);
-    if (!Error.isEmpty())
-        QMessageBox::warning(this, windowTitle(), Error);
+    const QString error = OpenRecording(path);
+    if (!error.isEmpty())
+        QMessageBox::warning(this, windowTitle(), error);
 }
 
 void MonitorWindow::Redraw()
 {
     UpdateTimeBar();
-    FUi->Chart->Show(FHistory);
+    ui_->Chart->Show(history_);
 }
 
 // The bar counts seconds from the oldest poll; at its right end the chart
 // follows the latest one.
 void MonitorWindow::UpdateTimeBar()
 {
-    const qint64 Earliest = FHistory.EarliestMs();
-    const int Max = int(std::max<qint64>(0, (FHistory.LatestMs() - Earliest) / 1000));
-    const qint64 Span = kSpansMs[std::clamp(FUi->SpanBox->currentIndex(), 0, kSpanCount - 1)];
-    const qint64 End = FUi->Chart->EndMs();
-    FMovingTimeBar = true;
-    FUi->TimeBar->setRange(0, Max);
-    FUi->TimeBar->setPageStep(int(std::max<qint64>(1, Span > 0 ? Span / 1000 : Max)));
-    FUi->TimeBar->setSingleStep(int(std::max<qint64>(1, Span / 1000 / kScrollShare)));
-    FUi->TimeBar->setValue(End == 0 ? Max : int(std::clamp<qint64>((End - Earliest) / 1000, 0, Max)));
+    const qint64 earliest = history_.EarliestMs();
+    const int max = int(std::max<qint64>(0, (history_.LatestMs() - earliest) / 1000));
+    const qint64 span = kSpansMs[std::clamp(ui_->SpanBox->currentIndex(), 0, kSpanCount - 1)];
+    const qint64 end = ui_->Chart->EndMs();
+    moving_time_bar_ = true;
+    ui_->TimeBar->setRange(0, max);
+    ui_->TimeBar->setPageStep(int(std::max<qint64>(1, span > 0 ? span / 1000 : max)));
+    ui_->TimeBar->setSingleStep(int(std::max<qint64>(1, span / 1000 / kScrollShare)));
+    ui_->TimeBar->setValue(end == 0 ? max
+                                    : int(std::clamp<qint64>((end - earliest) / 1000, 0, max)));
     // Nothing to move while the span holds every poll.
-    FUi->TimeBar->setEnabled(Span > 0 && qint64(Max) * 1000 > Span);
-    FMovingTimeBar = false;
+    ui_->TimeBar->setEnabled(span > 0 && qint64(max) * 1000 > span);
+    moving_time_bar_ = false;
 }
 
-void MonitorWindow::OnTimeBar(int Value)
+void MonitorWindow::OnTimeBar(int value)
 {
-    if (FMovingTimeBar)
+    if (moving_time_bar_)
         return;
-    FUi->Chart->SetEndMs(Value >= FUi->TimeBar->maximum() ? 0 : FHistory.EarliestMs() + qint64(Value) * 1000);
-    FUi->Chart->Show(FHistory);
+    ui_->Chart->SetEndMs(
+        value >= ui_->TimeBar->maximum() ? 0 : history_.EarliestMs() + qint64(value) * 1000);
+    ui_->Chart->Show(history_);
 }
 
-void MonitorWindow::ScrollTo(qint64 EndMs)
+void MonitorWindow::ScrollTo(qint64 end_ms)
 {
     // Past the latest poll the chart follows it again.
-    FUi->Chart->SetEndMs(EndMs >= FHistory.LatestMs() ? 0 : std::max(EndMs, FHistory.EarliestMs()));
+    ui_->Chart->SetEndMs(end_ms >= history_.LatestMs() ? 0
+                                                       : std::max(end_ms, history_.EarliestMs()));
     Redraw();
 }
 
-void MonitorWindow::ZoomBy(int Steps)
+void MonitorWindow::ZoomBy(int steps)
 {
-    FUi->SpanBox->setCurrentIndex(std::clamp(FUi->SpanBox->currentIndex() - Steps, 0, kSpanCount - 1));
+    ui_->SpanBox->setCurrentIndex(
+        std::clamp(ui_->SpanBox->currentIndex() - steps, 0, kSpanCount - 1));
 }
 
 int MonitorWindow::RestoreSettings()
 {
-    QSettings Settings(QStringLiteral("tq735"), QStringLiteral("tq735-monitor"));
-    restoreGeometry(Settings.value(QStringLiteral("geometry")).toByteArray());
-    bool Ok = false;
-    const int Span = Settings.value(QStringLiteral("span")).toInt(&Ok);
-    if (Ok && Span >= 0 && Span < kSpanCount)
-        FUi->SpanBox->setCurrentIndex(Span);
-    const QString Port = Settings.value(QStringLiteral("port")).toString();
-    if (!Port.isEmpty() && !ChoosePort(Port)) {
+    QSettings settings(QStringLiteral("tq735"), QStringLiteral("tq735-monitor"));
+    restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+    bool ok = false;
+    const int span = settings.value(QStringLiteral("span")).toInt(&ok);
+    if (ok && span >= 0 && span < kSpanCount)
+        ui_->SpanBox->setCurrentIndex(span);
+    const QString port = settings.value(QStringLiteral("port")).toString();
+    if (!port.isEmpty() && !ChoosePort(port)) {
         ChoosePort(QString());
-        statusBar()->showMessage(
-            QStringLiteral("The port of the last run, %1, is not offered now: looking for the board on every port.")
-                .arg(Port),
-            15000);
+        statusBar()->showMessage(QStringLiteral("The port of the last run, %1, is not offered now: "
+                                                "looking for the board on every port.")
+                                     .arg(port),
+                                 15000);
     }
-    const int Interval = Settings.value(QStringLiteral("interval")).toInt(&Ok);
-    return Ok && Interval >= BoardWorker::kMinIntervalMs && Interval <= BoardWorker::kMaxIntervalMs ? Interval : 0;
+    const int interval = settings.value(QStringLiteral("interval")).toInt(&ok);
+    return ok && interval >= BoardWorker::kMinIntervalMs && interval <= BoardWorker::kMaxIntervalMs
+               ? interval
+               : 0;
 }
 
 void MonitorWindow::SaveSettings() const
 {
-    QSettings Settings(QStringLiteral("tq735"), QStringLiteral("tq735-monitor"));
-    Settings.setValue(QStringLiteral("geometry"), saveGeometry());
-    Settings.setValue(QStringLiteral("span"), FUi->SpanBox->currentIndex());
+    QSettings settings(QStringLiteral("tq735"), QStringLiteral("tq735-monitor"));
+    settings.setValue(QStringLiteral("geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("span"), ui_->SpanBox->currentIndex());
     // A recording shown says nothing of the board's port and interval.
     if (!ShowingRecording()) {
-        Settings.setValue(QStringLiteral("port"), FUi->PortBox->currentData().toString());
-        Settings.setValue(QStringLiteral("interval"), IntervalMs());
+        settings.setValue(QStringLiteral("port"), ui_->PortBox->currentData().toString());
+        settings.setValue(QStringLiteral("interval"), IntervalMs());
     }
 }
 
-void MonitorWindow::closeEvent(QCloseEvent* Event)
+void MonitorWindow::closeEvent(QCloseEvent *event)
 {
     SaveSettings();
-    QMainWindow::closeEvent(Event);
+    QMainWindow::closeEvent(event);
 }
 
-void MonitorWindow::OnSpanChosen(int Index)
+void MonitorWindow::OnSpanChosen(int index)
 {
-    if (Index < 0 || Index >= kSpanCount)
+    if (index < 0 || index >= kSpanCount)
         return;
-    FUi->Chart->SetSpanMs(kSpansMs[Index]);
+    ui_->Chart->SetSpanMs(kSpansMs[index]);
     Redraw();
 }

@@ -30,24 +30,24 @@ class MonitorWindow : public QMainWindow {
 
 public:
     // Ports are the choices offered besides automatic discovery.
-    explicit MonitorWindow(const QStringList& Ports, QWidget* Parent = nullptr);
+    explicit MonitorWindow(const QStringList &ports, QWidget *parent = nullptr);
     // Stops the worker once its call in progress has ended.
     ~MonitorWindow() override;
 
     // Polls at once and then every IntervalMs.
-    void StartPolling(int IntervalMs);
+    void StartPolling(int interval_ms);
     // Selects Port among the choices; false when it is not one of them.
-    bool ChoosePort(const QString& Port);
+    bool ChoosePort(const QString &port);
     // Starts recording to Path: empty, or why it cannot.
-    QString StartRecording(const QString& Path);
+    QString StartRecording(const QString &path);
     // Saves the chart as PNG: empty, or why it cannot (the file and the
     // operating system's reason).
-    QString SaveChart(const QString& Path) const;
+    QString SaveChart(const QString &path) const;
     // Shows a recording instead of the board, which is no longer polled:
     // empty when the whole file was read, otherwise what is wrong and where
     // (what could be read is shown).
-    QString OpenRecording(const QString& Path);
-    bool ShowingRecording() const { return !FRecordingShown.isEmpty(); }
+    QString OpenRecording(const QString &path);
+    bool ShowingRecording() const { return !recording_shown_.isEmpty(); }
 
     // The port, the interval, the span and the window's place and size of
     // the last run. Gives the interval to poll at (0 when none was kept);
@@ -57,68 +57,68 @@ public:
 
     // Where the chart ends (0 follows the latest poll) and how far back it
     // reaches; the span is one of the Show box's choices.
-    void ScrollTo(qint64 EndMs);
-    void ZoomBy(int Steps);
+    void ScrollTo(qint64 end_ms);
+    void ZoomBy(int steps);
 
-    const PollHistory& History() const { return FHistory; }
+    const PollHistory &History() const { return history_; }
     QString StatusText() const;
-    Ui::MonitorWindow& Form() { return *FUi; }
+    Ui::MonitorWindow &Form() { return *ui_; }
     QString RecordingText() const;
 
 protected:
-    void closeEvent(QCloseEvent* Event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 signals:
     // To the worker thread.
-    void StartRequested(int IntervalMs);
-    void IntervalRequested(int IntervalMs);
-    void PortRequested(const QString& Port);
-    void OutputsRequested(quint8 Bits);
-    void ThresholdsRequested(tq735::Thresholds Fan, tq735::Thresholds Alarm);
+    void StartRequested(int interval_ms);
+    void IntervalRequested(int interval_ms);
+    void PortRequested(const QString &port);
+    void OutputsRequested(quint8 bits);
+    void ThresholdsRequested(tq735::Thresholds fan, tq735::Thresholds alarm);
     void StopRequested();
 
 private:
-    void OnConnected(const QString& Info);
-    void OnPolled(const Poll& P);
-    void OnLost(std::chrono::system_clock::time_point Since, const QString& Error);
-    void OnWritten(BoardWrite What, const QString& Error);
+    void OnConnected(const QString &info);
+    void OnPolled(const Poll &p);
+    void OnLost(std::chrono::system_clock::time_point since, const QString &error);
+    void OnWritten(BoardWrite what, const QString &error);
     void OnOutputClicked();
     void OnApply();
     void OnRecord();
     void OnStopRecording();
     void OnSaveChart();
-    void OnSpanChosen(int Index);
+    void OnSpanChosen(int index);
     void OnOpen();
-    void OnTimeBar(int Value);
+    void OnTimeBar(int value);
     void Redraw();
     void UpdateTimeBar();
 
-    void ShowReading(const Poll& P);
-    void ShowOutputs(quint8 Bits);
-    void ShowThresholds(const tq735::Reading& Reading);
-    void SetBoardControlsEnabled(bool Enabled);
-    void SetStatus(const QString& Text);
+    void ShowReading(const Poll &p);
+    void ShowOutputs(quint8 bits);
+    void ShowThresholds(const tq735::Reading &reading);
+    void SetBoardControlsEnabled(bool enabled);
+    void SetStatus(const QString &text);
     int IntervalMs() const;
 
-    std::unique_ptr<Ui::MonitorWindow> FUi;
-    std::array<QCheckBox*, 7> FOutputBoxes{};
-    QLabel* FStatusLabel;
-    QLabel* FRecordingLabel;
-    QThread FThread;
-    BoardWorker* FWorker;
-    PollHistory FHistory;
-    CsvRecorder FRecorder;
+    std::unique_ptr<Ui::MonitorWindow> ui_;
+    std::array<QCheckBox *, 7> output_boxes_{};
+    QLabel *status_label_;
+    QLabel *recording_label_;
+    QThread thread_;
+    BoardWorker *worker_;
+    PollHistory history_;
+    CsvRecorder recorder_;
     // Redraws at most a few times a second, however fast the polls come.
-    QTimer FRedraw;
-    bool FEverConnected = false;
+    QTimer redraw_;
+    bool ever_connected_ = false;
     // The file shown instead of the board, if one is.
-    QString FRecordingShown;
-    bool FMovingTimeBar = false;
+    QString recording_shown_;
+    bool moving_time_bar_ = false;
     // The board's last answer: unnamed output bits are written back as they
     // are, and the threshold edits follow the board only when it changes.
-    quint8 FOutputs = 0;
-    bool FOutputsPending = false;
-    bool FHaveThresholds = false;
-    tq735::Thresholds FFan;
-    tq735::Thresholds FAlarm;
+    quint8 outputs_ = 0;
+    bool outputs_pending_ = false;
+    bool have_thresholds_ = false;
+    tq735::Thresholds fan_;
+    tq735::Thresholds alarm_;
 };

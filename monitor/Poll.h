@@ -8,12 +8,12 @@
 #include "board_state.h"
 
 struct Poll {
-    std::chrono::system_clock::time_point When;
+    std::chrono::system_clock::time_point when;
     // False when the board did not answer; Error then says why.
-    bool Ok = false;
-    tq735::Reading Reading;
-    quint8 Outputs = 0;
-    QString Error;
+    bool ok = false;
+    tq735::Reading reading;
+    quint8 outputs = 0;
+    QString error;
 };
 
 Q_DECLARE_METATYPE(Poll)

@@ -4,78 +4,78 @@
 
 namespace {
 
-qint64 MsSinceEpoch(std::chrono::system_clock::time_point When)
+qint64 MsSinceEpoch(std::chrono::system_clock::time_point when)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(When.time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
 }
 
-Sample SampleOf(const Poll& P)
+Sample SampleOf(const Poll &p)
 {
-    const tq735::Reading& R = P.Reading;
-    Sample S;
-    S.Ms = MsSinceEpoch(P.When);
-    for (int I = 0; I < 4; ++I)
-        S.V[size_t(kTh1 + I)] = R.temperatures.th[size_t(I)];
-    S.V[kFanOn] = R.temperatures.fan_on() ? 1 : 0;
-    S.V[kAlarmOn] = R.temperatures.alarm_on() ? 1 : 0;
-    S.V[kFanTOn] = R.fan.t_on;
-    S.V[kFanTOff] = R.fan.t_off;
-    S.V[kAlarmTOn] = R.alarm.t_on;
-    S.V[kAlarmTOff] = R.alarm.t_off;
-    S.V[kChannels] = P.Outputs;
-    return S;
+    const tq735::Reading &r = p.reading;
+    Sample s;
+    s.ms = MsSinceEpoch(p.when);
+    for (int i = 0; i < 4; ++i)
+        s.v[size_t(kTh1 + i)] = r.temperatures.th[size_t(i)];
+    s.v[kFanOn] = r.temperatures.FanOn() ? 1 : 0;
+    s.v[kAlarmOn] = r.temperatures.AlarmOn() ? 1 : 0;
+    s.v[kFanTOn] = r.fan.t_on;
+    s.v[kFanTOff] = r.fan.t_off;
+    s.v[kAlarmTOn] = r.alarm.t_on;
+    s.v[kAlarmTOff] = r.alarm.t_off;
+    s.v[kChannels] = p.outputs;
+    return s;
 }
 
-void Fold(Extremes& E, const Channels& V)
+void Fold(Extremes &e, const Channels &v)
 {
-    for (size_t C = 0; C < V.size(); ++C) {
-        E.Min[C] = std::min(E.Min[C], V[C]);
-        E.Max[C] = std::max(E.Max[C], V[C]);
+    for (size_t c = 0; c < v.size(); ++c) {
+        e.min[c] = std::min(e.min[c], v[c]);
+        e.max[c] = std::max(e.max[c], v[c]);
     }
 }
 
-void Fold(Extremes& E, const Extremes& Other)
+void Fold(Extremes &e, const Extremes &other)
 {
-    for (size_t C = 0; C < E.Min.size(); ++C) {
-        E.Min[C] = std::min(E.Min[C], Other.Min[C]);
-        E.Max[C] = std::max(E.Max[C], Other.Max[C]);
+    for (size_t c = 0; c < e.min.size(); ++c) {
+        e.min[c] = std::min(e.min[c], other.min[c]);
+        e.max[c] = std::max(e.max[c], other.max[c]);
     }
 }
 
-}  // namespace
+} // namespace
 
-void PollHistory::Add(const Poll& P)
+void PollHistory::Add(const Poll &p)
 {
-    FLatestMs = MsSinceEpoch(P.When);
-    if (!P.Ok) {
+    latest_ms_ = MsSinceEpoch(p.when);
+    if (!p.ok) {
         // Failures before the first answer are no gap in anything drawn.
-        if (!FLost) {
-            FGaps.push_back({Latest().Ms, FLatestMs, true});
-        } else if (!FGaps.empty() && FGaps.back().Open) {
-            FGaps.back().To = FLatestMs;
+        if (!lost_) {
+            gaps_.push_back({Latest().ms, latest_ms_, true});
+        } else if (!gaps_.empty() && gaps_.back().open) {
+            gaps_.back().to = latest_ms_;
         }
-        FLost = true;
+        lost_ = true;
         return;
     }
-    const size_t Index = EndIndex();
-    if (FLost) {
-        if (!FGaps.empty() && FGaps.back().Open) {
-            FGaps.back().To = FLatestMs;
-            FGaps.back().Open = false;
+    const size_t index = EndIndex();
+    if (lost_) {
+        if (!gaps_.empty() && gaps_.back().open) {
+            gaps_.back().to = latest_ms_;
+            gaps_.back().open = false;
         }
-        FStretches.push_back({Index, Index});
-        FLost = false;
+        stretches_.push_back({index, index});
+        lost_ = false;
     }
-    const Sample S = SampleOf(P);
-    if ((Index & (kChunk - 1)) == 0)
-        FChunks.push_back(std::make_unique<Sample[]>(kChunk));
-    FChunks.back()[Index & (kChunk - 1)] = S;
-    ++FEnd;
-    ++FStretches.back().End;
-    if (Index % kBlock == 0)
-        FBlocks.push_back({S.V, S.V});
+    const Sample s = SampleOf(p);
+    if ((index & (kChunk - 1)) == 0)
+        chunks_.push_back(std::make_unique<Sample[]>(kChunk));
+    chunks_.back()[index & (kChunk - 1)] = s;
+    ++end_;
+    ++stretches_.back().end;
+    if (index % kBlock == 0)
+        blocks_.push_back({s.v, s.v});
     else
-        Fold(FBlocks.back(), S.V);
+        Fold(blocks_.back(), s.v);
     if (SampleCount() > kMaxSamples)
         DropOldest();
 }
@@ -87,49 +87,49 @@ void PollHistory::Clear()
 
 void PollHistory::DropOldest()
 {
-    ++FFirst;
+    ++first_;
     // A chunk goes when its last sample goes; a block is needed while any of
     // its samples is, and the blocks no longer needed go a chunk at a time.
-    if ((FFirst & (kChunk - 1)) == 0) {
-        FChunks.erase(FChunks.begin());
-        ++FFirstChunk;
-        const size_t Unneeded = FFirst / kBlock - FFirstBlock;
-        FBlocks.erase(FBlocks.begin(), FBlocks.begin() + std::ptrdiff_t(Unneeded));
-        FFirstBlock += Unneeded;
+    if ((first_ & (kChunk - 1)) == 0) {
+        chunks_.erase(chunks_.begin());
+        ++first_chunk_;
+        const size_t unneeded = first_ / kBlock - first_block_;
+        blocks_.erase(blocks_.begin(), blocks_.begin() + std::ptrdiff_t(unneeded));
+        first_block_ += unneeded;
     }
-    while (!FStretches.empty() && FStretches.front().End <= FFirst)
-        FStretches.pop_front();
-    if (!FStretches.empty())
-        FStretches.front().Begin = std::max(FStretches.front().Begin, FFirst);
-    const qint64 Start = At(FFirst).Ms;
-    while (!FGaps.empty() && FGaps.front().To <= Start)
-        FGaps.pop_front();
+    while (!stretches_.empty() && stretches_.front().end <= first_)
+        stretches_.pop_front();
+    if (!stretches_.empty())
+        stretches_.front().begin = std::max(stretches_.front().begin, first_);
+    const qint64 start = At(first_).ms;
+    while (!gaps_.empty() && gaps_.front().to <= start)
+        gaps_.pop_front();
 }
 
-size_t PollHistory::FirstAtOrAfter(qint64 Ms, size_t Begin, size_t End) const
+size_t PollHistory::FirstAtOrAfter(qint64 ms, size_t begin, size_t end) const
 {
-    while (Begin < End) {
-        const size_t Middle = Begin + (End - Begin) / 2;
-        if (At(Middle).Ms < Ms)
-            Begin = Middle + 1;
+    while (begin < end) {
+        const size_t middle = begin + (end - begin) / 2;
+        if (At(middle).ms < ms)
+            begin = middle + 1;
         else
-            End = Middle;
+            end = middle;
     }
-    return Begin;
+    return begin;
 }
 
-Extremes PollHistory::Range(size_t Begin, size_t End) const
+Extremes PollHistory::Range(size_t begin, size_t end) const
 {
-    Extremes E{At(Begin).V, At(Begin).V};
-    size_t I = Begin + 1;
+    Extremes e{At(begin).v, At(begin).v};
+    size_t i = begin + 1;
     // Up to the first block boundary one by one, then whole blocks, then
     // the rest one by one.
-    const size_t FirstWhole = (I + kBlock - 1) / kBlock * kBlock;
-    for (; I < End && I < FirstWhole; ++I)
-        Fold(E, At(I).V);
-    for (; I + kBlock <= End; I += kBlock)
-        Fold(E, FBlocks[I / kBlock - FFirstBlock]);
-    for (; I < End; ++I)
-        Fold(E, At(I).V);
-    return E;
+    const size_t first_whole = (i + kBlock - 1) / kBlock * kBlock;
+    for (; i < end && i < first_whole; ++i)
+        Fold(e, At(i).v);
+    for (; i + kBlock <= end; i += kBlock)
+        Fold(e, blocks_[i / kBlock - first_block_]);
+    for (; i < end; ++i)
+        Fold(e, At(i).v);
+    return e;
 }

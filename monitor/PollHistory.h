@@ -38,36 +38,36 @@ using Channels = std::array<quint8, 16>;
 
 // One answered poll: 24 bytes.
 struct Sample {
-    qint64 Ms = 0;  // milliseconds since the epoch
-    Channels V{};   // by Channel; byte kChannels holds the outputs
+    qint64 ms = 0; // milliseconds since the epoch
+    Channels v{};  // by Channel; byte kChannels holds the outputs
 
-    quint8 Th(int Index) const { return V[size_t(kTh1 + Index)]; }
-    bool FanOn() const { return V[kFanOn] != 0; }
-    bool AlarmOn() const { return V[kAlarmOn] != 0; }
-    tq735::Thresholds Fan() const { return {V[kFanTOn], V[kFanTOff]}; }
-    tq735::Thresholds Alarm() const { return {V[kAlarmTOn], V[kAlarmTOff]}; }
-    quint8 Outputs() const { return V[kChannels]; }
+    quint8 Th(int index) const { return v[size_t(kTh1 + index)]; }
+    bool FanOn() const { return v[kFanOn] != 0; }
+    bool AlarmOn() const { return v[kAlarmOn] != 0; }
+    tq735::Thresholds Fan() const { return {v[kFanTOn], v[kFanTOff]}; }
+    tq735::Thresholds Alarm() const { return {v[kAlarmTOn], v[kAlarmTOff]}; }
+    quint8 Outputs() const { return v[kChannels]; }
 };
 static_assert(sizeof(Sample) <= 100, "a sample costs at most 100 bytes");
 
 // The least and the greatest value of every channel over some samples.
 struct Extremes {
-    Channels Min;
-    Channels Max;
+    Channels min;
+    Channels max;
 };
 
 // Answered polls without a failed one between them: samples Begin to End - 1.
 struct Stretch {
-    size_t Begin = 0;
-    size_t End = 0;
+    size_t begin = 0;
+    size_t end = 0;
 };
 
 // From the last answer before a loss to the first one after it; Open while
 // the board is still lost, and then To is the last failed poll.
 struct Gap {
-    qint64 From = 0;
-    qint64 To = 0;
-    bool Open = true;
+    qint64 from = 0;
+    qint64 to = 0;
+    bool open = true;
 };
 
 class PollHistory {
@@ -77,49 +77,49 @@ public:
     static constexpr size_t kMaxSamples = 1000000;
     static constexpr size_t kBlock = 32;
 
-    void Add(const Poll& P);
+    void Add(const Poll &p);
     void Clear();
 
-    const std::deque<Stretch>& Stretches() const { return FStretches; }
-    const std::deque<Gap>& Gaps() const { return FGaps; }
-    size_t SampleCount() const { return FEnd - FFirst; }
+    const std::deque<Stretch> &Stretches() const { return stretches_; }
+    const std::deque<Gap> &Gaps() const { return gaps_; }
+    size_t SampleCount() const { return end_ - first_; }
     // The index of the oldest sample kept, and one past the newest.
-    size_t FirstIndex() const { return FFirst; }
-    size_t EndIndex() const { return FEnd; }
-    const Sample& At(size_t Index) const
+    size_t FirstIndex() const { return first_; }
+    size_t EndIndex() const { return end_; }
+    const Sample &At(size_t index) const
     {
-        return FChunks[(Index >> kChunkBits) - FFirstChunk][Index & (kChunk - 1)];
+        return chunks_[(index >> kChunkBits) - first_chunk_][index & (kChunk - 1)];
     }
     // The newest sample; there must be one.
-    const Sample& Latest() const { return At(FEnd - 1); }
+    const Sample &Latest() const { return At(end_ - 1); }
     // The time of the latest poll, answered or not; 0 before the first.
-    qint64 LatestMs() const { return FLatestMs; }
+    qint64 LatestMs() const { return latest_ms_; }
     // The time of the oldest sample kept, or LatestMs() while there is none.
-    qint64 EarliestMs() const { return FEnd == FFirst ? FLatestMs : At(FFirst).Ms; }
+    qint64 EarliestMs() const { return end_ == first_ ? latest_ms_ : At(first_).ms; }
 
     // The first index in [Begin, End) whose sample is at or after Ms, or End.
-    size_t FirstAtOrAfter(qint64 Ms, size_t Begin, size_t End) const;
+    size_t FirstAtOrAfter(qint64 ms, size_t begin, size_t end) const;
     // The extremes of every channel over samples [Begin, End), which must
     // not be empty: whole blocks from their summaries, the rest one by one.
-    Extremes Range(size_t Begin, size_t End) const;
+    Extremes Range(size_t begin, size_t end) const;
 
 private:
     void DropOldest();
 
     // The samples in chunks of kChunk: sample I is in chunk I / kChunk, the
-    // first chunk kept is FFirstChunk. Indices FFirst to FEnd - 1 are kept.
+    // first chunk kept is first_chunk_. Indices first_ to end_ - 1 are kept.
     static constexpr int kChunkBits = 12;
     static constexpr size_t kChunk = size_t(1) << kChunkBits;
-    std::vector<std::unique_ptr<Sample[]>> FChunks;
-    size_t FFirstChunk = 0;
-    size_t FFirst = 0;
-    size_t FEnd = 0;
+    std::vector<std::unique_ptr<Sample[]>> chunks_;
+    size_t first_chunk_ = 0;
+    size_t first_ = 0;
+    size_t end_ = 0;
     // Block B covers indices B * kBlock to B * kBlock + kBlock - 1; the
-    // first kept is FFirstBlock.
-    std::vector<Extremes> FBlocks;
-    size_t FFirstBlock = 0;
-    std::deque<Stretch> FStretches;
-    std::deque<Gap> FGaps;
-    bool FLost = true;
-    qint64 FLatestMs = 0;
+    // first kept is first_block_.
+    std::vector<Extremes> blocks_;
+    size_t first_block_ = 0;
+    std::deque<Stretch> stretches_;
+    std::deque<Gap> gaps_;
+    bool lost_ = true;
+    qint64 latest_ms_ = 0;
 };

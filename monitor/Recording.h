@@ -9,13 +9,13 @@
 
 struct Recording {
     // Every poll up to the first line that is not one, in the file's order.
-    std::vector<Poll> Polls;
+    std::vector<Poll> polls;
     // Empty when the whole file was read; otherwise what is wrong and
     // where: "PATH:LINE: ..." (or the operating system's reason when the
     // file cannot be read at all).
-    QString Error;
+    QString error;
 };
 
-Recording ReadRecording(const QString& Path);
+Recording ReadRecording(const QString &path);
 // The same over a file's text; Path only names it in the error.
-Recording ParseRecording(const QByteArray& Text, const QString& Path);
+Recording ParseRecording(const QByteArray &text, const QString &path);

@@ -31,10 +31,10 @@ const QColor kAlarmColor(214, 39, 40);
 
 // The four thresholds, in the order of their channels.
 struct ThresholdLook {
-    const char* Name;
-    Channel Of;
-    QColor Color;
-    Qt::PenStyle Style;
+    const char *name;
+    Channel of;
+    QColor color;
+    Qt::PenStyle style;
 };
 const ThresholdLook kThresholds[4] = {
     {"fan T_ON", kFanTOn, kFanColor, Qt::DashLine},
@@ -44,427 +44,434 @@ const ThresholdLook kThresholds[4] = {
 };
 
 // A line's next point; a third point at the same height moves the second.
-void LineTo(QList<QPointF>& Points, double X, double Y)
+void LineTo(QList<QPointF> &points, double x, double y)
 {
-    const qsizetype N = Points.size();
-    if (N >= 2 && Points[N - 1].y() == Y && Points[N - 2].y() == Y)
-        Points[N - 1].setX(X);
+    const qsizetype n = points.size();
+    if (n >= 2 && points[n - 1].y() == y && points[n - 2].y() == y)
+        points[n - 1].setX(x);
     else
-        Points.append(QPointF(X, Y));
+        points.append(QPointF(x, y));
 }
 
 // A line that holds each value until the next: points only where it changes.
-void StepTo(QList<QPointF>& Points, double X, double Y)
+void StepTo(QList<QPointF> &points, double x, double y)
 {
-    if (Points.isEmpty()) {
-        Points.append(QPointF(X, Y));
+    if (points.isEmpty()) {
+        points.append(QPointF(x, y));
         return;
     }
-    const double Was = Points.back().y();
-    if (Was == Y)
+    const double was = points.back().y();
+    if (was == y)
         return;
-    if (Points.back().x() != X)
-        Points.append(QPointF(X, Was));
-    Points.append(QPointF(X, Y));
+    if (points.back().x() != x)
+        points.append(QPointF(x, was));
+    points.append(QPointF(x, y));
 }
 
 // Holds a step line's last value up to X.
-void StepEnd(QList<QPointF>& Points, double X)
+void StepEnd(QList<QPointF> &points, double x)
 {
-    if (!Points.isEmpty() && Points.back().x() < X)
-        Points.append(QPointF(X, Points.back().y()));
+    if (!points.isEmpty() && points.back().x() < x)
+        points.append(QPointF(x, points.back().y()));
 }
 
-}  // namespace
+} // namespace
 
 // Everything drawn inside the plot area, from what the last Show left: for
 // each stretch in view its eight lines (TH1 to TH4, then the thresholds), and
 // the times the fan and the alarm were on and the board did not answer.
 class TemperatureChart::Plot : public QGraphicsItem {
 public:
-    explicit Plot(QChart* Chart) : QGraphicsItem(Chart), FChart(Chart)
+    explicit Plot(QChart *chart)
+        : QGraphicsItem(chart),
+          chart_(chart)
     {
         // Over the grid, under the legend.
         setZValue(20);
-        QObject::connect(Chart, &QChart::plotAreaChanged, Chart, [this] { Moved(); });
+        QObject::connect(chart, &QChart::plotAreaChanged, chart, [this] { Moved(); });
     }
 
     struct Stretch {
-        std::array<QList<QPointF>, 8> Lines;
+        std::array<QList<QPointF>, 8> lines;
     };
     using Spans = std::vector<std::pair<double, double>>;
-    std::vector<Stretch> Stretches;
-    int InUse = 0;
-    Spans FanOn, AlarmOn, NoAnswer;
-    double FromX = 0, ToX = 1, Low = 0, High = 1;
+    std::vector<Stretch> stretches;
+    int in_use = 0;
+    Spans fan_on, alarm_on, no_answer;
+    double from_x = 0, to_x = 1, low = 0, high = 1;
 
-    QRectF boundingRect() const override { return FChart->plotArea(); }
+    QRectF boundingRect() const override { return chart_->plotArea(); }
     void Moved()
     {
         prepareGeometryChange();
         update();
     }
 
-    void paint(QPainter* Painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
     {
-        const QRectF Area = FChart->plotArea();
-        if (Area.isEmpty() || ToX <= FromX || High <= Low)
+        const QRectF area = chart_->plotArea();
+        if (area.isEmpty() || to_x <= from_x || high <= low)
             return;
-        const double Sx = Area.width() / (ToX - FromX), Sy = Area.height() / (High - Low);
-        auto X = [&](double Ms) { return Area.left() + (Ms - FromX) * Sx; };
-        auto Y = [&](double C) { return Area.bottom() - (C - Low) * Sy; };
-        Painter->save();
-        Painter->setClipRect(Area);
-        Painter->setRenderHint(QPainter::Antialiasing, false);
-        const double Strip = std::max(4.0, Area.height() * kBandShare);
-        auto Fill = [&](const Spans& Where, double Top, double Height, const QBrush& Brush) {
-            for (const auto& [From, To] : Where)
-                Painter->fillRect(QRectF(X(From), Top, std::max(1.0, X(To) - X(From)), Height), Brush);
+        const double sx = area.width() / (to_x - from_x), sy = area.height() / (high - low);
+        auto x = [&](double ms) { return area.left() + (ms - from_x) * sx; };
+        auto y = [&](double c) { return area.bottom() - (c - low) * sy; };
+        painter->save();
+        painter->setClipRect(area);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        const double strip = std::max(4.0, area.height() * kBandShare);
+        auto fill = [&](const Spans &where, double top, double height, const QBrush &brush) {
+            for (const auto &[from, to] : where)
+                painter->fillRect(QRectF(x(from), top, std::max(1.0, x(to) - x(from)), height),
+                                  brush);
         };
-        Fill(NoAnswer, Area.top(), Area.height(), NoAnswerBrush());
-        Fill(FanOn, Area.bottom() - Strip, Strip, BandColor(kFanColor));
-        Fill(AlarmOn, Area.top(), Strip, BandColor(kAlarmColor));
+        fill(no_answer, area.top(), area.height(), NoAnswerBrush());
+        fill(fan_on, area.bottom() - strip, strip, BandColor(kFanColor));
+        fill(alarm_on, area.top(), strip, BandColor(kAlarmColor));
 
-        Painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setRenderHint(QPainter::Antialiasing, true);
         // The thresholds first, the thermometers over them.
-        for (int Kind : {4, 5, 6, 7, 0, 1, 2, 3}) {
-            for (int S = 0; S < InUse; ++S) {
-                const QList<QPointF>& Points = Stretches[size_t(S)].Lines[size_t(Kind)];
-                if (Points.size() < 2)
+        for (int kind : {4, 5, 6, 7, 0, 1, 2, 3}) {
+            for (int s = 0; s < in_use; ++s) {
+                const QList<QPointF> &points = stretches[size_t(s)].lines[size_t(kind)];
+                if (points.size() < 2)
                     continue;
                 // A line with more points than its columns fills them up and
                 // down: smoothing its edges shows nothing but costs a lot.
-                const bool Dense = Points.size() > (X(Points.back().x()) - X(Points.front().x()));
-                Painter->setRenderHint(QPainter::Antialiasing, !Dense);
-                QPen Pen = PenOf(Kind);
+                const bool dense = points.size() > (x(points.back().x()) - x(points.front().x()));
+                painter->setRenderHint(QPainter::Antialiasing, !dense);
+                QPen pen = PenOf(kind);
                 // One pixel wide, it is drawn the fast way; a column after
                 // column it looks as wide.
-                if (Dense) {
-                    Pen.setWidth(0);
-                    Pen.setCosmetic(true);
+                if (dense) {
+                    pen.setWidth(0);
+                    pen.setCosmetic(true);
                 }
-                Painter->setPen(Pen);
+                painter->setPen(pen);
                 // Segment by segment: one polyline of a zigzag that runs up
                 // and down every column makes an outline that is slow to fill.
-                FSegments.resize(Points.size() - 1);
-                QPointF Was(X(Points[0].x()), Y(Points[0].y()));
-                for (qsizetype K = 1; K < Points.size(); ++K) {
-                    const QPointF Now(X(Points[K].x()), Y(Points[K].y()));
-                    FSegments[K - 1] = QLineF(Was, Now);
-                    Was = Now;
+                segments_.resize(points.size() - 1);
+                QPointF was(x(points[0].x()), y(points[0].y()));
+                for (qsizetype k = 1; k < points.size(); ++k) {
+                    const QPointF now(x(points[k].x()), y(points[k].y()));
+                    segments_[k - 1] = QLineF(was, now);
+                    was = now;
                 }
-                Painter->drawLines(FSegments.constData(), int(FSegments.size()));
+                painter->drawLines(segments_.constData(), int(segments_.size()));
             }
         }
-        Painter->restore();
+        painter->restore();
     }
 
-    static QPen PenOf(int Kind)
+    static QPen PenOf(int kind)
     {
-        if (Kind < 4)
-            return QPen(kThermometerColors[Kind], 2);
-        const ThresholdLook& T = kThresholds[Kind - 4];
-        QPen Pen(T.Color, 1.5, T.Style);
-        return Pen;
+        if (kind < 4)
+            return QPen(kThermometerColors[kind], 2);
+        const ThresholdLook &t = kThresholds[kind - 4];
+        QPen pen(t.color, 1.5, t.style);
+        return pen;
     }
-    static QColor BandColor(QColor C)
+    static QColor BandColor(QColor c)
     {
-        C.setAlpha(90);
-        return C;
+        c.setAlpha(90);
+        return c;
     }
     // Plain grey: a hatch of the plot's full height costs more to paint
     // than all the lines.
     static QBrush NoAnswerBrush() { return QBrush(QColor(120, 120, 120, 70)); }
 
 private:
-    QChart* FChart;
-    QList<QLineF> FSegments;
+    QChart *chart_;
+    QList<QLineF> segments_;
 };
 
-TemperatureChart::TemperatureChart(QWidget* Parent)
-    : QChartView(Parent),
-      FTimeAxis(new QDateTimeAxis),
-      FTemperatureAxis(new QValueAxis),
-      FThresholdAxis(new QCategoryAxis)
+TemperatureChart::TemperatureChart(QWidget *parent)
+    : QChartView(parent),
+      time_axis_(new QDateTimeAxis),
+      temperature_axis_(new QValueAxis),
+      threshold_axis_(new QCategoryAxis)
 {
     setRenderHint(QPainter::Antialiasing);
-    QChart* C = chart();
-    C->setMargins(QMargins(4, 4, 4, 4));
-    C->legend()->setAlignment(Qt::AlignBottom);
-    FTimeAxis->setFormat(QStringLiteral("hh:mm:ss"));
-    FTimeAxis->setTitleText(QStringLiteral("Time"));
-    FTemperatureAxis->setTitleText(QStringLiteral("°C"));
-    FTemperatureAxis->setLabelFormat(QStringLiteral("%.0f"));
-    FTemperatureAxis->setTickType(QValueAxis::TicksDynamic);
-    FTemperatureAxis->setTickAnchor(0);
-    FTemperatureAxis->setTickInterval(10);
-    FThresholdAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    FThresholdAxis->setGridLineVisible(false);
-    FThresholdAxis->setLineVisible(false);
-    C->addAxis(FTimeAxis, Qt::AlignBottom);
-    C->addAxis(FTemperatureAxis, Qt::AlignLeft);
-    C->addAxis(FThresholdAxis, Qt::AlignRight);
+    QChart *c = chart();
+    c->setMargins(QMargins(4, 4, 4, 4));
+    c->legend()->setAlignment(Qt::AlignBottom);
+    time_axis_->setFormat(QStringLiteral("hh:mm:ss"));
+    time_axis_->setTitleText(QStringLiteral("Time"));
+    temperature_axis_->setTitleText(QStringLiteral("°C"));
+    temperature_axis_->setLabelFormat(QStringLiteral("%.0f"));
+    temperature_axis_->setTickType(QValueAxis::TicksDynamic);
+    temperature_axis_->setTickAnchor(0);
+    temperature_axis_->setTickInterval(10);
+    threshold_axis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    threshold_axis_->setGridLineVisible(false);
+    threshold_axis_->setLineVisible(false);
+    c->addAxis(time_axis_, Qt::AlignBottom);
+    c->addAxis(temperature_axis_, Qt::AlignLeft);
+    c->addAxis(threshold_axis_, Qt::AlignRight);
 
     // Series without points, for the legend alone.
-    auto Name = [&](QAbstractSeries* Series, const QString& Text) {
-        Series->setName(Text);
-        C->addSeries(Series);
-        Series->attachAxis(FTimeAxis);
-        Series->attachAxis(FTemperatureAxis);
+    auto name = [&](QAbstractSeries *series, const QString &text) {
+        series->setName(text);
+        c->addSeries(series);
+        series->attachAxis(time_axis_);
+        series->attachAxis(temperature_axis_);
     };
-    auto Band = [&](const QString& Text, const QBrush& Brush) {
-        auto* Edge = new QLineSeries;
-        auto* Area = new QAreaSeries(Edge);
-        Edge->setParent(Area);
-        Area->setBrush(Brush);
-        Area->setPen(Qt::NoPen);
-        Name(Area, Text);
+    auto band = [&](const QString &text, const QBrush &brush) {
+        auto *edge = new QLineSeries;
+        auto *area = new QAreaSeries(edge);
+        edge->setParent(area);
+        area->setBrush(brush);
+        area->setPen(Qt::NoPen);
+        name(area, text);
     };
-    Band(QStringLiteral("fan on"), Plot::BandColor(kFanColor));
-    Band(QStringLiteral("alarm on"), Plot::BandColor(kAlarmColor));
-    Band(QStringLiteral("no answer"), Plot::NoAnswerBrush());
-    for (int Kind = 0; Kind < 8; ++Kind) {
-        auto* Line = new QLineSeries;
-        Line->setPen(Plot::PenOf(Kind));
-        Name(Line, Kind < 4 ? QStringLiteral("TH%1").arg(Kind + 1) : QString::fromLatin1(kThresholds[Kind - 4].Name));
+    band(QStringLiteral("fan on"), Plot::BandColor(kFanColor));
+    band(QStringLiteral("alarm on"), Plot::BandColor(kAlarmColor));
+    band(QStringLiteral("no answer"), Plot::NoAnswerBrush());
+    for (int kind = 0; kind < 8; ++kind) {
+        auto *line = new QLineSeries;
+        line->setPen(Plot::PenOf(kind));
+        name(line, kind < 4 ? QStringLiteral("TH%1").arg(kind + 1)
+                            : QString::fromLatin1(kThresholds[kind - 4].name));
     }
-    FPlot = new Plot(C);
+    plot_ = new Plot(c);
 }
 
-void TemperatureChart::Show(const PollHistory& History)
+void TemperatureChart::Show(const PollHistory &history)
 {
-    const qint64 Latest = History.LatestMs() != 0 ? History.LatestMs()
-                                                  : QDateTime::currentMSecsSinceEpoch();
-    const qint64 To = FEndMs > 0 ? FEndMs : Latest;
+    const qint64 latest =
+        history.LatestMs() != 0 ? history.LatestMs() : QDateTime::currentMSecsSinceEpoch();
+    const qint64 to = end_ms_ > 0 ? end_ms_ : latest;
     // Until the polls fill the span, the chart spans what there is.
-    qint64 From = std::min(To - kMinSpanMs, History.EarliestMs() != 0 ? History.EarliestMs() : To);
-    if (FSpanMs > 0)
-        From = std::max(From, To - FSpanMs);
-    FShownFrom = From;
-    FShownTo = To;
+    qint64 from = std::min(to - kMinSpanMs, history.EarliestMs() != 0 ? history.EarliestMs() : to);
+    if (span_ms_ > 0)
+        from = std::max(from, to - span_ms_);
+    shown_from_ = from;
+    shown_to_ = to;
 
     // The samples in view, stretch by stretch, with the one before the span
     // and the one after it, so that a line enters and leaves at the edges.
     struct InView {
-        size_t Begin, End;
+        size_t begin, end;
     };
-    std::vector<InView> Visible;
-    for (const Stretch& S : History.Stretches()) {
-        if (S.End <= S.Begin || History.At(S.End - 1).Ms < From || History.At(S.Begin).Ms > To)
+    std::vector<InView> visible;
+    for (const Stretch &s : history.Stretches()) {
+        if (s.end <= s.begin || history.At(s.end - 1).ms < from || history.At(s.begin).ms > to)
             continue;
-        size_t Begin = History.FirstAtOrAfter(From, S.Begin, S.End);
-        if (Begin > S.Begin)
-            --Begin;
-        size_t End = History.FirstAtOrAfter(To + 1, Begin, S.End);
-        if (End < S.End)
-            ++End;
-        Visible.push_back({Begin, End});
+        size_t begin = history.FirstAtOrAfter(from, s.begin, s.end);
+        if (begin > s.begin)
+            --begin;
+        size_t end = history.FirstAtOrAfter(to + 1, begin, s.end);
+        if (end < s.end)
+            ++end;
+        visible.push_back({begin, end});
     }
 
     // Whole tens around every temperature and threshold in view.
-    int LowValue = 255, HighValue = 0;
-    for (const InView& V : Visible) {
-        const Extremes E = History.Range(V.Begin, V.End);
-        for (int C : {kTh1, kTh2, kTh3, kTh4, kFanTOn, kFanTOff, kAlarmTOn, kAlarmTOff}) {
-            LowValue = std::min(LowValue, int(E.Min[size_t(C)]));
-            HighValue = std::max(HighValue, int(E.Max[size_t(C)]));
+    int low_value = 255, high_value = 0;
+    for (const InView &v : visible) {
+        const Extremes e = history.Range(v.begin, v.end);
+        for (int c : {kTh1, kTh2, kTh3, kTh4, kFanTOn, kFanTOff, kAlarmTOn, kAlarmTOff}) {
+            low_value = std::min(low_value, int(e.min[size_t(c)]));
+            high_value = std::max(high_value, int(e.max[size_t(c)]));
         }
     }
-    double Low = 0, High = 50;
-    if (LowValue <= HighValue) {
-        Low = std::max(0.0, std::floor((LowValue - 5) / 10.0) * 10);
-        High = std::ceil((HighValue + 5) / 10.0) * 10;
+    double low = 0, high = 50;
+    if (low_value <= high_value) {
+        low = std::max(0.0, std::floor((low_value - 5) / 10.0) * 10);
+        high = std::ceil((high_value + 5) / 10.0) * 10;
     }
 
-    int Columns = int(chart()->plotArea().width());
-    if (Columns < 50)
-        Columns = std::max(50, width() - 100);
-    const double MsPerColumn = std::max(1.0, double(To - From) / Columns);
+    int columns = int(chart()->plotArea().width());
+    if (columns < 50)
+        columns = std::max(50, width() - 100);
+    const double ms_per_column = std::max(1.0, double(to - from) / columns);
 
     // Times when a switch was on; those closer than a column run together.
     struct OnOff {
-        Plot::Spans& Spans;
-        double Since = -1;
-        double Column;
-        void At(double X, bool On)
+        Plot::Spans &spans;
+        double since = -1;
+        double column;
+        void At(double x, bool on)
         {
-            if (On && Since < 0)
-                Since = X;
-            else if (!On && Since >= 0)
-                End(X);
+            if (on && since < 0)
+                since = x;
+            else if (!on && since >= 0)
+                End(x);
         }
-        void End(double X)
+        void End(double x)
         {
-            if (Since < 0)
+            if (since < 0)
                 return;
-            if (!Spans.empty() && Since - Spans.back().second < Column)
-                Spans.back().second = X;
+            if (!spans.empty() && since - spans.back().second < column)
+                spans.back().second = x;
             else
-                Spans.emplace_back(Since, X);
-            Since = -1;
+                spans.emplace_back(since, x);
+            since = -1;
         }
     };
-    FPlot->FanOn.clear();
-    FPlot->AlarmOn.clear();
-    OnOff Fan{FPlot->FanOn, -1, MsPerColumn}, Alarm{FPlot->AlarmOn, -1, MsPerColumn};
+    plot_->fan_on.clear();
+    plot_->alarm_on.clear();
+    OnOff fan{plot_->fan_on, -1, ms_per_column}, alarm{plot_->alarm_on, -1, ms_per_column};
 
-    const int Used = std::min<int>(int(Visible.size()), kMaxStretchLines);
-    if (int(FPlot->Stretches.size()) < Used)
-        FPlot->Stretches.resize(size_t(Used));
-    for (int K = 0; K < Used; ++K) {
-        std::array<QList<QPointF>, 8>& P = FPlot->Stretches[size_t(K)].Lines;
-        for (QList<QPointF>& Points : P)
-            Points.clear();
+    const int used = std::min<int>(int(visible.size()), kMaxStretchLines);
+    if (int(plot_->stretches.size()) < used)
+        plot_->stretches.resize(size_t(used));
+    for (int k = 0; k < used; ++k) {
+        std::array<QList<QPointF>, 8> &p = plot_->stretches[size_t(k)].lines;
+        for (QList<QPointF> &points : p)
+            points.clear();
         // The stretches beyond the last lines share them.
-        const size_t Last = K + 1 == Used ? Visible.size() : size_t(K) + 1;
-        for (size_t V = size_t(K); V < Last; ++V) {
-            const auto [Begin, End] = Visible[V];
-            for (size_t I = Begin; I < End;) {
-                const Sample& F = History.At(I);
-                size_t Next = I + 1;
-                if (F.Ms >= From) {
-                    const double Column = std::floor(double(F.Ms - From) / MsPerColumn);
-                    const qint64 ColumnEnd = From + qint64(std::ceil((Column + 1) * MsPerColumn));
-                    Next = History.FirstAtOrAfter(ColumnEnd, I + 1, End);
+        const size_t last = k + 1 == used ? visible.size() : size_t(k) + 1;
+        for (size_t v = size_t(k); v < last; ++v) {
+            const InView &shown = visible[v];
+            for (size_t i = shown.begin; i < shown.end;) {
+                const Sample &f = history.At(i);
+                size_t next = i + 1;
+                if (f.ms >= from) {
+                    const double column = std::floor(double(f.ms - from) / ms_per_column);
+                    const qint64 column_end =
+                        from + qint64(std::ceil((column + 1) * ms_per_column));
+                    next = history.FirstAtOrAfter(column_end, i + 1, shown.end);
                 }
-                if (Next - I <= 2) {
-                    for (; I < Next; ++I) {
-                        const Sample& S = History.At(I);
-                        const double X = double(S.Ms);
-                        for (int Th = 0; Th < 4; ++Th)
-                            LineTo(P[size_t(Th)], X, S.Th(Th));
-                        for (int T = 0; T < 4; ++T)
-                            StepTo(P[size_t(4 + T)], X, S.V[kThresholds[T].Of]);
-                        Fan.At(X, S.FanOn());
-                        Alarm.At(X, S.AlarmOn());
+                if (next - i <= 2) {
+                    for (; i < next; ++i) {
+                        const Sample &s = history.At(i);
+                        const double x = double(s.ms);
+                        for (int th = 0; th < 4; ++th)
+                            LineTo(p[size_t(th)], x, s.Th(th));
+                        for (int t = 0; t < 4; ++t)
+                            StepTo(p[size_t(4 + t)], x, s.v[kThresholds[t].of]);
+                        fan.At(x, s.FanOn());
+                        alarm.At(x, s.AlarmOn());
                     }
                     continue;
                 }
                 // The least and the greatest value of the column, in the
                 // order that the column runs.
-                const Sample& L = History.At(Next - 1);
-                const Extremes E = History.Range(I, Next);
-                const double X0 = double(F.Ms), X3 = double(L.Ms);
-                const double X1 = X0 + (X3 - X0) / 3, X2 = X0 + (X3 - X0) * 2 / 3;
-                for (int Th = 0; Th < 4; ++Th) {
-                    const size_t C = size_t(kTh1 + Th);
-                    const bool Rising = L.V[C] >= F.V[C];
-                    LineTo(P[size_t(Th)], X1, Rising ? E.Min[C] : E.Max[C]);
-                    if (E.Min[C] != E.Max[C])
-                        LineTo(P[size_t(Th)], X2, Rising ? E.Max[C] : E.Min[C]);
+                const Sample &l = history.At(next - 1);
+                const Extremes e = history.Range(i, next);
+                const double x0 = double(f.ms), x3 = double(l.ms);
+                const double x1 = x0 + (x3 - x0) / 3, x2 = x0 + (x3 - x0) * 2 / 3;
+                for (int th = 0; th < 4; ++th) {
+                    const size_t c = size_t(kTh1 + th);
+                    const bool rising = l.v[c] >= f.v[c];
+                    LineTo(p[size_t(th)], x1, rising ? e.min[c] : e.max[c]);
+                    if (e.min[c] != e.max[c])
+                        LineTo(p[size_t(th)], x2, rising ? e.max[c] : e.min[c]);
                 }
-                for (int T = 0; T < 4; ++T) {
-                    QList<QPointF>& Points = P[size_t(4 + T)];
-                    const size_t C = size_t(kThresholds[T].Of);
-                    StepTo(Points, X0, F.V[C]);
-                    if (E.Min[C] != E.Max[C]) {
-                        StepTo(Points, X1, E.Max[C]);
-                        StepTo(Points, X2, E.Min[C]);
+                for (int t = 0; t < 4; ++t) {
+                    QList<QPointF> &points = p[size_t(4 + t)];
+                    const size_t c = size_t(kThresholds[t].of);
+                    StepTo(points, x0, f.v[c]);
+                    if (e.min[c] != e.max[c]) {
+                        StepTo(points, x1, e.max[c]);
+                        StepTo(points, x2, e.min[c]);
                     }
-                    StepTo(Points, X3, L.V[C]);
+                    StepTo(points, x3, l.v[c]);
                 }
                 // A switch that was on anywhere in the column shows there.
-                Fan.At(X0, E.Max[kFanOn] != 0);
-                Fan.At(X3, L.FanOn());
-                Alarm.At(X0, E.Max[kAlarmOn] != 0);
-                Alarm.At(X3, L.AlarmOn());
-                I = Next;
+                fan.At(x0, e.max[kFanOn] != 0);
+                fan.At(x3, l.FanOn());
+                alarm.At(x0, e.max[kAlarmOn] != 0);
+                alarm.At(x3, l.AlarmOn());
+                i = next;
             }
-            const double EndX = double(History.At(End - 1).Ms);
-            for (int T = 0; T < 4; ++T)
-                StepEnd(P[size_t(4 + T)], EndX);
-            Fan.End(EndX);
-            Alarm.End(EndX);
+            const double end_x = double(history.At(shown.end - 1).ms);
+            for (int t = 0; t < 4; ++t)
+                StepEnd(p[size_t(4 + t)], end_x);
+            fan.End(end_x);
+            alarm.End(end_x);
         }
     }
-    FPlot->InUse = Used;
+    plot_->in_use = used;
 
     // The outages in view; those closer than a column run together.
-    FPlot->NoAnswer.clear();
-    OnOff Lost{FPlot->NoAnswer, -1, MsPerColumn};
-    for (const Gap& G : History.Gaps()) {
-        if (G.To < From || G.From > To)
+    plot_->no_answer.clear();
+    OnOff lost{plot_->no_answer, -1, ms_per_column};
+    for (const Gap &g : history.Gaps()) {
+        if (g.to < from || g.from > to)
             continue;
-        Lost.At(double(std::max(G.From, From)), true);
-        Lost.End(double(std::min(G.To, To)));
+        lost.At(double(std::max(g.from, from)), true);
+        lost.End(double(std::min(g.to, to)));
     }
 
-    FTimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(From), QDateTime::fromMSecsSinceEpoch(To));
-    FTemperatureAxis->setRange(Low, High);
-    FPlot->FromX = double(From);
-    FPlot->ToX = double(To);
-    FPlot->Low = Low;
-    FPlot->High = High;
-    FPlot->Moved();
-    std::array<int, 4> Values{-1, -1, -1, -1};
-    if (!Visible.empty()) {
-        const Sample& Last = History.At(Visible.back().End - 1);
-        for (int T = 0; T < 4; ++T)
-            Values[size_t(T)] = Last.V[kThresholds[T].Of];
+    time_axis_->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
+    temperature_axis_->setRange(low, high);
+    plot_->from_x = double(from);
+    plot_->to_x = double(to);
+    plot_->low = low;
+    plot_->high = high;
+    plot_->Moved();
+    std::array<int, 4> values{-1, -1, -1, -1};
+    if (!visible.empty()) {
+        const Sample &last = history.At(visible.back().end - 1);
+        for (int t = 0; t < 4; ++t)
+            values[size_t(t)] = last.v[kThresholds[t].of];
     }
-    ShowThresholdLabels(Values, Low, High);
+    ShowThresholdLabels(values, low, high);
 }
 
-void TemperatureChart::ShowThresholdLabels(const std::array<int, 4>& Values, double Low, double High)
+void TemperatureChart::ShowThresholdLabels(const std::array<int, 4> &values, double low,
+                                           double high)
 {
-    FThresholdAxis->setRange(Low, High);
-    if (Values == FLabelled)
+    threshold_axis_->setRange(low, high);
+    if (values == labelled_)
         return;
-    FLabelled = Values;
-    for (const QString& Label : FThresholdAxis->categoriesLabels())
-        FThresholdAxis->remove(Label);
+    labelled_ = values;
+    for (const QString &label : threshold_axis_->categoriesLabels())
+        threshold_axis_->remove(label);
     // Thresholds at the same temperature share one label.
-    std::map<int, QString> ByValue;
-    for (int T = 0; T < 4; ++T) {
-        if (Values[size_t(T)] < 0)
+    std::map<int, QString> by_value;
+    for (int t = 0; t < 4; ++t) {
+        if (values[size_t(t)] < 0)
             continue;
-        QString& Label = ByValue[Values[size_t(T)]];
-        Label += (Label.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1String(kThresholds[T].Name);
+        QString &label = by_value[values[size_t(t)]];
+        label += (label.isEmpty() ? QString() : QStringLiteral(", ")) +
+                 QLatin1String(kThresholds[t].name);
     }
-    FThresholdAxis->setStartValue(Low);
-    for (const auto& [Value, Label] : ByValue)
-        FThresholdAxis->append(Label, Value);
+    threshold_axis_->setStartValue(low);
+    for (const auto &[value, label] : by_value)
+        threshold_axis_->append(label, value);
 }
 
 QStringList TemperatureChart::ThresholdLabels() const
 {
-    return FThresholdAxis->categoriesLabels();
+    return threshold_axis_->categoriesLabels();
 }
 
 int TemperatureChart::PointCount() const
 {
-    int Count = 0;
-    for (int S = 0; S < FPlot->InUse; ++S)
-        for (const QList<QPointF>& Points : FPlot->Stretches[size_t(S)].Lines)
-            Count += int(Points.size());
-    return Count + 2 * int(FPlot->FanOn.size() + FPlot->AlarmOn.size() + FPlot->NoAnswer.size());
+    int count = 0;
+    for (int s = 0; s < plot_->in_use; ++s)
+        for (const QList<QPointF> &points : plot_->stretches[size_t(s)].lines)
+            count += int(points.size());
+    return count + 2 * int(plot_->fan_on.size() + plot_->alarm_on.size() + plot_->no_answer.size());
 }
 
 int TemperatureChart::LinesInUse() const
 {
-    return FPlot->InUse;
+    return plot_->in_use;
 }
 
-QList<QPointF> TemperatureChart::ThermometerPoints(int Line, int Th) const
+QList<QPointF> TemperatureChart::ThermometerPoints(int line, int th) const
 {
-    if (Line < 0 || Line >= FPlot->InUse || Th < 0 || Th > 3)
+    if (line < 0 || line >= plot_->in_use || th < 0 || th > 3)
         return {};
-    return FPlot->Stretches[size_t(Line)].Lines[size_t(Th)];
+    return plot_->stretches[size_t(line)].lines[size_t(th)];
 }
 
-std::vector<std::pair<double, double>> TemperatureChart::Band(bool Alarm) const
+std::vector<std::pair<double, double>> TemperatureChart::Band(bool alarm) const
 {
-    return Alarm ? FPlot->AlarmOn : FPlot->FanOn;
+    return alarm ? plot_->alarm_on : plot_->fan_on;
 }
 
-void TemperatureChart::wheelEvent(QWheelEvent* Event)
+void TemperatureChart::wheelEvent(QWheelEvent *event)
 {
-    const int Steps = Event->angleDelta().y() / 120;
-    if (Steps == 0)
-        return QChartView::wheelEvent(Event);
-    if (Event->modifiers() & Qt::ControlModifier)
-        emit ZoomRequested(Steps);
+    const int steps = event->angleDelta().y() / 120;
+    if (steps == 0)
+        return QChartView::wheelEvent(event);
+    if (event->modifiers() & Qt::ControlModifier)
+        emit ZoomRequested(steps);
     else
-        emit ScrollRequested(Steps);
-    Event->accept();
+        emit ScrollRequested(steps);
+    event->accept();
 }

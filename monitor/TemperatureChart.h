@@ -28,51 +28,51 @@ class TemperatureChart : public QChartView {
     Q_OBJECT
 
 public:
-    explicit TemperatureChart(QWidget* Parent = nullptr);
+    explicit TemperatureChart(QWidget *parent = nullptr);
 
     // How far back the chart reaches from its end; 0 shows everything.
-    void SetSpanMs(qint64 SpanMs) { FSpanMs = SpanMs; }
-    qint64 SpanMs() const { return FSpanMs; }
+    void SetSpanMs(qint64 span_ms) { span_ms_ = span_ms; }
+    qint64 SpanMs() const { return span_ms_; }
     // Where the chart ends; 0 follows the latest poll.
-    void SetEndMs(qint64 EndMs) { FEndMs = EndMs; }
-    qint64 EndMs() const { return FEndMs; }
+    void SetEndMs(qint64 end_ms) { end_ms_ = end_ms; }
+    qint64 EndMs() const { return end_ms_; }
 
     // Draws the history over the span.
-    void Show(const PollHistory& History);
+    void Show(const PollHistory &history);
 
     // What the last Show drew.
-    qint64 ShownFromMs() const { return FShownFrom; }
-    qint64 ShownToMs() const { return FShownTo; }
+    qint64 ShownFromMs() const { return shown_from_; }
+    qint64 ShownToMs() const { return shown_to_; }
     // Points and band edges in all lines together.
     int PointCount() const;
     // The stretches drawn as lines of their own.
     int LinesInUse() const;
     // The points of thermometer Th (0 to 3) in the lines of stretch Line.
-    QList<QPointF> ThermometerPoints(int Line, int Th) const;
+    QList<QPointF> ThermometerPoints(int line, int th) const;
     // Where the fan (or the alarm) was on, from and to in milliseconds.
-    std::vector<std::pair<double, double>> Band(bool Alarm) const;
+    std::vector<std::pair<double, double>> Band(bool alarm) const;
     // The names on the right-hand axis, lowest first.
     QStringList ThresholdLabels() const;
 
 signals:
     // The wheel: Steps up (positive) or down; with Ctrl held it zooms.
-    void ScrollRequested(int Steps);
-    void ZoomRequested(int Steps);
+    void ScrollRequested(int steps);
+    void ZoomRequested(int steps);
 
 protected:
-    void wheelEvent(QWheelEvent* Event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
-    void ShowThresholdLabels(const std::array<int, 4>& Values, double Low, double High);
+    void ShowThresholdLabels(const std::array<int, 4> &values, double low, double high);
 
-    qint64 FSpanMs = 10 * 60 * 1000;
-    qint64 FEndMs = 0;
-    qint64 FShownFrom = 0;
-    qint64 FShownTo = 0;
-    QDateTimeAxis* FTimeAxis;
-    QValueAxis* FTemperatureAxis;
-    QCategoryAxis* FThresholdAxis;
-    std::array<int, 4> FLabelled{-1, -1, -1, -1};
+    qint64 span_ms_ = 10 * 60 * 1000;
+    qint64 end_ms_ = 0;
+    qint64 shown_from_ = 0;
+    qint64 shown_to_ = 0;
+    QDateTimeAxis *time_axis_;
+    QValueAxis *temperature_axis_;
+    QCategoryAxis *threshold_axis_;
+    std::array<int, 4> labelled_{-1, -1, -1, -1};
     class Plot;
-    Plot* FPlot;
+    Plot *plot_;
 };

@@ -50,7 +50,7 @@ struct OutputName {
     uint8_t mask;
 };
 constexpr OutputName kOutputNames[] = {
-    {"OUT1", 0x01}, {"OUT2", 0x02}, {"OUT3", 0x04},  {"OUT4", 0x08},
+    {"OUT1", 0x01}, {"OUT2", 0x02}, {"OUT3", 0x04},         {"OUT4", 0x08},
     {"OUT5", 0x10}, {"OUT6", 0x20}, {"ENABLE", kEnableBit},
 };
 

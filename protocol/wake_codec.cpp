@@ -17,12 +17,12 @@ namespace {
 
 void PutStuffed(uint8_t byte, uint8_t *out, size_t *len)
 {
-    if (byte == WAKE_FEND) {
-        out[(*len)++] = WAKE_FESC;
-        out[(*len)++] = WAKE_TFEND;
-    } else if (byte == WAKE_FESC) {
-        out[(*len)++] = WAKE_FESC;
-        out[(*len)++] = WAKE_TFESC;
+    if (byte == kWakeFend) {
+        out[(*len)++] = kWakeFesc;
+        out[(*len)++] = kWakeTfend;
+    } else if (byte == kWakeFesc) {
+        out[(*len)++] = kWakeFesc;
+        out[(*len)++] = kWakeTfesc;
     } else {
         out[(*len)++] = byte;
     }
@@ -35,17 +35,17 @@ void PutField(uint8_t byte, uint8_t *crc, uint8_t *out, size_t *len)
     PutStuffed(byte, out, len);
 }
 
-enum Field : uint8_t { FIELD_FIRST, FIELD_COMMAND, FIELD_COUNT, FIELD_DATA, FIELD_CRC };
+enum Field : uint8_t { kFieldFirst, kFieldCommand, kFieldCount, kFieldData, kFieldCrc };
 
 } // namespace
 
 size_t WakeEncodeFrame(uint8_t address, uint8_t command, uint8_t count, const uint8_t *data,
                        uint8_t *out)
 {
-    uint8_t crc = WAKE_CRC_START;
+    uint8_t crc = kWakeCrcStart;
     size_t len = 0;
-    WakeCrc8(WAKE_FEND, &crc);
-    out[len++] = WAKE_FEND;
+    WakeCrc8(kWakeFend, &crc);
+    out[len++] = kWakeFend;
     if (address != 0) {
         const uint8_t low = address & 0x7Fu;
         WakeCrc8(low, &crc);
@@ -63,11 +63,11 @@ void WakeDecoderStart(WakeDecoder *decoder, uint8_t *data, size_t capacity)
 {
     decoder->data = data;
     decoder->capacity = capacity;
-    decoder->field = FIELD_FIRST;
+    decoder->field = kFieldFirst;
     decoder->escaped = false;
     decoder->has_command = false;
-    decoder->crc = WAKE_CRC_START;
-    WakeCrc8(WAKE_FEND, &decoder->crc);
+    decoder->crc = kWakeCrcStart;
+    WakeCrc8(kWakeFend, &decoder->crc);
     decoder->address = 0;
     decoder->command = 0;
     decoder->count = 0;
@@ -79,52 +79,52 @@ WakeStep WakeDecodeByte(WakeDecoder *d, uint8_t wire_byte)
     uint8_t byte = wire_byte;
     if (d->escaped) {
         d->escaped = false;
-        if (wire_byte == WAKE_TFEND)
-            byte = WAKE_FEND;
-        else if (wire_byte == WAKE_TFESC)
-            byte = WAKE_FESC;
+        if (wire_byte == kWakeTfend)
+            byte = kWakeFend;
+        else if (wire_byte == kWakeTfesc)
+            byte = kWakeFesc;
         else
-            return WAKE_FRAME_BAD;
-    } else if (wire_byte == WAKE_FESC) {
+            return kWakeFrameBad;
+    } else if (wire_byte == kWakeFesc) {
         d->escaped = true;
-        return WAKE_NEED_MORE;
+        return kWakeNeedMore;
     }
 
     switch (d->field) {
-    case FIELD_FIRST:
+    case kFieldFirst:
         if (byte & 0x80u) {
             byte &= 0x7Fu;
             d->address = byte;
-            d->field = FIELD_COMMAND;
+            d->field = kFieldCommand;
         } else {
             d->command = byte;
             d->has_command = true;
-            d->field = FIELD_COUNT;
+            d->field = kFieldCount;
         }
         break;
-    case FIELD_COMMAND:
+    case kFieldCommand:
         if (byte & 0x80u)
-            return WAKE_FRAME_BAD;
+            return kWakeFrameBad;
         d->command = byte;
         d->has_command = true;
-        d->field = FIELD_COUNT;
+        d->field = kFieldCount;
         break;
-    case FIELD_COUNT:
+    case kFieldCount:
         d->count = byte;
-        d->field = d->count > 0 ? FIELD_DATA : FIELD_CRC;
+        d->field = d->count > 0 ? kFieldData : kFieldCrc;
         break;
-    case FIELD_DATA:
+    case kFieldData:
         if (d->received < d->capacity)
             d->data[d->received] = byte;
         if (++d->received == d->count)
-            d->field = FIELD_CRC;
+            d->field = kFieldCrc;
         break;
     default: // FIELD_CRC
         WakeCrc8(byte, &d->crc);
         if (d->crc != 0 || d->count > d->capacity)
-            return WAKE_FRAME_BAD;
-        return WAKE_FRAME_DONE;
+            return kWakeFrameBad;
+        return kWakeFrameDone;
     }
     WakeCrc8(byte, &d->crc);
-    return WAKE_NEED_MORE;
+    return kWakeNeedMore;
 }

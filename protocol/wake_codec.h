@@ -8,18 +8,18 @@
 #include <stdint.h>
 
 enum : uint8_t {
-    WAKE_FEND = 0xC0,
-    WAKE_FESC = 0xDB,
-    WAKE_TFEND = 0xDC,
-    WAKE_TFESC = 0xDD,
-    WAKE_CRC_START = 0xDE,
+    kWakeFend = 0xC0,
+    kWakeFesc = 0xDB,
+    kWakeTfend = 0xDC,
+    kWakeTfesc = 0xDD,
+    kWakeCrcStart = 0xDE,
 };
 
 // FEND, a stuffed address, the command, a count of 255, 255 stuffed data
 // bytes and a stuffed CRC.
-constexpr size_t WAKE_MAX_FRAME = 1 + 2 + 1 + 1 + 255 * 2 + 2;
+constexpr size_t kWakeMaxFrame = 1 + 2 + 1 + 1 + 255 * 2 + 2;
 // While hunting for FEND a receiver gives up after this many bytes.
-constexpr unsigned WAKE_MAX_HUNT = 512;
+constexpr unsigned kWakeMaxHunt = 512;
 
 void WakeCrc8(uint8_t byte, uint8_t *reg);
 
@@ -29,7 +29,7 @@ void WakeCrc8(uint8_t byte, uint8_t *reg);
 size_t WakeEncodeFrame(uint8_t address, uint8_t command, uint8_t count, const uint8_t *data,
                        uint8_t *out);
 
-enum WakeStep { WAKE_NEED_MORE, WAKE_FRAME_DONE, WAKE_FRAME_BAD };
+enum WakeStep { kWakeNeedMore, kWakeFrameDone, kWakeFrameBad };
 
 // Decodes the bytes that follow a FEND. Data bytes beyond the capacity are
 // consumed but never stored, and such a frame ends as WAKE_FRAME_BAD.

@@ -11,7 +11,7 @@ run_packages=(cmake ninja-build g++ pkg-config libftdi1-dev nlohmann-json3-dev l
 test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind strace groff-base dpkg-dev
                python3-pytest mypy mosquitto mosquitto-clients ser2net
                g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
-               wixl msitools)
+               wixl msitools clang-format clang-tidy)
 
 case "${1:-}" in
   run)  wanted=("${run_packages[@]}") ;;

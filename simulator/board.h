@@ -25,7 +25,8 @@ struct Frame {
 
 struct Board {
     Board(std::string info_text, double ambient_celsius)
-        : info(std::move(info_text)), thermal(ambient_celsius)
+        : info(std::move(info_text)),
+          thermal(ambient_celsius)
     {
     }
 

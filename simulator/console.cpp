@@ -10,9 +10,8 @@ namespace tq735sim {
 
 namespace {
 
-const char kHelp[] =
-    "commands: temp N C (thermometer N, 1 to 4, reads C, 0 to 255) | "
-    "fault KIND RATE (RATE 0 to 1, 0 stops it) | state | help";
+const char kHelp[] = "commands: temp N C (thermometer N, 1 to 4, reads C, 0 to 255) | "
+                     "fault KIND RATE (RATE 0 to 1, 0 stops it) | state | help";
 
 // A whole number in [low, high], and nothing after it.
 bool ParseInt(const std::string &text, long low, long high, long *value)

@@ -26,13 +26,13 @@ bool Strikes(std::mt19937 &dice, double rate)
 // FESC flipping bit 1 does.
 void SpoilCrc(std::vector<uint8_t> &wire)
 {
-    const bool stuffed = wire[wire.size() - 2] == WAKE_FESC;
+    const bool stuffed = wire[wire.size() - 2] == kWakeFesc;
     uint8_t crc = wire.back();
     if (stuffed)
-        crc = crc == WAKE_TFEND ? WAKE_FEND : WAKE_FESC;
+        crc = crc == kWakeTfend ? kWakeFend : kWakeFesc;
     wire.resize(wire.size() - (stuffed ? 2 : 1));
     uint8_t wrong = static_cast<uint8_t>(crc ^ 0x01u);
-    if (wrong == WAKE_FEND || wrong == WAKE_FESC)
+    if (wrong == kWakeFend || wrong == kWakeFesc)
         wrong = static_cast<uint8_t>(crc ^ 0x02u);
     wire.push_back(wrong);
 }
@@ -41,15 +41,17 @@ void SpoilCrc(std::vector<uint8_t> &wire)
 
 std::vector<uint8_t> EncodeFrame(const Frame &frame)
 {
-    uint8_t wire[WAKE_MAX_FRAME];
+    uint8_t wire[kWakeMaxFrame];
     const size_t count = std::min(frame.data.size(), kMaxData);
-    const size_t length = WakeEncodeFrame(frame.address, frame.command,
-                                          static_cast<uint8_t>(count), frame.data.data(), wire);
+    const size_t length = WakeEncodeFrame(frame.address, frame.command, static_cast<uint8_t>(count),
+                                          frame.data.data(), wire);
     return {wire, wire + length};
 }
 
 FaultInjector::FaultInjector(const FaultSettings &settings)
-    : settings_(settings), dice_(settings.seed), filler_(settings.seed ^ 0x5A5A5A5Au)
+    : settings_(settings),
+      dice_(settings.seed),
+      filler_(settings.seed ^ 0x5A5A5A5Au)
 {
 }
 
@@ -76,12 +78,12 @@ std::vector<uint8_t> FaultInjector::Noise()
 {
     unsigned count = settings_.noise_bytes;
     if (count == 0)
-        count = 1 + filler_() % (WAKE_MAX_HUNT - 1);
+        count = 1 + filler_() % (kWakeMaxHunt - 1);
     std::vector<uint8_t> noise(count);
     for (uint8_t &byte : noise) {
         do
             byte = static_cast<uint8_t>(filler_());
-        while (byte == WAKE_FEND);
+        while (byte == kWakeFend);
     }
     return noise;
 }

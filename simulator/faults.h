@@ -68,7 +68,7 @@ public:
     // Starts (rate above 0) or stops a kind while the board serves.
     void SetRate(Fault kind, double rate) { settings_.rates[kind] = rate; }
     // How often each kind struck, in the order of Fault.
-    const std::array<uint64_t, kFaultKinds> &counts() const { return counts_; }
+    const std::array<uint64_t, kFaultKinds> &Counts() const { return counts_; }
 
 private:
     std::vector<uint8_t> Noise();

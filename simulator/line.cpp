@@ -55,7 +55,7 @@ bool IsSymlinkTo(const std::string &link, const std::string &target)
 // even when something else appears at the path in between.
 void MakeLink(const std::string &link, const std::string &target)
 {
-    struct stat info{};
+    struct stat info {};
     if (lstat(link.c_str(), &info) == 0) {
         if (!S_ISLNK(info.st_mode)) {
             errno = EEXIST;
@@ -90,10 +90,16 @@ void WaitPrecisely(SteadyTime due)
 
 } // namespace
 
-Line::Line(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+Line::Line(int fd, std::string path)
+    : fd_(fd),
+      path_(std::move(path))
+{
+}
 
 Line::Line(Line &&other) noexcept
-    : fd_(other.fd_), own_slave_fd_(other.own_slave_fd_), path_(std::move(other.path_)),
+    : fd_(other.fd_),
+      own_slave_fd_(other.own_slave_fd_),
+      path_(std::move(other.path_)),
       link_path_(std::move(other.link_path_))
 {
     other.fd_ = -1;

@@ -28,9 +28,9 @@ public:
     Line(const Line &) = delete;
     ~Line();
 
-    int fd() const { return fd_; }
+    int Fd() const { return fd_; }
     // Where a host opens the line: the pty slave or the serial device.
-    const std::string &path() const { return path_; }
+    const std::string &Path() const { return path_; }
 
     // Reads what has arrived: the byte count, 0 when nothing is there, -1
     // when the line is gone.

@@ -15,7 +15,8 @@ namespace {
 
 bool SameFile(int fd, const std::string &path)
 {
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 &&
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
@@ -38,9 +39,9 @@ LinkLock::LinkLock(const std::string &link)
             const int error = errno;
             close(fd);
             if (error == EWOULDBLOCK)
-                throw std::runtime_error("--link " + link +
-                                         " belongs to another simulator that still serves (it holds " +
-                                         path + ")");
+                throw std::runtime_error(
+                    "--link " + link +
+                    " belongs to another simulator that still serves (it holds " + path + ")");
             throw std::runtime_error("cannot lock " + path + ": " + std::strerror(error));
         }
         if (SameFile(fd, path)) {

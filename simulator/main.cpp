@@ -20,12 +20,12 @@ using namespace tq735sim;
 
 namespace {
 
-int g_stop_write_fd = -1;
+int StopWriteFd = -1;
 
 void OnStopSignal(int)
 {
     const int saved = errno;
-    if (write(g_stop_write_fd, "x", 1) < 0) {
+    if (write(StopWriteFd, "x", 1) < 0) {
         // The pipe is full: a stop is already pending.
     }
     errno = saved;
@@ -37,7 +37,7 @@ int InstallStopSignals()
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error("cannot make the stop pipe");
-    g_stop_write_fd = fds[1];
+    StopWriteFd = fds[1];
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
@@ -52,12 +52,10 @@ nlohmann::json StatsJson(const ServerStats &stats, const FaultInjector &faults)
 {
     nlohmann::json struck;
     for (int kind = 0; kind < kFaultKinds; ++kind)
-        struck[kFaultNames[kind]] = faults.counts()[kind];
+        struck[kFaultNames[kind]] = faults.Counts()[kind];
     return {
-        {"requests", stats.requests},
-        {"replies", stats.replies},
-        {"corrupt", stats.corrupt},
-        {"other_address", stats.other_address},
+        {"requests", stats.requests}, {"replies", stats.replies},
+        {"corrupt", stats.corrupt},   {"other_address", stats.other_address},
         {"faults", struck},
     };
 }
@@ -97,15 +95,15 @@ int Simulate(const Options &options)
     // would make each paced byte that much later than its time.
     prctl(PR_SET_TIMERSLACK, 1UL);
     Line line = options.port.empty() ? Line::OpenPty(options.link) : Line::OpenSerial(options.port);
-    std::cout << line.path() << std::endl;
+    std::cout << line.Path() << std::endl;
 
     Board board(options.info, options.ambient);
     FaultInjector faults(options.faults);
     Server server(line, board, faults, options.server, stop_fd);
     const bool stopped = server.Run();
 
-    const bool stats_written =
-        options.stats.empty() || WriteStats(stats, options.stats, StatsJson(server.stats(), faults));
+    const bool stats_written = options.stats.empty() ||
+                               WriteStats(stats, options.stats, StatsJson(server.Stats(), faults));
     return stopped && stats_written ? 0 : 1;
 }
 

@@ -64,7 +64,7 @@ ParsedOptions ParseOptions(int argc, char **argv)
     auto *link = app.add_option("--link", options.link,
                                 "also make a symbolic link to the pty slave at PATH (removed on "
                                 "exit; an existing file that is not a symbolic link is kept)")
-        ->type_name("PATH");
+                     ->type_name("PATH");
     app.add_option("--port", options.port,
                    "serve on this serial port (38400 baud 8N1, raw) instead of a pty")
         ->type_name("DEVICE")
@@ -145,12 +145,11 @@ ParsedOptions ParseOptions(int argc, char **argv)
         ->type_name("N")
         ->check(kCount);
 
-    app.footer(
-        "The board answers unaddressed requests and those to its own address (0 until set\n"
-        "with code 4); it ignores requests to other addresses and requests that fail their\n"
-        "CRC or escapes. Every reply goes back under the request's code and address.\n"
-        "--stats writes requests, replies, corrupt, other_address and how often each fault\n"
-        "struck.");
+    app.footer("The board answers unaddressed requests and those to its own address (0 until set\n"
+               "with code 4); it ignores requests to other addresses and requests that fail their\n"
+               "CRC or escapes. Every reply goes back under the request's code and address.\n"
+               "--stats writes requests, replies, corrupt, other_address and how often each fault\n"
+               "struck.");
 
     try {
         app.parse(argc, argv);

@@ -13,7 +13,7 @@ RequestReader::Event RequestReader::Feed(uint8_t byte)
 {
     // A FEND never occurs inside a stuffed frame, so it always means that a
     // new frame starts; whatever came before it without ending is lost.
-    if (byte == WAKE_FEND) {
+    if (byte == kWakeFend) {
         const bool cut_short = in_frame_ && frame_started_;
         StartFrame();
         return cut_short ? Event::kCorrupt : Event::kNone;
@@ -23,13 +23,13 @@ RequestReader::Event RequestReader::Feed(uint8_t byte)
 
     frame_started_ = true;
     switch (WakeDecodeByte(&decoder_, byte)) {
-    case WAKE_FRAME_DONE:
+    case kWakeFrameDone:
         in_frame_ = false;
         request_.address = decoder_.address;
         request_.command = decoder_.command;
         request_.data.assign(data_, data_ + decoder_.count);
         return Event::kRequest;
-    case WAKE_FRAME_BAD:
+    case kWakeFrameBad:
         in_frame_ = false;
         return Event::kCorrupt;
     default:

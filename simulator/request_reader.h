@@ -18,7 +18,7 @@ public:
     // escapes, or was cut short by the next FEND. Bytes outside frames are
     // line noise and are dropped.
     Event Feed(uint8_t byte);
-    const Frame &request() const { return request_; }
+    const Frame &Request() const { return request_; }
 
 private:
     void StartFrame();

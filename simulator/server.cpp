@@ -34,7 +34,10 @@ void Trace(const char *what, const std::vector<uint8_t> &head, const std::vector
 
 Server::Server(Line &line, Board &board, FaultInjector &faults, const ServerSettings &settings,
                int stop_fd)
-    : line_(line), board_(board), faults_(faults), settings_(settings),
+    : line_(line),
+      board_(board),
+      faults_(faults),
+      settings_(settings),
       timing_{settings.baud_pace, std::chrono::milliseconds(settings.converter_latency_ms)},
       stop_fd_(stop_fd),
       last_advance_(std::chrono::steady_clock::now())
@@ -45,7 +48,7 @@ bool Server::Run()
 {
     // A negative descriptor is left out of the poll: the console, when off
     // or once its input has ended.
-    pollfd fds[3] = {{line_.fd(), POLLIN, 0},
+    pollfd fds[3] = {{line_.Fd(), POLLIN, 0},
                      {stop_fd_, POLLIN, 0},
                      {settings_.console ? STDIN_FILENO : -1, POLLIN, 0}};
     uint8_t buffer[4096];
@@ -65,7 +68,7 @@ bool Server::Run()
             continue;
         }
         if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
-            std::fprintf(stderr, "tq735-sim: %s has hung up\n", line_.path().c_str());
+            std::fprintf(stderr, "tq735-sim: %s has hung up\n", line_.Path().c_str());
             return false;
         }
         const ssize_t count = line_.Read(buffer, sizeof buffer);
@@ -88,7 +91,7 @@ void Server::Receive(const uint8_t *bytes, size_t count, SteadyTime handed)
         switch (reader_.Feed(bytes[i])) {
         case RequestReader::Event::kRequest:
             WaitUntil(in);
-            Serve(reader_.request(), in);
+            Serve(reader_.Request(), in);
             break;
         case RequestReader::Event::kCorrupt:
             ++stats_.corrupt;

@@ -40,7 +40,7 @@ public:
     // Serves until stop_fd turns readable (true) or the line goes (false).
     bool Run();
 
-    const ServerStats &stats() const { return stats_; }
+    const ServerStats &Stats() const { return stats_; }
 
 private:
     // Takes the bytes the line handed over at `handed`, serving each request

@@ -49,7 +49,8 @@ bool NextSwitchState(bool on, int hottest, Thresholds thresholds)
     return hottest >= thresholds.t_on;
 }
 
-ThermalModel::ThermalModel(double ambient_celsius) : ambient_(ambient_celsius)
+ThermalModel::ThermalModel(double ambient_celsius)
+    : ambient_(ambient_celsius)
 {
     celsius_.fill(ambient_celsius);
 }

@@ -15,7 +15,11 @@ namespace {
 // A numeric edit's conversion error on its way to the application object.
 class ConversionErrorEvent : public QEvent {
 public:
-    explicit ConversionErrorEvent(QString Message) : QEvent(Type()), Msg(std::move(Message)) {}
+    explicit ConversionErrorEvent(QString message)
+        : QEvent(Type()),
+          msg(std::move(message))
+    {
+    }
 
     static QEvent::Type Type()
     {
@@ -23,68 +27,69 @@ public:
         return type;
     }
 
-    const QString Msg;
+    const QString msg;
 };
 
-}  // namespace
+} // namespace
 
-TForm1::TForm1(QWidget* Owner) : QMainWindow(Owner)
+TForm1::TForm1(QWidget *owner)
+    : QMainWindow(owner)
 {
     setupUi(this);
     // uic keeps only the size of a top-level window; its place is ours.
     move(487, 295);
-    QIcon Icon;
-    Icon.addFile(QStringLiteral(":/TQ735Test/icon32.png"));
-    Icon.addFile(QStringLiteral(":/TQ735Test/icon16.png"));
-    setWindowIcon(Icon);
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/TQ735Test/icon32.png"));
+    icon.addFile(QStringLiteral(":/TQ735Test/icon16.png"));
+    setWindowIcon(icon);
     // Every control takes the window's 8-point face but the status bar, which
     // keeps the system's own.
-    QFont StatusFont = QApplication::font(StatusBar1);
-    StatusFont.setPointSizeF(StatusFont.pointSizeF());  // set, so not inherited
-    StatusBar1->setFont(StatusFont);
-    for (QLabel* Label : findChildren<QLabel*>())
-        Label->adjustSize();
+    QFont status_font = QApplication::font(StatusBar1);
+    status_font.setPointSizeF(status_font.pointSizeF()); // set, so not inherited
+    StatusBar1->setFont(status_font);
+    for (QLabel *label : findChildren<QLabel *>())
+        label->adjustSize();
     // The edits show a conversion error only to a handler; the operator sees
     // it in the application's error box once the edit has put its number back.
-    for (TFloatEdit* Edit : {FloatEdit1, FloatEdit2, FloatEdit3, FloatEdit4})
-        Edit->SetOnError([this](QObject*, const QString& Msg, bool&) {
+    for (TFloatEdit *edit : {FloatEdit1, FloatEdit2, FloatEdit3, FloatEdit4})
+        edit->SetOnError([this](QObject *, const QString &Msg, bool &) {
             QCoreApplication::postEvent(this, new ConversionErrorEvent(Msg));
         });
 }
 
-bool TForm1::event(QEvent* event)
+bool TForm1::event(QEvent *event)
 {
     if (event->type() == ConversionErrorEvent::Type())
-        throw EConvertError(static_cast<ConversionErrorEvent*>(event)->Msg.toStdString());
+        throw EConvertError(static_cast<ConversionErrorEvent *>(event)->msg.toStdString());
     return QMainWindow::event(event);
 }
 
 void TForm1::Button1Click()
 {
-    Handlers.Button1Click();
+    handlers_.Button1Click();
 }
 
 void TForm1::Button2Click()
 {
-    Handlers.Button2Click();
+    handlers_.Button2Click();
 }
 
 void TForm1::Button3Click()
 {
-    Handlers.Button3Click();
+    handlers_.Button3Click();
 }
 
 void TForm1::Button4Click()
 {
-    Handlers.Button4Click();
+    handlers_.Button4Click();
 }
 
 void TForm1::Button5Click()
 {
-    Handlers.Button5Click();
+    handlers_.Button5Click();
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
+void TForm1::closeEvent(QCloseEvent *event)
 {
     FormClose();
     event->accept();
@@ -92,74 +97,74 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FormClose()
 {
-    Handlers.FormClose();
+    handlers_.FormClose();
 }
 
-std::array<QCheckBox*, 7> TForm1::OutputBoxes() const
+std::array<QCheckBox *, 7> TForm1::OutputBoxes() const
 {
     return {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7};
 }
 
-TFloatEdit* TForm1::ThresholdEdit(TThreshold Which) const
+TFloatEdit *TForm1::ThresholdEdit(TThreshold which) const
 {
-    switch (Which) {
-    case TThreshold::FanOn:
+    switch (which) {
+    case TThreshold::kFanOn:
         return FloatEdit2;
-    case TThreshold::FanOff:
+    case TThreshold::kFanOff:
         return FloatEdit3;
-    case TThreshold::AlarmOn:
+    case TThreshold::kAlarmOn:
         return FloatEdit1;
-    case TThreshold::AlarmOff:
+    case TThreshold::kAlarmOff:
         break;
     }
     return FloatEdit4;
 }
 
-void TForm1::SetCaption(QLabel* Label, const QString& Caption)
+void TForm1::SetCaption(QLabel *label, const QString &caption)
 {
-    Label->setText(Caption);
-    Label->adjustSize();
+    label->setText(caption);
+    label->adjustSize();
 }
 
-void TForm1::SetStatusText(const std::string& Text)
+void TForm1::SetStatusText(const std::string &text)
 {
-    StatusBar1->showMessage(QString::fromStdString(Text));
+    StatusBar1->showMessage(QString::fromStdString(text));
 }
 
-void TForm1::SetTemperatureText(int Thermometer, const std::string& Text)
+void TForm1::SetTemperatureText(int thermometer, const std::string &text)
 {
-    QLineEdit* const Edits[] = {Edit2, Edit3, Edit4, Edit5};
-    Edits[Thermometer - 1]->setText(QString::fromStdString(Text));
+    QLineEdit *const edits[] = {Edit2, Edit3, Edit4, Edit5};
+    edits[thermometer - 1]->setText(QString::fromStdString(text));
 }
 
-void TForm1::SetFanStateCaption(const std::string& Caption)
+void TForm1::SetFanStateCaption(const std::string &caption)
 {
-    SetCaption(Label9, QString::fromStdString(Caption));
+    SetCaption(Label9, QString::fromStdString(caption));
 }
 
-void TForm1::SetAlarmStateCaption(const std::string& Caption)
+void TForm1::SetAlarmStateCaption(const std::string &caption)
 {
-    SetCaption(Label12, QString::fromStdString(Caption));
+    SetCaption(Label12, QString::fromStdString(caption));
 }
 
-double TForm1::ThresholdValue(TThreshold Which) const
+double TForm1::ThresholdValue(TThreshold which) const
 {
-    return ThresholdEdit(Which)->Value();
+    return ThresholdEdit(which)->Value();
 }
 
-void TForm1::SetThresholdValue(TThreshold Which, double Value)
+void TForm1::SetThresholdValue(TThreshold which, double value)
 {
-    ThresholdEdit(Which)->SetValue(Value);
+    ThresholdEdit(which)->SetValue(value);
 }
 
-bool TForm1::OutputChecked(int Bit) const
+bool TForm1::OutputChecked(int bit) const
 {
-    return OutputBoxes()[Bit]->isChecked();
+    return OutputBoxes()[bit]->isChecked();
 }
 
-void TForm1::SetOutputChecked(int Bit, bool Checked)
+void TForm1::SetOutputChecked(int bit, bool checked)
 {
-    OutputBoxes()[Bit]->setChecked(Checked);
+    OutputBoxes()[bit]->setChecked(checked);
 }
 
 void TForm1::Close()

@@ -21,41 +21,41 @@ class TForm1 : public QMainWindow, public Ui::TForm1, private TForm1Controls {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* Owner = nullptr);
+    explicit TForm1(QWidget *owner = nullptr);
 
 public slots:
-    void Button1Click();  // Open Device
-    void Button2Click();  // Close Device
-    void Button3Click();  // Read
-    void Button4Click();  // Write
-    void Button5Click();  // Exit
+    void Button1Click(); // Open Device
+    void Button2Click(); // Close Device
+    void Button3Click(); // Read
+    void Button4Click(); // Write
+    void Button5Click(); // Exit
 
 protected:
     // Runs however the window is closed: by Exit, by the close box or by the
     // window menu.
-    void closeEvent(QCloseEvent* event) override;
+    void closeEvent(QCloseEvent *event) override;
     // Raises a numeric edit's conversion error, posted to the window, so that
     // it reaches the application object from the event loop.
-    bool event(QEvent* event) override;
+    bool event(QEvent *event) override;
 
 private:
     void FormClose();
     // OUT1 to OUT6, then ENABLE: the boxes of bits 0 to 6 of the outputs value.
-    std::array<QCheckBox*, 7> OutputBoxes() const;
-    TFloatEdit* ThresholdEdit(TThreshold Which) const;
+    std::array<QCheckBox *, 7> OutputBoxes() const;
+    TFloatEdit *ThresholdEdit(TThreshold which) const;
     // Labels fit their text, as the state labels must between "ON" and "OFF".
-    static void SetCaption(QLabel* Label, const QString& Caption);
+    static void SetCaption(QLabel *label, const QString &caption);
 
     // TForm1Controls
-    void SetStatusText(const std::string& Text) override;
-    void SetTemperatureText(int Thermometer, const std::string& Text) override;
-    void SetFanStateCaption(const std::string& Caption) override;
-    void SetAlarmStateCaption(const std::string& Caption) override;
-    double ThresholdValue(TThreshold Which) const override;
-    void SetThresholdValue(TThreshold Which, double Value) override;
-    bool OutputChecked(int Bit) const override;
-    void SetOutputChecked(int Bit, bool Checked) override;
+    void SetStatusText(const std::string &text) override;
+    void SetTemperatureText(int thermometer, const std::string &text) override;
+    void SetFanStateCaption(const std::string &caption) override;
+    void SetAlarmStateCaption(const std::string &caption) override;
+    double ThresholdValue(TThreshold which) const override;
+    void SetThresholdValue(TThreshold which, double value) override;
+    bool OutputChecked(int bit) const override;
+    void SetOutputChecked(int bit, bool checked) override;
     void Close() override;
 
-    TForm1Handlers Handlers{*this, LinkedTQ735Library()};
+    TForm1Handlers handlers_{*this, LinkedTQ735Library()};
 };

@@ -5,16 +5,16 @@
 #include "Application.h"
 #include "Main.h"
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
-    TApplication Application(argc, argv);
+    TApplication application(argc, argv);
     try {
-        Application.SetTitle(QStringLiteral("TQ-735"));
-        TForm1 Form1;
-        Form1.show();
-        Application.exec();
+        application.SetTitle(QStringLiteral("TQ-735"));
+        TForm1 form1;
+        form1.show();
+        application.exec();
     } catch (...) {
-        Application.HandleException(std::current_exception());
+        application.HandleException(std::current_exception());
     }
     return 0;
 }

@@ -12,8 +12,7 @@ constexpr double kMinIntervalSeconds = 0.01;
 constexpr double kMaxIntervalSeconds = 3600.0;
 
 // The whole text as a number in the given base; nothing before or after it.
-template <typename T>
-std::optional<T> WholeNumber(std::string_view text, int base = 10)
+template <typename T> std::optional<T> WholeNumber(std::string_view text, int base = 10)
 {
     T value{};
     const char *end = text.data() + text.size();
@@ -119,8 +118,7 @@ Parsed<double> ParseInterval(std::string_view text)
 {
     const auto seconds = WholeDecimal(text);
     if (!seconds || !(*seconds >= kMinIntervalSeconds && *seconds <= kMaxIntervalSeconds))
-        return {std::nullopt,
-                Quoted(text) + " is not a number of seconds from 0.01 to 3600"};
+        return {std::nullopt, Quoted(text) + " is not a number of seconds from 0.01 to 3600"};
     return {*seconds, {}};
 }
 

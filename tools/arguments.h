@@ -10,8 +10,7 @@
 
 namespace tq735 {
 
-template <typename T>
-struct Parsed {
+template <typename T> struct Parsed {
     std::optional<T> value;
     std::string error; // why the text was refused; empty when value is set
 };

@@ -92,19 +92,22 @@ void AddMqttOptions(CLI::App &watch, MqttOptions &mqtt)
         AddParsed(watch, "--mqtt", "URL", ParseBrokerUrl, mqtt.broker,
                   "also publish each poll to an MQTT broker, mqtt://[USER@]HOST[:PORT]/PREFIX or "
                   "mqtts://..., with Home Assistant discovery");
-    watch.add_option("--mqtt-ca-file", mqtt.settings.ca_file,
-                     "mqtts: the CA certificates that sign the broker's (default: the system's)")
+    watch
+        .add_option("--mqtt-ca-file", mqtt.settings.ca_file,
+                    "mqtts: the CA certificates that sign the broker's (default: the system's)")
         ->type_name("FILE")
         ->needs(url);
-    watch.add_option("--mqtt-password-file", mqtt.settings.password_file,
-                     std::string("the password of the URL's user, the file's first line "
-                                 "(default: the environment variable ") +
-                         kMqttPasswordVariable + ")")
+    watch
+        .add_option("--mqtt-password-file", mqtt.settings.password_file,
+                    std::string("the password of the URL's user, the file's first line "
+                                "(default: the environment variable ") +
+                        kMqttPasswordVariable + ")")
         ->type_name("FILE")
         ->needs(url);
-    watch.add_flag("--mqtt-commands", mqtt.settings.commands,
-                   "take writes of the outputs and thresholds from PREFIX/.../set, checked as "
-                   "set-outs, set-fan and set-alarm check them")
+    watch
+        .add_flag("--mqtt-commands", mqtt.settings.commands,
+                  "take writes of the outputs and thresholds from PREFIX/.../set, checked as "
+                  "set-outs, set-fan and set-alarm check them")
         ->needs(url);
 }
 
@@ -150,46 +153,48 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
 
 #ifndef _WIN32
     // FTDI's own driver on Windows knows its USB converters and nothing else.
-    const CLI::Validator port_path(
-        [](std::string &path) { return ParsePortPath(path).error; }, "PATH", "port path");
+    const CLI::Validator port_path([](std::string &path) { return ParsePortPath(path).error; },
+                                   "PATH", "port path");
     app.add_option("-p,--port", invocation.ports,
                    "try only this serial port, tq735-sim pty or network port "
                    "(rfc2217://HOST:PORT, tcp://HOST:PORT), no USB converter (repeatable)")
         ->type_name("PATH")
         ->check(port_path);
-    AddJsonFlag(*command("list", Command::List,
+    AddJsonFlag(*command("list", Command::kList,
                          "list the devices discovery tries and whether each answers as a TQ-735"),
                 invocation);
 #endif
-    AddJsonFlag(*command("info", Command::Info, "print the board's information text"), invocation);
-    AddJsonFlag(*command("read", Command::Read,
+    AddJsonFlag(*command("info", Command::kInfo, "print the board's information text"), invocation);
+    AddJsonFlag(*command("read", Command::kRead,
                          "print the temperatures, fan and alarm with their thresholds, and the "
                          "outputs"),
                 invocation);
 
-    CLI::App *set_outs = command("set-outs", Command::SetOutputs, "switch the outputs");
+    CLI::App *set_outs = command("set-outs", Command::kSetOutputs, "switch the outputs");
     AddParsed(*set_outs, "VALUE", "", ParseOutputs, invocation.outputs,
               "0..255 (decimal or 0x-hex; bits 0-5 OUT1..OUT6, bit 6 ENABLE), 'none', or names "
               "such as OUT1,OUT6,ENABLE")
         ->required();
 
-    AddThresholdPair(*command("set-fan", Command::SetFan, "set the fan's thresholds"),
+    AddThresholdPair(*command("set-fan", Command::kSetFan, "set the fan's thresholds"),
                      invocation.thresholds, "fan");
-    AddThresholdPair(*command("set-alarm", Command::SetAlarm, "set the alarm's thresholds"),
+    AddThresholdPair(*command("set-alarm", Command::kSetAlarm, "set the alarm's thresholds"),
                      invocation.thresholds, "alarm");
 
-    CLI::App *watch = command("watch", Command::Watch,
+    CLI::App *watch = command("watch", Command::kWatch,
                               "print the temperatures and the fan and alarm states, a line per "
                               "poll, until SIGINT or SIGTERM");
-    CLI::Option *json = watch->add_flag("--json", invocation.json, "print JSON lines, as --format jsonl");
+    CLI::Option *json =
+        watch->add_flag("--json", invocation.json, "print JSON lines, as --format jsonl");
     const std::map<std::string, WatchFormat> formats{
-        {"text", WatchFormat::Text}, {"csv", WatchFormat::Csv}, {"jsonl", WatchFormat::Jsonl}};
+        {"text", WatchFormat::kText}, {"csv", WatchFormat::kCsv}, {"jsonl", WatchFormat::kJsonl}};
     watch->add_option("--format", invocation.format, "text (default), csv with a header, or jsonl")
         ->type_name("FORMAT")
         ->transform(CLI::CheckedTransformer(formats))
         ->excludes(json);
-    watch->add_option("--log", invocation.log_path,
-                      "also append each line to FILE, written out line by line")
+    watch
+        ->add_option("--log", invocation.log_path,
+                     "also append each line to FILE, written out line by line")
         ->type_name("FILE");
     watch->add_flag("--reconnect", invocation.reconnect,
                     "when the board is lost, say so on stderr, reopen it every interval until it "
@@ -197,9 +202,10 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
     AddParsed(*watch, "--interval", "S", ParseInterval, invocation.interval_s,
               "seconds between polls, 0.01 to 3600 (default 1)");
     AddParsed(*watch, "--count", "N", ParseCount, invocation.count, "stop after N polls (N >= 1)");
-    watch->add_option("--prometheus", invocation.prometheus_path,
-                      "after each poll, replace FILE whole with the values and counts in "
-                      "Prometheus' text format, for node_exporter's textfile collector")
+    watch
+        ->add_option("--prometheus", invocation.prometheus_path,
+                     "after each poll, replace FILE whole with the values and counts in "
+                     "Prometheus' text format, for node_exporter's textfile collector")
         ->type_name("FILE");
 #ifdef TQ735_WITH_MQTT
     MqttOptions mqtt;
@@ -220,8 +226,8 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
     }
     if (app.get_subcommands().empty() || !app.remaining().empty())
         return LeftOver(app, err);
-    if (invocation.command == Command::Watch && invocation.json)
-        invocation.format = WatchFormat::Jsonl;
+    if (invocation.command == Command::kWatch && invocation.json)
+        invocation.format = WatchFormat::kJsonl;
 #ifdef TQ735_WITH_MQTT
     if (mqtt.broker) {
         if (const std::string error = MqttSettingsError(mqtt); !error.empty())

@@ -19,23 +19,23 @@ enum ExitCode : int {
     kExitUsage = 2,   // the command line was refused; nothing was sent
 };
 
-enum class Command { Info, Read, SetOutputs, SetFan, SetAlarm, Watch, List };
+enum class Command { kInfo, kRead, kSetOutputs, kSetFan, kSetAlarm, kWatch, kList };
 
-enum class WatchFormat { Text, Csv, Jsonl };
+enum class WatchFormat { kText, kCsv, kJsonl };
 
 struct Invocation {
-    Command command = Command::Read;
+    Command command = Command::kRead;
     bool json = false;
-    std::vector<std::string> ports; // only these serial ports, no USB converter
-    uint8_t outputs = 0;           // set-outs
-    Thresholds thresholds;         // set-fan, set-alarm
-    double interval_s = 1.0;       // watch
-    std::optional<uint64_t> count; // watch; none: until SIGINT or SIGTERM
-    WatchFormat format = WatchFormat::Text; // watch; --json is jsonl
-    std::string log_path;                   // watch; empty: no log
-    bool reconnect = false;                 // watch: the board and the broker
-    std::optional<MqttSettings> mqtt;       // watch; none: no broker
-    std::string prometheus_path;            // watch; empty: no Prometheus file
+    std::vector<std::string> ports;          // only these serial ports, no USB converter
+    uint8_t outputs = 0;                     // set-outs
+    Thresholds thresholds;                   // set-fan, set-alarm
+    double interval_s = 1.0;                 // watch
+    std::optional<uint64_t> count;           // watch; none: until SIGINT or SIGTERM
+    WatchFormat format = WatchFormat::kText; // watch; --json is jsonl
+    std::string log_path;                    // watch; empty: no log
+    bool reconnect = false;                  // watch: the board and the broker
+    std::optional<MqttSettings> mqtt;        // watch; none: no broker
+    std::string prometheus_path;             // watch; empty: no Prometheus file
 };
 
 struct CommandLine {

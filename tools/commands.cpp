@@ -87,15 +87,15 @@ int NotOpened(std::ostream &err, const CallResult &opened)
 // and if not, why a port gave none.
 void TryAlone(ListedDevice &device)
 {
-    if (device.kind == ListedDevice::Kind::Usb)
+    if (device.kind == ListedDevice::Kind::kUsb)
         ChooseUsbOnly(device.serial);
     else
         ChoosePortsOnly({device.path});
     OpenBoard board;
     std::string info;
-    if (board.opened().ok && board.ReadInfo(info).ok)
+    if (board.Opened().ok && board.ReadInfo(info).ok)
         device.info = info;
-    else if (device.kind == ListedDevice::Kind::Port)
+    else if (device.kind == ListedDevice::Kind::kPort)
         device.problem = PortProblem(device.path);
 }
 
@@ -108,11 +108,11 @@ int List(bool json, std::ostream &out, std::ostream &err)
         for (const UsbConverter &usb : UsbConverters()) {
             // A converter without a serial number cannot be chosen alone.
             if (!usb.serial.empty())
-                devices.push_back({ListedDevice::Kind::Usb, usb.serial, usb.description});
+                devices.push_back({ListedDevice::Kind::kUsb, usb.serial, usb.description});
         }
     }
     for (const std::string &path : NamedPorts())
-        devices.push_back({ListedDevice::Kind::Port, {}, {}, path});
+        devices.push_back({ListedDevice::Kind::kPort, {}, {}, path});
     for (ListedDevice &device : devices)
         TryAlone(device);
     return Printed(out, err, json ? JsonLine(ListingJson(devices)) : ListingText(devices));
@@ -142,7 +142,10 @@ class WatchRecords {
 public:
     WatchRecords(const Invocation &invocation, Charset charset, std::ostream &out,
                  std::ostream &err)
-        : format_(invocation.format), charset_(charset), out_(out), err_(err),
+        : format_(invocation.format),
+          charset_(charset),
+          out_(out),
+          err_(err),
           log_path_(invocation.log_path)
     {
         if (!invocation.log_path.empty())
@@ -157,7 +160,7 @@ public:
             return Failed(err_, "cannot open the log " + invocation.log_path + ": " +
                                     std::strerror(errno));
         const bool log_empty = log_.is_open() && log_.tellp() == 0;
-        if (format_ != WatchFormat::Csv)
+        if (format_ != WatchFormat::kCsv)
             return kExitOk;
         if (log_empty && !ToLog(WatchCsvHeader()))
             return LogFailed();
@@ -167,11 +170,11 @@ public:
     int Poll(const std::string &now, const Reading &reading)
     {
         switch (format_) {
-        case WatchFormat::Csv:
+        case WatchFormat::kCsv:
             return Write(WatchCsv(now, reading));
-        case WatchFormat::Jsonl:
+        case WatchFormat::kJsonl:
             return Write(JsonLine(WatchJson(now, reading)));
-        case WatchFormat::Text:
+        case WatchFormat::kText:
             break;
         }
         return Write(WatchText(now, reading, charset_));
@@ -180,11 +183,11 @@ public:
     int Error(const std::string &now, const std::string &error)
     {
         switch (format_) {
-        case WatchFormat::Csv:
+        case WatchFormat::kCsv:
             return Write(WatchErrorCsv(now, error));
-        case WatchFormat::Jsonl:
+        case WatchFormat::kJsonl:
             return Write(JsonLine(WatchErrorJson(now, error)));
-        case WatchFormat::Text:
+        case WatchFormat::kText:
             break;
         }
         return Write(WatchErrorText(now, error));
@@ -252,8 +255,8 @@ int Watch(OpenBoard &board, const Invocation &invocation, Charset charset, StopS
         if (const auto loss = telemetry.TakeBrokerLoss()) {
             if (!invocation.reconnect)
                 return Failed(err, *loss);
-            err << "tq735: " << Timestamp(system_clock::now()) << " " << *loss
-                << "; reconnecting" << std::endl;
+            err << "tq735: " << Timestamp(system_clock::now()) << " " << *loss << "; reconnecting"
+                << std::endl;
         }
         // After a stall (a slow reply, a stopped process) carry on from now
         // rather than catching up with a burst of polls. A poll that answers
@@ -277,7 +280,7 @@ int Watch(OpenBoard &board, const Invocation &invocation, Charset charset, StopS
         BoardState reading;
         if (result.ok)
             result = board.ReadReading(reading);
-        if (result.ok && telemetry.wants_outputs())
+        if (result.ok && telemetry.WantsOutputs())
             result = board.ReadOutputs(reading.outputs);
         const std::string now = Timestamp(system_clock::now());
         if (result.ok) {
@@ -306,19 +309,19 @@ int Run(OpenBoard &board, const Invocation &invocation, Charset charset, StopSig
         std::ostream &out, std::ostream &err)
 {
     switch (invocation.command) {
-    case Command::Info:
+    case Command::kInfo:
         return Info(board, invocation.json, out, err);
-    case Command::Read:
+    case Command::kRead:
         return Read(board, invocation.json, charset, out, err);
-    case Command::SetOutputs:
+    case Command::kSetOutputs:
         return Reported(err, board.SetOutputs(invocation.outputs));
-    case Command::SetFan:
+    case Command::kSetFan:
         return Reported(err, board.SetFan(invocation.thresholds));
-    case Command::SetAlarm:
+    case Command::kSetAlarm:
         return Reported(err, board.SetAlarm(invocation.thresholds));
-    case Command::Watch:
+    case Command::kWatch:
         return Watch(board, invocation, charset, *stop, out, err);
-    case Command::List:
+    case Command::kList:
         break; // needs no open board
     }
     return kExitFailure;
@@ -331,21 +334,21 @@ int Execute(const Invocation &invocation, Charset charset, std::ostream &out, st
     // Watching runs until it is told to stop; a stop that comes while the
     // board is being opened is kept for the first wait.
     std::optional<StopSignals> stop;
-    if (invocation.command == Command::Watch)
+    if (invocation.command == Command::kWatch)
         stop.emplace();
 #ifndef _WIN32
     if (!invocation.ports.empty() && !ChoosePortsOnly(invocation.ports))
         return Failed(err, "--port: a port is a path without a colon, rfc2217://HOST:PORT or "
                            "tcp://HOST:PORT");
-    if (invocation.command == Command::List) {
+    if (invocation.command == Command::kList) {
         const int code = List(invocation.json, out, err);
         return code == kExitReaderGone ? kExitOk : code;
     }
 #endif
 
     OpenBoard board;
-    if (!board.opened().ok)
-        return NotOpened(err, board.opened());
+    if (!board.Opened().ok)
+        return NotOpened(err, board.Opened());
     const int code = Run(board, invocation, charset, stop ? &*stop : nullptr, out, err);
     return code == kExitReaderGone ? kExitOk : code;
 }

@@ -8,7 +8,7 @@ namespace {
 
 bool IsUsb(const ListedDevice &device)
 {
-    return device.kind == ListedDevice::Kind::Usb;
+    return device.kind == ListedDevice::Kind::kUsb;
 }
 
 std::string ListedText(const ListedDevice &device)

@@ -14,13 +14,13 @@ namespace tq735 {
 // Every member has its initializer, so that a device is listed by its
 // kind and name alone.
 struct ListedDevice {
-    enum class Kind { Usb, Port };
-    Kind kind = Kind::Port;
-    std::string serial{};      // a USB converter's serial number
-    std::string description{}; // and its description
-    std::string path{};        // a port's path
+    enum class Kind { kUsb, kPort };
+    Kind kind = Kind::kPort;
+    std::string serial{};              // a USB converter's serial number
+    std::string description{};         // and its description
+    std::string path{};                // a port's path
     std::optional<std::string> info{}; // the information text, when a TQ-735 answered
-    std::string problem{};     // why a port gave no board
+    std::string problem{};             // why a port gave no board
 };
 
 // A line per device, or a line that says there were none.

@@ -35,38 +35,46 @@ std::vector<Entity> Entities(const std::string &prefix)
     std::vector<Entity> entities;
     for (int th = 1; th <= 4; ++th) {
         const std::string name = "TH" + std::to_string(th);
-        entities.push_back({"sensor", Lower(name),
-                            {{"name", name},
-                             {"state_topic", state},
-                             {"value_template", "{{ value_json.temperatures." + Lower(name) + " }}"},
-                             {"device_class", "temperature"},
-                             {"state_class", "measurement"},
-                             {"unit_of_measurement", "\u00B0C"}}});
+        entities.push_back(
+            {"sensor",
+             Lower(name),
+             {{"name", name},
+              {"state_topic", state},
+              {"value_template", "{{ value_json.temperatures." + Lower(name) + " }}"},
+              {"device_class", "temperature"},
+              {"state_class", "measurement"},
+              {"unit_of_measurement", "\u00B0C"}}});
     }
     for (const auto &[id, name, device_class] :
          {std::tuple{"fan", "Fan", "running"}, std::tuple{"alarm", "Alarm", "problem"}}) {
-        entities.push_back({"binary_sensor", id,
-                            {{"name", name},
-                             {"state_topic", state},
-                             {"value_template", OnOffTemplate("value_json." + std::string(id) + ".on")},
-                             {"device_class", device_class}}});
-        for (const auto &[edge, words] : {std::pair{"t_on", "on at"}, std::pair{"t_off", "off at"}}) {
+        entities.push_back(
+            {"binary_sensor",
+             id,
+             {{"name", name},
+              {"state_topic", state},
+              {"value_template", OnOffTemplate("value_json." + std::string(id) + ".on")},
+              {"device_class", device_class}}});
+        for (const auto &[edge, words] :
+             {std::pair{"t_on", "on at"}, std::pair{"t_off", "off at"}}) {
             const std::string key = std::string(id) + "_" + edge;
-            entities.push_back({"number", key,
-                                {{"name", std::string(name) + " " + words},
-                                 {"state_topic", state},
-                                 {"value_template", "{{ value_json." + std::string(id) + "." + edge + " }}"},
-                                 {"command_topic", prefix + "/" + id + "/" + edge + "/set"},
-                                 {"min", 0},
-                                 {"max", kMaxDegrees},
-                                 {"step", 1},
-                                 {"mode", "box"},
-                                 {"unit_of_measurement", "\u00B0C"}}});
+            entities.push_back(
+                {"number",
+                 key,
+                 {{"name", std::string(name) + " " + words},
+                  {"state_topic", state},
+                  {"value_template", "{{ value_json." + std::string(id) + "." + edge + " }}"},
+                  {"command_topic", prefix + "/" + id + "/" + edge + "/set"},
+                  {"min", 0},
+                  {"max", kMaxDegrees},
+                  {"step", 1},
+                  {"mode", "box"},
+                  {"unit_of_measurement", "\u00B0C"}}});
         }
     }
     for (const OutputName &output : kOutputNames) {
         const std::string name = output.name;
-        entities.push_back({"switch", Lower(name),
+        entities.push_back({"switch",
+                            Lower(name),
                             {{"name", name},
                              {"state_topic", prefix + "/outputs"},
                              {"value_template", OnOffTemplate("value_json." + name)},
@@ -90,9 +98,8 @@ std::string DiscoveryNodeId(const std::string &prefix)
 std::vector<DiscoveryConfig> DiscoveryConfigs(const std::string &prefix, const std::string &info)
 {
     const std::string node = DiscoveryNodeId(prefix);
-    const nlohmann::ordered_json device = {{"identifiers", {node}},
-                                           {"name", "TQ-735 " + prefix},
-                                           {"model", PrintableText(info)}};
+    const nlohmann::ordered_json device = {
+        {"identifiers", {node}}, {"name", "TQ-735 " + prefix}, {"model", PrintableText(info)}};
     std::vector<DiscoveryConfig> configs;
     for (Entity &entity : Entities(prefix)) {
         entity.config["unique_id"] = node + "_" + entity.object_id;

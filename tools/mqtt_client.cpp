@@ -36,7 +36,9 @@ struct Library {
 
 MqttClient::MqttClient(const MqttSettings &settings, const std::string &password,
                        const MqttMessage &will)
-    : broker_(settings.broker), where_(BrokerUrl(settings.broker)), will_(will)
+    : broker_(settings.broker),
+      where_(BrokerUrl(settings.broker)),
+      will_(will)
 {
     static Library library;
     mosq_ = mosquitto_new(nullptr, true, this);
@@ -85,7 +87,8 @@ std::string MqttClient::Connect()
     const std::string refused = "cannot connect to the broker " + where_ + ": ";
     if (mosq_ == nullptr)
         return refused + std::strerror(ENOMEM);
-    const int code = mosquitto_connect(mosq_, broker_.host.c_str(), broker_.port, kKeepAliveSeconds);
+    const int code =
+        mosquitto_connect(mosq_, broker_.host.c_str(), broker_.port, kKeepAliveSeconds);
     if (code != MOSQ_ERR_SUCCESS)
         return refused + Reason(code);
     if (const int started = mosquitto_loop_start(mosq_); started != MOSQ_ERR_SUCCESS)
@@ -207,7 +210,8 @@ void MqttClient::OnMessage(mosquitto *, void *self, const mosquitto_message *mes
     std::lock_guard<std::mutex> lock(client.mutex_);
     if (client.messages_.size() >= kMaxWaitingMessages || message->topic == nullptr)
         return;
-    const size_t length = std::min(size_t(std::max(message->payloadlen, 0)), kMaxCommandPayload + 1);
+    const size_t length =
+        std::min(size_t(std::max(message->payloadlen, 0)), kMaxCommandPayload + 1);
     client.messages_.push_back(
         {message->topic, std::string(static_cast<const char *>(message->payload), length)});
 }

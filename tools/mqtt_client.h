@@ -29,8 +29,7 @@ class MqttClient {
 public:
     // The will is published, retained, when the connection ends without
     // a goodbye: a killed process, a lost network.
-    MqttClient(const MqttSettings &settings, const std::string &password,
-               const MqttMessage &will);
+    MqttClient(const MqttSettings &settings, const std::string &password, const MqttMessage &will);
     // Publishes the will's text itself, then leaves cleanly.
     ~MqttClient();
     MqttClient(const MqttClient &) = delete;

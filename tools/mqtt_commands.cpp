@@ -10,7 +10,7 @@ struct PairTopic {
     const char *name;
     WriteTarget target;
 };
-constexpr PairTopic kPairTopics[] = {{"fan", WriteTarget::Fan}, {"alarm", WriteTarget::Alarm}};
+constexpr PairTopic kPairTopics[] = {{"fan", WriteTarget::kFan}, {"alarm", WriteTarget::kAlarm}};
 
 Parsed<RequestedWrite> Refused(const std::string &why)
 {

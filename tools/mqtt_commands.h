@@ -17,13 +17,13 @@ namespace tq735 {
 // Longer payloads are refused unread.
 inline constexpr size_t kMaxCommandPayload = 256;
 
-enum class WriteTarget { Outputs, Fan, Alarm };
+enum class WriteTarget { kOutputs, kFan, kAlarm };
 
 // What changes; what a command leaves out keeps the board's value.
 struct RequestedWrite {
-    WriteTarget target = WriteTarget::Outputs;
-    uint8_t mask = 0;  // Outputs: the bits that change
-    uint8_t bits = 0;  // Outputs: their new values
+    WriteTarget target = WriteTarget::kOutputs;
+    uint8_t mask = 0;                   // Outputs: the bits that change
+    uint8_t bits = 0;                   // Outputs: their new values
     std::optional<uint8_t> t_on, t_off; // Fan, Alarm
 };
 

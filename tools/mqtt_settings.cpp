@@ -161,7 +161,8 @@ Parsed<std::string> MqttPassword(const MqttSettings &settings)
         return {std::nullopt, "the password from " + source + " is longer than " +
                                   std::to_string(kMaxPasswordLength) + " bytes"};
     if (!password.empty() && settings.broker.user.empty())
-        return {std::nullopt, "a password from " + source + " needs a user in the URL (mqtt://USER@HOST/...)"};
+        return {std::nullopt,
+                "a password from " + source + " needs a user in the URL (mqtt://USER@HOST/...)"};
     return {password, {}};
 }
 

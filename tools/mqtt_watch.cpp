@@ -39,7 +39,7 @@ WriteOutcome Outputs(OpenBoard &board, const RequestedWrite &write)
 
 WriteOutcome Pair(OpenBoard &board, const RequestedWrite &write)
 {
-    const bool fan = write.target == WriteTarget::Fan;
+    const bool fan = write.target == WriteTarget::kFan;
     Thresholds current;
     if (!write.t_on || !write.t_off) {
         Reading reading;
@@ -55,12 +55,15 @@ WriteOutcome Pair(OpenBoard &board, const RequestedWrite &write)
 
 WriteOutcome Written(OpenBoard &board, const RequestedWrite &write)
 {
-    return write.target == WriteTarget::Outputs ? Outputs(board, write) : Pair(board, write);
+    return write.target == WriteTarget::kOutputs ? Outputs(board, write) : Pair(board, write);
 }
 
 } // namespace
 
-MqttWatch::MqttWatch(const MqttSettings &settings) : settings_(settings) {}
+MqttWatch::MqttWatch(const MqttSettings &settings)
+    : settings_(settings)
+{
+}
 
 std::string MqttWatch::Topic(const std::string &level) const
 {

@@ -7,7 +7,8 @@
 namespace tq735 {
 
 PrometheusFile::PrometheusFile(const std::string &path)
-    : path_(path), board_(PrometheusBoardName(path))
+    : path_(path),
+      board_(PrometheusBoardName(path))
 {
 }
 
@@ -16,8 +17,7 @@ std::string PrometheusFile::Polled(const BoardState &state)
     using namespace std::chrono;
     ++history_.polls;
     history_.latest = state;
-    history_.last_good_poll_s =
-        duration<double>(system_clock::now().time_since_epoch()).count();
+    history_.last_good_poll_s = duration<double>(system_clock::now().time_since_epoch()).count();
     return Written();
 }
 

@@ -23,11 +23,15 @@ std::string LabelValue(const std::string &text)
 
 class Exposition {
 public:
-    explicit Exposition(const std::string &board) : board_label_("board=\"" + LabelValue(board) + "\"") {}
+    explicit Exposition(const std::string &board)
+        : board_label_("board=\"" + LabelValue(board) + "\"")
+    {
+    }
 
     void Family(const char *name, const char *type, const char *help)
     {
-        text_ += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";
+        text_ +=
+            std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";
     }
 
     void Sample(const char *name, const std::string &labels, const std::string &value)
@@ -41,7 +45,7 @@ public:
         Sample(name, labels, std::to_string(value));
     }
 
-    const std::string &text() const { return text_; }
+    const std::string &Text() const { return text_; }
 
 private:
     std::string board_label_;
@@ -59,13 +63,14 @@ void AddValues(Exposition &out, const BoardState &state)
                    uint64_t(state.temperatures.th[i]));
 
     out.Family("tq735_fan_on", "gauge", "Whether the board has switched the fan on.");
-    out.Sample("tq735_fan_on", "", uint64_t(state.temperatures.fan_on()));
+    out.Sample("tq735_fan_on", "", uint64_t(state.temperatures.FanOn()));
     out.Family("tq735_alarm_on", "gauge", "Whether the board has raised the alarm.");
-    out.Sample("tq735_alarm_on", "", uint64_t(state.temperatures.alarm_on()));
+    out.Sample("tq735_alarm_on", "", uint64_t(state.temperatures.AlarmOn()));
 
     out.Family("tq735_threshold_celsius", "gauge",
                "Temperature at which the board switches the fan or the alarm on or off.");
-    for (const auto &[name, pair] : {std::pair{"fan", state.fan}, std::pair{"alarm", state.alarm}}) {
+    for (const auto &[name, pair] :
+         {std::pair{"fan", state.fan}, std::pair{"alarm", state.alarm}}) {
         const std::string which = std::string("switch=\"") + name + "\",edge=";
         out.Sample("tq735_threshold_celsius", which + "\"on\"", uint64_t(pair.t_on));
         out.Sample("tq735_threshold_celsius", which + "\"off\"", uint64_t(pair.t_off));
@@ -98,7 +103,7 @@ std::string PrometheusText(const std::string &board, const PollHistory &history)
                    "When the board last answered a poll, in seconds since 1970.");
         out.Sample("tq735_last_good_poll_timestamp_seconds", "", seconds);
     }
-    return out.text();
+    return out.Text();
 }
 
 std::string PrometheusBoardName(const std::string &path)
@@ -106,7 +111,8 @@ std::string PrometheusBoardName(const std::string &path)
     const size_t slash = path.find_last_of("/\\");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     constexpr std::string_view kSuffix = ".prom";
-    if (name.size() > kSuffix.size() && name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0)
+    if (name.size() > kSuffix.size() &&
+        name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0)
         name.resize(name.size() - kSuffix.size());
     return name;
 }

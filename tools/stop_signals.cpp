@@ -11,17 +11,17 @@ namespace tq735 {
 
 namespace {
 
-sigset_t stop_set;
-sigset_t previous_mask;
+sigset_t StopSet;
+sigset_t PreviousMask;
 
 } // namespace
 
 StopSignals::StopSignals()
 {
-    sigemptyset(&stop_set);
-    sigaddset(&stop_set, SIGINT);
-    sigaddset(&stop_set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_set, &previous_mask);
+    sigemptyset(&StopSet);
+    sigaddset(&StopSet, SIGINT);
+    sigaddset(&StopSet, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &StopSet, &PreviousMask);
 }
 
 StopSignals::~StopSignals()
@@ -30,9 +30,9 @@ StopSignals::~StopSignals()
     // SIGTERM together), so that letting them through does not kill a
     // program that has already stopped cleanly.
     const timespec no_wait{0, 0};
-    while (sigtimedwait(&stop_set, nullptr, &no_wait) >= 0) {
+    while (sigtimedwait(&StopSet, nullptr, &no_wait) >= 0) {
     }
-    pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+    pthread_sigmask(SIG_SETMASK, &PreviousMask, nullptr);
 }
 
 bool StopSignals::WaitUntil(std::chrono::steady_clock::time_point deadline)
@@ -44,7 +44,7 @@ bool StopSignals::WaitUntil(std::chrono::steady_clock::time_point deadline)
         const timespec timeout{
             static_cast<time_t>(left_s.count()),
             static_cast<long>(duration_cast<nanoseconds>(left - left_s).count())};
-        if (sigtimedwait(&stop_set, nullptr, &timeout) >= 0)
+        if (sigtimedwait(&StopSet, nullptr, &timeout) >= 0)
             return true;
         if (errno != EINTR)
             return false; // EAGAIN: the deadline passed

@@ -49,7 +49,8 @@ bool StopSignals::WaitUntil(std::chrono::steady_clock::time_point deadline)
         const auto left = std::max(deadline - steady_clock::now(), steady_clock::duration::zero());
         // Rounded up, so that the wait never ends before the deadline.
         const auto left_ms = duration_cast<milliseconds>(left + milliseconds(1) - nanoseconds(1));
-        const DWORD wait = static_cast<DWORD>(std::min<milliseconds::rep>(left_ms.count(), INFINITE - 1));
+        const DWORD wait =
+            static_cast<DWORD>(std::min<milliseconds::rep>(left_ms.count(), INFINITE - 1));
         if (WaitForSingleObject(StopEvent(), wait) == WAIT_OBJECT_0)
             return true;
         if (steady_clock::now() >= deadline)

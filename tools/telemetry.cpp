@@ -30,7 +30,7 @@ WatchTelemetry::WatchTelemetry(const Invocation &invocation)
 
 WatchTelemetry::~WatchTelemetry() = default;
 
-bool WatchTelemetry::wants_outputs() const
+bool WatchTelemetry::WantsOutputs() const
 {
 #ifdef TQ735_WITH_MQTT
     if (mqtt_)
@@ -41,7 +41,7 @@ bool WatchTelemetry::wants_outputs() const
 
 std::string WatchTelemetry::Start(OpenBoard &board)
 {
-    if (!wants_outputs())
+    if (!WantsOutputs())
         return {};
     if (const CallResult read = board.ReadInfo(info_); !read.ok)
         return read.error;

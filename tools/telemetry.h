@@ -26,7 +26,7 @@ public:
     WatchTelemetry &operator=(const WatchTelemetry &) = delete;
 
     // Whether a poll reads the outputs too; the lines leave them out.
-    bool wants_outputs() const;
+    bool WantsOutputs() const;
 
     // Reads the board's information text and connects; the reason when
     // the watch cannot start.

@@ -13,15 +13,15 @@ namespace tq735 {
 Charset UserCharset()
 {
 #ifdef _WIN32
-    return GetConsoleOutputCP() == CP_UTF8 ? Charset::Utf8 : Charset::Ascii;
+    return GetConsoleOutputCP() == CP_UTF8 ? Charset::kUtf8 : Charset::kAscii;
 #else
     // Only the character type is taken from the environment: numbers are
     // still read and written the same everywhere.
     if (std::setlocale(LC_CTYPE, "") == nullptr)
-        return Charset::Ascii;
+        return Charset::kAscii;
     const char *codeset = nl_langinfo(CODESET);
-    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0 ? Charset::Utf8
-                                                                     : Charset::Ascii;
+    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0 ? Charset::kUtf8
+                                                                    : Charset::kAscii;
 #endif
 }
 

@@ -18,20 +18,19 @@ bool IsEnterKey(int Key)
 
 unsigned ShiftState()
 {
-    unsigned Shift = 0;
+    unsigned shift = 0;
     if (GetKeyState(VK_SHIFT) < 0)
-        Shift |= MK_SHIFT;
+        shift |= MK_SHIFT;
     if (GetKeyState(VK_CONTROL) < 0)
-        Shift |= MK_CONTROL;
-    return Shift;
+        shift |= MK_CONTROL;
+    return shift;
 }
 
 // Runs a step of a key or focus handler; gives whether it finished.
-template <typename Step>
-bool RunPassingErrorsOn(Step&& S)
+template <typename Step> bool RunPassingErrorsOn(Step &&s)
 {
     try {
-        S();
+        s();
         return true;
     } catch (...) {
         PassWindowProcError(std::current_exception());
@@ -39,124 +38,124 @@ bool RunPassingErrorsOn(Step&& S)
     }
 }
 
-}  // namespace
+} // namespace
 
-TFloatEdit::TFloatEdit(HWND Parent, int Id, const RECT& Place)
-    : FRules(this, *this, UserFormatSettings())
+TFloatEdit::TFloatEdit(HWND parent, int id, const RECT &place)
+    : rules_(this, *this, UserFormatSettings())
 {
-    FHandle = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, Place.left, Place.top,
-                              Place.right - Place.left, Place.bottom - Place.top, Parent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), GetModuleHandleW(nullptr),
-                              nullptr);
+    handle_ = CreateWindowExW(
+        WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
+        place.left, place.top, place.right - place.left, place.bottom - place.top, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     // The box keeps the height it is given: there is no automatic height
     // fitting to switch off.
-    FRules.UpdateText();
-    SetWindowSubclass(FHandle, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    rules_.UpdateText();
+    SetWindowSubclass(handle_, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
 TFloatEdit::~TFloatEdit()
 {
-    if (IsWindow(FHandle))
-        RemoveWindowSubclass(FHandle, SubclassProc, 0);
+    if (IsWindow(handle_))
+        RemoveWindowSubclass(handle_, SubclassProc, 0);
 }
 
-void TFloatEdit::KeyDown(int& Key, unsigned Shift)
+void TFloatEdit::KeyDown(int &Key, unsigned Shift)
 {
-    FRules.KeyDown(Key, Shift, IsEnterKey);
+    rules_.KeyDown(Key, Shift, IsEnterKey);
 }
 
-LRESULT CALLBACK TFloatEdit::SubclassProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam, UINT_PTR,
-                                          DWORD_PTR Self)
+LRESULT CALLBACK TFloatEdit::SubclassProc(HWND window, UINT message, WPARAM w_param, LPARAM l_param,
+                                          UINT_PTR, DWORD_PTR self)
 {
-    (void)Window;
-    return reinterpret_cast<TFloatEdit*>(Self)->WindowProc(Message, WParam, LParam);
+    (void)window;
+    return reinterpret_cast<TFloatEdit *>(self)->WindowProc(message, w_param, l_param);
 }
 
-LRESULT TFloatEdit::WindowProc(UINT Message, WPARAM WParam, LPARAM LParam)
+LRESULT TFloatEdit::WindowProc(UINT message, WPARAM w_param, LPARAM l_param)
 {
-    switch (Message) {
+    switch (message) {
     case WM_GETDLGCODE: {
         // Enter belongs to the box, not to the window's default button.
-        const LRESULT Code = DefSubclassProc(FHandle, Message, WParam, LParam);
-        const auto* Msg = reinterpret_cast<const MSG*>(LParam);
-        if (Msg && Msg->message == WM_KEYDOWN && IsEnterKey(static_cast<int>(Msg->wParam)))
-            return Code | DLGC_WANTMESSAGE;
-        return Code;
+        const LRESULT code = DefSubclassProc(handle_, message, w_param, l_param);
+        const auto *msg = reinterpret_cast<const MSG *>(l_param);
+        if (msg && msg->message == WM_KEYDOWN && IsEnterKey(static_cast<int>(msg->wParam)))
+            return code | DLGC_WANTMESSAGE;
+        return code;
     }
     case WM_KEYDOWN: {
-        int Key = static_cast<int>(WParam);
-        if (!RunPassingErrorsOn([&] { KeyDown(Key, ShiftState()); }) || Key == 0)
-            return 0;  // the key goes no further
-        return DefSubclassProc(FHandle, Message, static_cast<WPARAM>(Key), LParam);
+        int key = static_cast<int>(w_param);
+        if (!RunPassingErrorsOn([&] { KeyDown(key, ShiftState()); }) || key == 0)
+            return 0; // the key goes no further
+        return DefSubclassProc(handle_, message, static_cast<WPARAM>(key), l_param);
     }
     case WM_CHAR:
-        if (WParam == L'\r')
-            return 0;  // a single-line box would only beep at it
+        if (w_param == L'\r')
+            return 0; // a single-line box would only beep at it
         break;
     case WM_SETFOCUS: {
-        const LRESULT Result = DefSubclassProc(FHandle, Message, WParam, LParam);
-        if (InThisWindow(reinterpret_cast<HWND>(WParam)))
+        const LRESULT result = DefSubclassProc(handle_, message, w_param, l_param);
+        if (InThisWindow(reinterpret_cast<HWND>(w_param)))
             RunPassingErrorsOn([this] { MyOnEnter(this); });
-        return Result;
+        return result;
     }
     case WM_KILLFOCUS: {
-        const LRESULT Result = DefSubclassProc(FHandle, Message, WParam, LParam);
-        FSelectAllOnRelease = false;
-        if (InThisWindow(reinterpret_cast<HWND>(WParam)))
+        const LRESULT result = DefSubclassProc(handle_, message, w_param, l_param);
+        select_all_on_release_ = false;
+        if (InThisWindow(reinterpret_cast<HWND>(w_param)))
             RunPassingErrorsOn([this] { MyOnExit(this); });
-        return Result;
+        return result;
     }
     case WM_LBUTTONDOWN:
-        FSelectAllOnRelease = GetFocus() != FHandle;
+        select_all_on_release_ = GetFocus() != handle_;
         break;
     case WM_LBUTTONUP: {
-        const LRESULT Result = DefSubclassProc(FHandle, Message, WParam, LParam);
-        DWORD Start = 0, End = 0;
-        SendMessageW(FHandle, EM_GETSEL, reinterpret_cast<WPARAM>(&Start), reinterpret_cast<LPARAM>(&End));
-        if (FSelectAllOnRelease && Start == End)
+        const LRESULT result = DefSubclassProc(handle_, message, w_param, l_param);
+        DWORD start = 0, end = 0;
+        SendMessageW(handle_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        if (select_all_on_release_ && start == end)
             SelectAll();
-        FSelectAllOnRelease = false;
-        return Result;
+        select_all_on_release_ = false;
+        return result;
     }
     default:
         break;
     }
-    return DefSubclassProc(FHandle, Message, WParam, LParam);
+    return DefSubclassProc(handle_, message, w_param, l_param);
 }
 
-bool TFloatEdit::InThisWindow(HWND Other) const
+bool TFloatEdit::InThisWindow(HWND other) const
 {
     // The window itself holds the focus for a moment while it is activated:
     // that is the focus coming back, not coming from another control.
-    const HWND Window = GetAncestor(FHandle, GA_ROOT);
-    return Other && Other != Window && GetAncestor(Other, GA_ROOT) == Window;
+    const HWND window = GetAncestor(handle_, GA_ROOT);
+    return other && other != window && GetAncestor(other, GA_ROOT) == window;
 }
 
 std::string TFloatEdit::BoxText() const
 {
-    std::vector<wchar_t> Buffer(GetWindowTextLengthW(FHandle) + 1);
-    const int Length = GetWindowTextW(FHandle, Buffer.data(), static_cast<int>(Buffer.size()));
-    return Utf8(std::wstring(Buffer.data(), Length));
+    std::vector<wchar_t> buffer(GetWindowTextLengthW(handle_) + 1);
+    const int length = GetWindowTextW(handle_, buffer.data(), static_cast<int>(buffer.size()));
+    return Utf8(std::wstring(buffer.data(), length));
 }
 
-void TFloatEdit::SetBoxText(const std::string& Text)
+void TFloatEdit::SetBoxText(const std::string &text)
 {
-    SetWindowTextW(FHandle, Utf16(Text).c_str());
+    SetWindowTextW(handle_, Utf16(text).c_str());
 }
 
 void TFloatEdit::SelectAll()
 {
-    SendMessageW(FHandle, EM_SETSEL, 0, -1);
+    SendMessageW(handle_, EM_SETSEL, 0, -1);
 }
 
 void TFloatEdit::Invalidate()
 {
-    InvalidateRect(FHandle, nullptr, TRUE);
+    InvalidateRect(handle_, nullptr, TRUE);
 }
 
 void TFloatEdit::Repaint()
 {
     Invalidate();
-    UpdateWindow(FHandle);
+    UpdateWindow(handle_);
 }

@@ -27,78 +27,81 @@ public:
     // The EDIT, a child of Parent with the control id Id at Place (pixels in
     // the parent's client area): ffFixed with 5 digits and precision 5, range 0
     // to 10 checked, Value 0 shown, the user's locale; no events assigned.
-    TFloatEdit(HWND Parent, int Id, const RECT& Place);
+    TFloatEdit(HWND parent, int id, const RECT &place);
     ~TFloatEdit();
-    TFloatEdit(const TFloatEdit&) = delete;
-    TFloatEdit& operator=(const TFloatEdit&) = delete;
+    TFloatEdit(const TFloatEdit &) = delete;
+    TFloatEdit &operator=(const TFloatEdit &) = delete;
 
-    HWND Handle() const { return FHandle; }
+    HWND Handle() const { return handle_; }
 
-    TFloatFormat Format() const { return FRules.Format(); }
-    unsigned char Digits() const { return FRules.Digits(); }
-    unsigned char Precision() const { return FRules.Precision(); }
-    bool MinMaxCheck() const { return FRules.MinMaxCheck(); }
-    double MinValue() const { return FRules.MinValue(); }
-    double MaxValue() const { return FRules.MaxValue(); }
-    double Value() const { return FRules.Value(); }
-    bool ValueVisible() const { return FRules.ValueVisible(); }
-    const FormatSettings& LocaleSettings() const { return FRules.LocaleSettings(); }
+    TFloatFormat Format() const { return rules_.Format(); }
+    unsigned char Digits() const { return rules_.Digits(); }
+    unsigned char Precision() const { return rules_.Precision(); }
+    bool MinMaxCheck() const { return rules_.MinMaxCheck(); }
+    double MinValue() const { return rules_.MinValue(); }
+    double MaxValue() const { return rules_.MaxValue(); }
+    double Value() const { return rules_.Value(); }
+    bool ValueVisible() const { return rules_.ValueVisible(); }
+    const FormatSettings &LocaleSettings() const { return rules_.LocaleSettings(); }
 
-    void SetFormat(TFloatFormat NewFormat) { FRules.SetFormat(NewFormat); }
-    void SetDigits(unsigned char NewDigits) { FRules.SetDigits(NewDigits); }
-    void SetPrec(unsigned char NewPrecision) { FRules.SetPrec(NewPrecision); }
-    void SetValueVisible(bool NewValueVisible) { FRules.SetValueVisible(NewValueVisible); }
-    void SetMinMaxCheck(bool NewMinMaxCheck) { FRules.SetMinMaxCheck(NewMinMaxCheck); }
-    void SetMinValue(double NewMinValue) { FRules.SetMinValue(NewMinValue); }
-    void SetMaxValue(double NewMaxValue) { FRules.SetMaxValue(NewMaxValue); }
-    void SetValue(double NewValue) { FRules.SetValue(NewValue); }
-    void SetLocaleSettings(const FormatSettings& Settings) { FRules.SetLocaleSettings(Settings); }
+    void SetFormat(TFloatFormat new_format) { rules_.SetFormat(new_format); }
+    void SetDigits(unsigned char new_digits) { rules_.SetDigits(new_digits); }
+    void SetPrec(unsigned char new_precision) { rules_.SetPrec(new_precision); }
+    void SetValueVisible(bool new_value_visible) { rules_.SetValueVisible(new_value_visible); }
+    void SetMinMaxCheck(bool new_min_max_check) { rules_.SetMinMaxCheck(new_min_max_check); }
+    void SetMinValue(double new_min_value) { rules_.SetMinValue(new_min_value); }
+    void SetMaxValue(double new_max_value) { rules_.SetMaxValue(new_max_value); }
+    void SetValue(double new_value) { rules_.SetValue(new_value); }
+    void SetLocaleSettings(const FormatSettings &settings) { rules_.SetLocaleSettings(settings); }
 
-    TNotifyEvent OnChanged() const { return FRules.OnChanged; }
-    TValidateValueEvent OnValidateValue() const { return FRules.OnValidateValue; }
-    TNotifyEvent OnOutOfBounds() const { return FRules.OnOutOfBounds; }
-    TErrorEvent OnError() const { return FRules.OnError; }
-    TNotifyEvent OnEnterPress() const { return FRules.OnEnterPress; }
-    TNotifyEvent OnExit() const { return FRules.OnExit; }
-    TNotifyEvent OnEnter() const { return FRules.OnEnter; }
-    TKeyEvent OnKeyDown() const { return FRules.OnKeyDown; }
-    void SetOnChanged(TNotifyEvent Handler) { FRules.OnChanged = std::move(Handler); }
-    void SetOnValidateValue(TValidateValueEvent Handler) { FRules.OnValidateValue = std::move(Handler); }
-    void SetOnOutOfBounds(TNotifyEvent Handler) { FRules.OnOutOfBounds = std::move(Handler); }
-    void SetOnError(TErrorEvent Handler) { FRules.OnError = std::move(Handler); }
-    void SetOnEnterPress(TNotifyEvent Handler) { FRules.OnEnterPress = std::move(Handler); }
-    void SetOnExit(TNotifyEvent Handler) { FRules.OnExit = std::move(Handler); }
-    void SetOnEnter(TNotifyEvent Handler) { FRules.OnEnter = std::move(Handler); }
-    void SetOnKeyDown(TKeyEvent Handler) { FRules.OnKeyDown = std::move(Handler); }
+    TNotifyEvent OnChanged() const { return rules_.OnChanged; }
+    TValidateValueEvent OnValidateValue() const { return rules_.OnValidateValue; }
+    TNotifyEvent OnOutOfBounds() const { return rules_.OnOutOfBounds; }
+    TErrorEvent OnError() const { return rules_.OnError; }
+    TNotifyEvent OnEnterPress() const { return rules_.OnEnterPress; }
+    TNotifyEvent OnExit() const { return rules_.OnExit; }
+    TNotifyEvent OnEnter() const { return rules_.OnEnter; }
+    TKeyEvent OnKeyDown() const { return rules_.OnKeyDown; }
+    void SetOnChanged(TNotifyEvent handler) { rules_.OnChanged = std::move(handler); }
+    void SetOnValidateValue(TValidateValueEvent handler)
+    {
+        rules_.OnValidateValue = std::move(handler);
+    }
+    void SetOnOutOfBounds(TNotifyEvent handler) { rules_.OnOutOfBounds = std::move(handler); }
+    void SetOnError(TErrorEvent handler) { rules_.OnError = std::move(handler); }
+    void SetOnEnterPress(TNotifyEvent handler) { rules_.OnEnterPress = std::move(handler); }
+    void SetOnExit(TNotifyEvent handler) { rules_.OnExit = std::move(handler); }
+    void SetOnEnter(TNotifyEvent handler) { rules_.OnEnter = std::move(handler); }
+    void SetOnKeyDown(TKeyEvent handler) { rules_.OnKeyDown = std::move(handler); }
 
-    bool IsValidValue(double X) { return FRules.IsValidValue(X); }
-    void CheckValue() { FRules.CheckValue(); }
-    void SetValueAnyway(double X) { FRules.SetValueAnyway(X); }
-    void SetValueStr(const std::string& S) { FRules.SetValueStr(S); }
-    void UpdateText() { FRules.UpdateText(); }
+    bool IsValidValue(double x) { return rules_.IsValidValue(x); }
+    void CheckValue() { rules_.CheckValue(); }
+    void SetValueAnyway(double x) { rules_.SetValueAnyway(x); }
+    void SetValueStr(const std::string &s) { rules_.SetValueStr(s); }
+    void UpdateText() { rules_.UpdateText(); }
 
 protected:
-    void KeyDown(int& Key, unsigned Shift);
-    void MyOnEnter(TFloatEdit* Sender) { FRules.MyOnEnter(Sender); }
-    void MyOnExit(TFloatEdit* Sender) { FRules.MyOnExit(Sender); }
+    void KeyDown(int &Key, unsigned Shift);
+    void MyOnEnter(TFloatEdit *Sender) { rules_.MyOnEnter(Sender); }
+    void MyOnExit(TFloatEdit *Sender) { rules_.MyOnExit(Sender); }
 
 private:
-    static LRESULT CALLBACK SubclassProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam,
-                                         UINT_PTR Id, DWORD_PTR Self);
-    LRESULT WindowProc(UINT Message, WPARAM WParam, LPARAM LParam);
+    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM w_param, LPARAM l_param,
+                                         UINT_PTR id, DWORD_PTR self);
+    LRESULT WindowProc(UINT message, WPARAM w_param, LPARAM l_param);
     // Whether Other is another control of the box's top-level window.
-    bool InThisWindow(HWND Other) const;
+    bool InThisWindow(HWND other) const;
 
     // TFloatEditBox
     std::string BoxText() const override;
-    void SetBoxText(const std::string& Text) override;
+    void SetBoxText(const std::string &text) override;
     void SelectAll() override;
     void Invalidate() override;
     void Repaint() override;
 
-    HWND FHandle = nullptr;
-    Rules FRules;
+    HWND handle_ = nullptr;
+    Rules rules_;
     // A click that brings the focus places the caret and drops the
     // selection; the release selects the whole text again.
-    bool FSelectAllOnRelease = false;
+    bool select_all_on_release_ = false;
 };

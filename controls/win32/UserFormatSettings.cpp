@@ -8,32 +8,32 @@
 
 namespace {
 
-std::string LocaleText(LCTYPE Type, const std::string& Otherwise)
+std::string LocaleText(LCTYPE type, const std::string &otherwise)
 {
-    wchar_t Buffer[32] = {};
-    const int Length = GetLocaleInfoW(LOCALE_USER_DEFAULT, Type, Buffer, 32);
-    return Length > 1 ? Utf8(std::wstring(Buffer, Length - 1)) : Otherwise;
+    wchar_t buffer[32] = {};
+    const int length = GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buffer, 32);
+    return length > 1 ? Utf8(std::wstring(buffer, length - 1)) : otherwise;
 }
 
-std::uint8_t LocaleNumber(LCTYPE Type, std::uint8_t Last)
+std::uint8_t LocaleNumber(LCTYPE type, std::uint8_t last)
 {
-    DWORD Number = 0;
-    if (!GetLocaleInfoW(LOCALE_USER_DEFAULT, Type | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&Number),
-                        sizeof Number / sizeof(wchar_t)) ||
-        Number > Last)
+    DWORD number = 0;
+    if (!GetLocaleInfoW(LOCALE_USER_DEFAULT, type | LOCALE_RETURN_NUMBER,
+                        reinterpret_cast<LPWSTR>(&number), sizeof number / sizeof(wchar_t)) ||
+        number > last)
         return 0;
-    return static_cast<std::uint8_t>(Number);
+    return static_cast<std::uint8_t>(number);
 }
 
-}  // namespace
+} // namespace
 
 FormatSettings UserFormatSettings()
 {
-    FormatSettings Settings;
-    Settings.DecimalSeparator = LocaleText(LOCALE_SDECIMAL, ".");
-    Settings.ThousandSeparator = LocaleText(LOCALE_STHOUSAND, std::string());
-    Settings.CurrencyString = LocaleText(LOCALE_SCURRENCY, std::string());
-    Settings.CurrencyFormat = LocaleNumber(LOCALE_ICURRENCY, 3);
-    Settings.NegCurrFormat = LocaleNumber(LOCALE_INEGCURR, 15);
-    return Settings;
+    FormatSettings settings;
+    settings.decimal_separator = LocaleText(LOCALE_SDECIMAL, ".");
+    settings.thousand_separator = LocaleText(LOCALE_STHOUSAND, std::string());
+    settings.currency_string = LocaleText(LOCALE_SCURRENCY, std::string());
+    settings.currency_format = LocaleNumber(LOCALE_ICURRENCY, 3);
+    settings.neg_curr_format = LocaleNumber(LOCALE_INEGCURR, 15);
+    return settings;
 }

@@ -4,22 +4,22 @@
 
 namespace {
 
-std::function<void(std::exception_ptr)>& ErrorHandler()
+std::function<void(std::exception_ptr)> &ErrorHandler()
 {
-    static std::function<void(std::exception_ptr)> Handler;
-    return Handler;
+    static std::function<void(std::exception_ptr)> handler;
+    return handler;
 }
 
-}  // namespace
+} // namespace
 
-void SetWindowProcErrorHandler(std::function<void(std::exception_ptr)> Handler)
+void SetWindowProcErrorHandler(std::function<void(std::exception_ptr)> handler)
 {
-    ErrorHandler() = std::move(Handler);
+    ErrorHandler() = std::move(handler);
 }
 
-void PassWindowProcError(std::exception_ptr Error)
+void PassWindowProcError(std::exception_ptr error)
 {
     if (!ErrorHandler())
         std::terminate();
-    ErrorHandler()(std::move(Error));
+    ErrorHandler()(std::move(error));
 }

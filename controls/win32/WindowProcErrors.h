@@ -6,6 +6,6 @@
 // An error thrown inside a window procedure cannot unwind through the
 // system's message dispatch that called it. Each window procedure of ours
 // catches it and passes it here, to the application object's handler.
-void SetWindowProcErrorHandler(std::function<void(std::exception_ptr)> Handler);
+void SetWindowProcErrorHandler(std::function<void(std::exception_ptr)> handler);
 // With no handler set, the program ends as an uncaught error would end it.
-void PassWindowProcError(std::exception_ptr Error);
+void PassWindowProcError(std::exception_ptr error);

@@ -1,84 +1,84 @@
 #include "Form1Handlers.h"
 
-const char* const TForm1Handlers::kConnected = "TQ-735 connected.";
-const char* const TForm1Handlers::kError = "Error.";
+const char *const TForm1Handlers::kConnected = "TQ-735 connected.";
+const char *const TForm1Handlers::kError = "Error.";
 
 namespace {
 
-constexpr int kOutputBoxes = 7;  // OUT1 to OUT6, ENABLE
+constexpr int kOutputBoxes = 7; // OUT1 to OUT6, ENABLE
 
-}  // namespace
+} // namespace
 
-int32_t WholeDegrees(double Threshold)
+int32_t WholeDegrees(double threshold)
 {
-    return static_cast<int32_t>(Threshold);
+    return static_cast<int32_t>(threshold);
 }
 
-std::string TemperatureText(int32_t Temperature)
+std::string TemperatureText(int32_t temperature)
 {
-    return std::to_string(Temperature);
+    return std::to_string(temperature);
 }
 
-const char* OnOff(bool On)
+const char *OnOff(bool on)
 {
-    return On ? "ON" : "OFF";
+    return on ? "ON" : "OFF";
 }
 
 void TForm1Handlers::Button1Click()
 {
-    FControls.SetStatusText(FLibrary.OpenDevice() ? kConnected : kError);
+    controls_.SetStatusText(library_.open_device() ? kConnected : kError);
 }
 
 void TForm1Handlers::Button2Click()
 {
-    FLibrary.CloseDevice();
-    FControls.SetStatusText(std::string());
+    library_.close_device();
+    controls_.SetStatusText(std::string());
 }
 
 void TForm1Handlers::Button3Click()
 {
-    int32_t T[4] = {}, State = 0;
-    FLibrary.GetTemp(&T[0], &T[1], &T[2], &T[3], &State);
-    for (int Thermometer = 1; Thermometer <= 4; ++Thermometer)
-        FControls.SetTemperatureText(Thermometer, TemperatureText(T[Thermometer - 1]));
-    FControls.SetFanStateCaption(OnOff(State & 1));
-    FControls.SetAlarmStateCaption(OnOff(State & 2));
+    int32_t t[4] = {}, state = 0;
+    library_.get_temp(&t[0], &t[1], &t[2], &t[3], &state);
+    for (int thermometer = 1; thermometer <= 4; ++thermometer)
+        controls_.SetTemperatureText(thermometer, TemperatureText(t[thermometer - 1]));
+    controls_.SetFanStateCaption(OnOff(state & 1));
+    controls_.SetAlarmStateCaption(OnOff(state & 2));
 
-    int32_t On = 0, Off = 0;
-    FLibrary.GetFan(&On, &Off);
-    FControls.SetThresholdValue(TThreshold::FanOn, On);
-    FControls.SetThresholdValue(TThreshold::FanOff, Off);
+    int32_t on = 0, off = 0;
+    library_.get_fan(&on, &off);
+    controls_.SetThresholdValue(TThreshold::kFanOn, on);
+    controls_.SetThresholdValue(TThreshold::kFanOff, off);
 
-    FLibrary.GetAlarm(&On, &Off);
-    FControls.SetThresholdValue(TThreshold::AlarmOn, On);
-    FControls.SetThresholdValue(TThreshold::AlarmOff, Off);
+    library_.get_alarm(&on, &off);
+    controls_.SetThresholdValue(TThreshold::kAlarmOn, on);
+    controls_.SetThresholdValue(TThreshold::kAlarmOff, off);
 
-    int32_t Outs = 0;
-    FLibrary.GetOuts(&Outs);
-    for (int Bit = 0; Bit < kOutputBoxes; ++Bit)
-        FControls.SetOutputChecked(Bit, (Outs & (1 << Bit)) != 0);
+    int32_t outs = 0;
+    library_.get_outs(&outs);
+    for (int bit = 0; bit < kOutputBoxes; ++bit)
+        controls_.SetOutputChecked(bit, (outs & (1 << bit)) != 0);
 }
 
 void TForm1Handlers::Button4Click()
 {
-    FLibrary.SetFan(WholeDegrees(FControls.ThresholdValue(TThreshold::FanOn)),
-                    WholeDegrees(FControls.ThresholdValue(TThreshold::FanOff)));
-    FLibrary.SetAlarm(WholeDegrees(FControls.ThresholdValue(TThreshold::AlarmOn)),
-                      WholeDegrees(FControls.ThresholdValue(TThreshold::AlarmOff)));
+    library_.set_fan(WholeDegrees(controls_.ThresholdValue(TThreshold::kFanOn)),
+                     WholeDegrees(controls_.ThresholdValue(TThreshold::kFanOff)));
+    library_.set_alarm(WholeDegrees(controls_.ThresholdValue(TThreshold::kAlarmOn)),
+                       WholeDegrees(controls_.ThresholdValue(TThreshold::kAlarmOff)));
 
-    int32_t Outs = 0;
-    for (int Bit = 0; Bit < kOutputBoxes; ++Bit)
-        if (FControls.OutputChecked(Bit))
-            Outs |= 1 << Bit;
-    FLibrary.SetOuts(Outs);
+    int32_t outs = 0;
+    for (int bit = 0; bit < kOutputBoxes; ++bit)
+        if (controls_.OutputChecked(bit))
+            outs |= 1 << bit;
+    library_.set_outs(outs);
 }
 
 void TForm1Handlers::Button5Click()
 {
-    FControls.Close();
+    controls_.Close();
 }
 
 void TForm1Handlers::FormClose()
 {
-    FLibrary.CloseDevice();
+    library_.close_device();
 }

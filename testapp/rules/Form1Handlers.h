@@ -14,28 +14,28 @@
 
 // The four numeric edits by the threshold each holds.
 enum class TThreshold {
-    FanOn,     // FloatEdit2
-    FanOff,    // FloatEdit3
-    AlarmOn,   // FloatEdit1
-    AlarmOff,  // FloatEdit4
+    kFanOn,    // FloatEdit2
+    kFanOff,   // FloatEdit3
+    kAlarmOn,  // FloatEdit1
+    kAlarmOff, // FloatEdit4
 };
 
 // What the handlers read and set in the window. Texts are UTF-8.
 class TForm1Controls {
 public:
     // StatusBar1's one text (simple mode).
-    virtual void SetStatusText(const std::string& Text) = 0;
+    virtual void SetStatusText(const std::string &text) = 0;
     // Edit2 to Edit5 for thermometers 1 to 4.
-    virtual void SetTemperatureText(int Thermometer, const std::string& Text) = 0;
+    virtual void SetTemperatureText(int thermometer, const std::string &text) = 0;
     // Label9 (fan) and Label12 (alarm); a label fits its new text.
-    virtual void SetFanStateCaption(const std::string& Caption) = 0;
-    virtual void SetAlarmStateCaption(const std::string& Caption) = 0;
+    virtual void SetFanStateCaption(const std::string &caption) = 0;
+    virtual void SetAlarmStateCaption(const std::string &caption) = 0;
     // Value of a numeric edit, read, and written through its SetValue.
-    virtual double ThresholdValue(TThreshold Which) const = 0;
-    virtual void SetThresholdValue(TThreshold Which, double Value) = 0;
+    virtual double ThresholdValue(TThreshold which) const = 0;
+    virtual void SetThresholdValue(TThreshold which, double value) = 0;
     // CheckBox1 to CheckBox7 for bits 0 to 6 of the outputs value.
-    virtual bool OutputChecked(int Bit) const = 0;
-    virtual void SetOutputChecked(int Bit, bool Checked) = 0;
+    virtual bool OutputChecked(int bit) const = 0;
+    virtual void SetOutputChecked(int bit, bool checked) = 0;
     // Asks the window to close; its close sequence runs FormClose.
     virtual void Close() = 0;
 
@@ -45,22 +45,22 @@ protected:
 
 // The nine functions of the device library that the window binds.
 struct TQ735Library {
-    TQ735_BOOL(TQ735_CALL* OpenDevice)(void);
-    TQ735_BOOL(TQ735_CALL* CloseDevice)(void);
-    TQ735_BOOL(TQ735_CALL* GetTemp)(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*);
-    TQ735_BOOL(TQ735_CALL* GetFan)(int32_t*, int32_t*);
-    TQ735_BOOL(TQ735_CALL* GetAlarm)(int32_t*, int32_t*);
-    TQ735_BOOL(TQ735_CALL* GetOuts)(int32_t*);
-    TQ735_BOOL(TQ735_CALL* SetFan)(int32_t, int32_t);
-    TQ735_BOOL(TQ735_CALL* SetAlarm)(int32_t, int32_t);
-    TQ735_BOOL(TQ735_CALL* SetOuts)(int32_t);
+    TQ735_BOOL(TQ735_CALL *open_device)(void);
+    TQ735_BOOL(TQ735_CALL *close_device)(void);
+    TQ735_BOOL(TQ735_CALL *get_temp)(int32_t *, int32_t *, int32_t *, int32_t *, int32_t *);
+    TQ735_BOOL(TQ735_CALL *get_fan)(int32_t *, int32_t *);
+    TQ735_BOOL(TQ735_CALL *get_alarm)(int32_t *, int32_t *);
+    TQ735_BOOL(TQ735_CALL *get_outs)(int32_t *);
+    TQ735_BOOL(TQ735_CALL *set_fan)(int32_t, int32_t);
+    TQ735_BOOL(TQ735_CALL *set_alarm)(int32_t, int32_t);
+    TQ735_BOOL(TQ735_CALL *set_outs)(int32_t);
 };
 
 // The library the program is linked against, bound by the loader through the
 // import table. Inline, so that only a program that asks for it binds it.
 inline TQ735Library LinkedTQ735Library()
 {
-    return {TQ735_OpenDevice, TQ735_CloseDevice, TQ735_GetTemp, TQ735_GetFan, TQ735_GetAlarm,
+    return {TQ735_OpenDevice, TQ735_CloseDevice, TQ735_GetTemp,  TQ735_GetFan, TQ735_GetAlarm,
             TQ735_GetOuts,    TQ735_SetFan,      TQ735_SetAlarm, TQ735_SetOuts};
 }
 
@@ -69,32 +69,33 @@ inline TQ735Library LinkedTQ735Library()
 // OpenDevice is looked at.
 class TForm1Handlers {
 public:
-    TForm1Handlers(TForm1Controls& Controls, const TQ735Library& Library)
-        : FControls(Controls), FLibrary(Library)
+    TForm1Handlers(TForm1Controls &controls, const TQ735Library &library)
+        : controls_(controls),
+          library_(library)
     {
     }
 
-    void Button1Click();  // Open Device
-    void Button2Click();  // Close Device
-    void Button3Click();  // Read
-    void Button4Click();  // Write
-    void Button5Click();  // Exit
+    void Button1Click(); // Open Device
+    void Button2Click(); // Close Device
+    void Button3Click(); // Read
+    void Button4Click(); // Write
+    void Button5Click(); // Exit
     // However the window is closed.
     void FormClose();
 
     // The status texts of Open Device.
-    static const char* const kConnected;  // "TQ-735 connected."
-    static const char* const kError;      // "Error."
+    static const char *const kConnected; // "TQ-735 connected."
+    static const char *const kError;     // "Error."
 
 private:
-    TForm1Controls& FControls;
-    const TQ735Library FLibrary;
+    TForm1Controls &controls_;
+    const TQ735Library library_;
 };
 
 // A threshold as the board takes it: whole degrees, the fraction dropped.
-int32_t WholeDegrees(double Threshold);
+int32_t WholeDegrees(double threshold);
 // A temperature as the window shows it: decimal digits, a minus sign only
 // when negative.
-std::string TemperatureText(int32_t Temperature);
+std::string TemperatureText(int32_t temperature);
 // A state label's caption: "ON" or "OFF".
-const char* OnOff(bool On);
+const char *OnOff(bool on);

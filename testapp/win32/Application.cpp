@@ -8,24 +8,26 @@
 
 void TApplication::Initialize()
 {
-    INITCOMMONCONTROLSEX Classes{sizeof Classes, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
-    InitCommonControlsEx(&Classes);
-    SetWindowProcErrorHandler([this](std::exception_ptr Error) { HandleException(std::move(Error)); });
+    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&classes);
+    SetWindowProcErrorHandler(
+        [this](std::exception_ptr error) { HandleException(std::move(error)); });
 }
 
-void TApplication::Run(HWND MainForm)
+void TApplication::Run(HWND main_form)
 {
-    MSG Msg;
-    while (GetMessageW(&Msg, nullptr, 0, 0) > 0) {
-        if (IsWindow(MainForm) && IsDialogMessageW(MainForm, &Msg))
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (IsWindow(main_form) && IsDialogMessageW(main_form, &msg))
             continue;
-        TranslateMessage(&Msg);
-        DispatchMessageW(&Msg);
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
     }
 }
 
-void TApplication::HandleException(std::exception_ptr Error)
+void TApplication::HandleException(std::exception_ptr error)
 {
-    if (const auto Text = ErrorBoxText(std::move(Error)))
-        MessageBoxW(GetActiveWindow(), Utf16(*Text).c_str(), Utf16(FTitle).c_str(), MB_OK | MB_ICONERROR);
+    if (const auto text = ErrorBoxText(std::move(error)))
+        MessageBoxW(GetActiveWindow(), Utf16(*text).c_str(), Utf16(title_).c_str(),
+                    MB_OK | MB_ICONERROR);
 }

@@ -15,20 +15,19 @@ public:
     void Initialize();
 
     // Names the program and captions its error boxes.
-    const std::string& Title() const { return FTitle; }
-    void SetTitle(const std::string& Title) { FTitle = Title; }
+    const std::string &Title() const { return title_; }
+    void SetTitle(const std::string &title) { title_ = title; }
 
     // The message loop, with the keyboard navigation of MainForm (Tab, the
     // arrows between buttons); returns when the main window has gone.
-    void Run(HWND MainForm);
+    void Run(HWND main_form);
 
     // An Exception is shown with its message, any other error with an empty
     // one, in a modal box captioned with the title: the message with a full
     // stop unless it ends in one (or in a character that sorts before it), an
     // error icon and an OK button. An EAbort is dropped.
-    void HandleException(std::exception_ptr Error);
+    void HandleException(std::exception_ptr error);
 
 private:
-
-    std::string FTitle;
+    std::string title_;
 };

@@ -16,7 +16,7 @@ const wchar_t kClassName[] = L"TForm1";
 
 // A numeric edit's conversion error on its way to the message loop, which
 // raises it in the window, as an error of the window's own.
-constexpr UINT WM_CONVERSION_ERROR = WM_APP + 1;
+constexpr UINT kWmConversionError = WM_APP + 1;
 
 // Where the window opens and the size of its client area, as designed at
 // 96 pixels per inch.
@@ -24,20 +24,20 @@ constexpr POINT kPlace{487, 295};
 constexpr SIZE kClientSize{599, 284};
 constexpr int kStatusBarHeight = 19;
 
-RECT Place(int Left, int Top, int Width, int Height)
+RECT Place(int left, int top, int width, int height)
 {
-    return RECT{Left, Top, Left + Width, Top + Height};
+    return RECT{left, top, left + width, top + height};
 }
 
 // Each control as the window's description has it: kind, caption, place and
 // size in its parent. The order of creation is the tab order.
 struct ControlRow {
-    int Id;
-    int ParentId;  // 0: the window
-    const wchar_t* Class;
-    DWORD Style;
-    const wchar_t* Text;
-    RECT Place;
+    int id;
+    int parent_id; // 0: the window
+    const wchar_t *class_name;
+    DWORD style;
+    const wchar_t *text;
+    RECT place;
 };
 
 constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
@@ -48,218 +48,227 @@ constexpr DWORD kEdit = WS_TABSTOP | ES_AUTOHSCROLL;
 const wchar_t kDashes[] = L"\u2013\u2013";
 
 const ControlRow kControls[] = {
-    {ID_Button1, 0, L"BUTTON", kButton, L"Open Device", Place(504, 24, 81, 25)},
-    {ID_Button2, 0, L"BUTTON", kButton, L"Close Device", Place(504, 56, 81, 25)},
-    {ID_Button3, 0, L"BUTTON", kButton, L"Read", Place(504, 112, 81, 25)},
-    {ID_Button4, 0, L"BUTTON", kButton, L"Write", Place(504, 144, 81, 25)},
-    {ID_Button5, 0, L"BUTTON", kButton, L"Exit", Place(504, 224, 81, 25)},
-    {ID_GroupBox1, 0, L"BUTTON", kGroup, L" Outputs ", Place(8, 8, 473, 57)},
-    {ID_CheckBox1 + 0, ID_GroupBox1, L"BUTTON", kCheck, L"OUT1", Place(16, 24, 57, 17)},
-    {ID_CheckBox1 + 1, ID_GroupBox1, L"BUTTON", kCheck, L"OUT2", Place(80, 24, 57, 17)},
-    {ID_CheckBox1 + 2, ID_GroupBox1, L"BUTTON", kCheck, L"OUT3", Place(144, 24, 57, 17)},
-    {ID_CheckBox1 + 3, ID_GroupBox1, L"BUTTON", kCheck, L"OUT4", Place(208, 24, 57, 17)},
-    {ID_CheckBox1 + 4, ID_GroupBox1, L"BUTTON", kCheck, L"OUT5", Place(272, 24, 57, 17)},
-    {ID_CheckBox1 + 5, ID_GroupBox1, L"BUTTON", kCheck, L"OUT6", Place(336, 24, 57, 17)},
-    {ID_CheckBox1 + 6, ID_GroupBox1, L"BUTTON", kCheck, L"ENABLE", Place(400, 24, 65, 17)},
-    {ID_GroupBox2, 0, L"BUTTON", kGroup, L" Thermometers ", Place(8, 72, 473, 57)},
-    {ID_Label1 + 1, ID_GroupBox2, L"STATIC", kLabel, L"TH1, \u00b0C:", Place(8, 24, 41, 13)},
-    {ID_Edit2 + 0, ID_GroupBox2, L"EDIT", kEdit, kDashes, Place(56, 21, 49, 21)},
-    {ID_Label1 + 2, ID_GroupBox2, L"STATIC", kLabel, L"TH2, \u00b0C:", Place(120, 24, 41, 13)},
-    {ID_Edit2 + 1, ID_GroupBox2, L"EDIT", kEdit, kDashes, Place(168, 21, 49, 21)},
-    {ID_Label1 + 3, ID_GroupBox2, L"STATIC", kLabel, L"TH3, \u00b0C:", Place(232, 24, 41, 13)},
-    {ID_Edit2 + 2, ID_GroupBox2, L"EDIT", kEdit, kDashes, Place(280, 21, 49, 21)},
-    {ID_Label1 + 4, ID_GroupBox2, L"STATIC", kLabel, L"TH4, \u00b0C:", Place(344, 24, 41, 13)},
-    {ID_Edit2 + 3, ID_GroupBox2, L"EDIT", kEdit, kDashes, Place(392, 21, 49, 21)},
-    {ID_GroupBox3, 0, L"BUTTON", kGroup, L" Fan ", Place(8, 136, 473, 57)},
-    {ID_Label1 + 5, ID_GroupBox3, L"STATIC", kLabel, L"T_ON:", Place(8, 24, 32, 13)},
-    {ID_FloatEdit2, ID_GroupBox3, nullptr, 0, L"50", Place(56, 21, 49, 21)},
-    {ID_Label1 + 6, ID_GroupBox3, L"STATIC", kLabel, L"T_OFF:", Place(120, 24, 36, 13)},
-    {ID_FloatEdit3, ID_GroupBox3, nullptr, 0, L"45", Place(168, 21, 49, 21)},
-    {ID_Label1 + 7, ID_GroupBox3, L"STATIC", kLabel, L"State:", Place(248, 24, 28, 13)},
-    {ID_Label1 + 8, ID_GroupBox3, L"STATIC", kLabel, L"OFF", Place(288, 24, 20, 13)},
-    {ID_GroupBox4, 0, L"BUTTON", kGroup, L" Alarm ", Place(8, 200, 473, 57)},
-    {ID_Label1 + 0, ID_GroupBox4, L"STATIC", kLabel, L"T_ON:", Place(8, 24, 32, 13)},
-    {ID_Label1 + 9, ID_GroupBox4, L"STATIC", kLabel, L"T_OFF:", Place(120, 24, 36, 13)},
+    {ID_BUTTON1, 0, L"BUTTON", kButton, L"Open Device", Place(504, 24, 81, 25)},
+    {ID_BUTTON2, 0, L"BUTTON", kButton, L"Close Device", Place(504, 56, 81, 25)},
+    {ID_BUTTON3, 0, L"BUTTON", kButton, L"Read", Place(504, 112, 81, 25)},
+    {ID_BUTTON4, 0, L"BUTTON", kButton, L"Write", Place(504, 144, 81, 25)},
+    {ID_BUTTON5, 0, L"BUTTON", kButton, L"Exit", Place(504, 224, 81, 25)},
+    {ID_GROUP_BOX1, 0, L"BUTTON", kGroup, L" Outputs ", Place(8, 8, 473, 57)},
+    {ID_CHECK_BOX1 + 0, ID_GROUP_BOX1, L"BUTTON", kCheck, L"OUT1", Place(16, 24, 57, 17)},
+    {ID_CHECK_BOX1 + 1, ID_GROUP_BOX1, L"BUTTON", kCheck, L"OUT2", Place(80, 24, 57, 17)},
+    {ID_CHECK_BOX1 + 2, ID_GROUP_BOX1, L"BUTTON", kCheck, L"OUT3", Place(144, 24, 57, 17)},
+    {ID_CHECK_BOX1 + 3, ID_GROUP_BOX1, L"BUTTON", kCheck, L"OUT4", Place(208, 24, 57, 17)},
+    {ID_CHECK_BOX1 + 4, ID_GROUP_BOX1, L"BUTTON", kCheck, L"OUT5", Place(272, 24, 57, 17)},
+    {ID_CHECK_BOX1 + 5, ID_GROUP_BOX1, L"BUTTON", kCheck, L"OUT6", Place(336, 24, 57, 17)},
+    {ID_CHECK_BOX1 + 6, ID_GROUP_BOX1, L"BUTTON", kCheck, L"ENABLE", Place(400, 24, 65, 17)},
+    {ID_GROUP_BOX2, 0, L"BUTTON", kGroup, L" Thermometers ", Place(8, 72, 473, 57)},
+    {ID_LABEL1 + 1, ID_GROUP_BOX2, L"STATIC", kLabel, L"TH1, \u00b0C:", Place(8, 24, 41, 13)},
+    {ID_EDIT2 + 0, ID_GROUP_BOX2, L"EDIT", kEdit, kDashes, Place(56, 21, 49, 21)},
+    {ID_LABEL1 + 2, ID_GROUP_BOX2, L"STATIC", kLabel, L"TH2, \u00b0C:", Place(120, 24, 41, 13)},
+    {ID_EDIT2 + 1, ID_GROUP_BOX2, L"EDIT", kEdit, kDashes, Place(168, 21, 49, 21)},
+    {ID_LABEL1 + 3, ID_GROUP_BOX2, L"STATIC", kLabel, L"TH3, \u00b0C:", Place(232, 24, 41, 13)},
+    {ID_EDIT2 + 2, ID_GROUP_BOX2, L"EDIT", kEdit, kDashes, Place(280, 21, 49, 21)},
+    {ID_LABEL1 + 4, ID_GROUP_BOX2, L"STATIC", kLabel, L"TH4, \u00b0C:", Place(344, 24, 41, 13)},
+    {ID_EDIT2 + 3, ID_GROUP_BOX2, L"EDIT", kEdit, kDashes, Place(392, 21, 49, 21)},
+    {ID_GROUP_BOX3, 0, L"BUTTON", kGroup, L" Fan ", Place(8, 136, 473, 57)},
+    {ID_LABEL1 + 5, ID_GROUP_BOX3, L"STATIC", kLabel, L"T_ON:", Place(8, 24, 32, 13)},
+    {ID_FLOAT_EDIT2, ID_GROUP_BOX3, nullptr, 0, L"50", Place(56, 21, 49, 21)},
+    {ID_LABEL1 + 6, ID_GROUP_BOX3, L"STATIC", kLabel, L"T_OFF:", Place(120, 24, 36, 13)},
+    {ID_FLOAT_EDIT3, ID_GROUP_BOX3, nullptr, 0, L"45", Place(168, 21, 49, 21)},
+    {ID_LABEL1 + 7, ID_GROUP_BOX3, L"STATIC", kLabel, L"State:", Place(248, 24, 28, 13)},
+    {ID_LABEL1 + 8, ID_GROUP_BOX3, L"STATIC", kLabel, L"OFF", Place(288, 24, 20, 13)},
+    {ID_GROUP_BOX4, 0, L"BUTTON", kGroup, L" Alarm ", Place(8, 200, 473, 57)},
+    {ID_LABEL1 + 0, ID_GROUP_BOX4, L"STATIC", kLabel, L"T_ON:", Place(8, 24, 32, 13)},
+    {ID_LABEL1 + 9, ID_GROUP_BOX4, L"STATIC", kLabel, L"T_OFF:", Place(120, 24, 36, 13)},
     // T_OFF comes first in this group's tab order, then T_ON.
-    {ID_FloatEdit4, ID_GroupBox4, nullptr, 0, L"50", Place(168, 21, 49, 21)},
-    {ID_FloatEdit1, ID_GroupBox4, nullptr, 0, L"55", Place(56, 21, 49, 21)},
-    {ID_Label1 + 10, ID_GroupBox4, L"STATIC", kLabel, L"State:", Place(248, 24, 28, 13)},
-    {ID_Label1 + 11, ID_GroupBox4, L"STATIC", kLabel, L"OFF", Place(288, 24, 20, 13)},
+    {ID_FLOAT_EDIT4, ID_GROUP_BOX4, nullptr, 0, L"50", Place(168, 21, 49, 21)},
+    {ID_FLOAT_EDIT1, ID_GROUP_BOX4, nullptr, 0, L"55", Place(56, 21, 49, 21)},
+    {ID_LABEL1 + 10, ID_GROUP_BOX4, L"STATIC", kLabel, L"State:", Place(248, 24, 28, 13)},
+    {ID_LABEL1 + 11, ID_GROUP_BOX4, L"STATIC", kLabel, L"OFF", Place(288, 24, 20, 13)},
 };
 
-}  // namespace
+} // namespace
 
 TForm1::TForm1()
 {
-    const HINSTANCE Instance = GetModuleHandleW(nullptr);
-    FIcon = static_cast<HICON>(LoadImageW(Instance, MAKEINTRESOURCEW(IDI_TQ735TEST), IMAGE_ICON, 32, 32, 0));
-    FSmallIcon = static_cast<HICON>(LoadImageW(Instance, MAKEINTRESOURCEW(IDI_TQ735TEST), IMAGE_ICON, 16, 16, 0));
-    WNDCLASSEXW Class{};
-    Class.cbSize = sizeof Class;
-    Class.lpfnWndProc = WindowProc;
-    Class.hInstance = Instance;
-    Class.hIcon = FIcon;
-    Class.hIconSm = FSmallIcon;
-    Class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    Class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    Class.lpszClassName = kClassName;
-    RegisterClassExW(&Class);
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    icon_ = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(IDI_TQ735TEST), IMAGE_ICON, 32, 32, 0));
+    small_icon_ = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(IDI_TQ735TEST), IMAGE_ICON, 16, 16, 0));
+    WNDCLASSEXW class_name{};
+    class_name.cbSize = sizeof class_name;
+    class_name.lpfnWndProc = WindowProc;
+    class_name.hInstance = instance;
+    class_name.hIcon = icon_;
+    class_name.hIconSm = small_icon_;
+    class_name.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    class_name.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    class_name.lpszClassName = kClassName;
+    RegisterClassExW(&class_name);
 
     // The outer size follows from the designed client area and the
     // system's frame.
-    constexpr DWORD Style = WS_OVERLAPPEDWINDOW;
-    constexpr DWORD ExStyle = WS_EX_CONTROLPARENT;
-    RECT Outer{0, 0, kClientSize.cx, kClientSize.cy};
-    AdjustWindowRectEx(&Outer, Style, FALSE, ExStyle);
-    CreateWindowExW(ExStyle, kClassName, L"TQ-735 Test", Style, kPlace.x, kPlace.y, Outer.right - Outer.left,
-                    Outer.bottom - Outer.top, nullptr, nullptr, Instance, this);
-    SendMessageW(FHandle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FIcon));
-    SendMessageW(FHandle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(FSmallIcon));
+    constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+    constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
+    RECT outer{0, 0, kClientSize.cx, kClientSize.cy};
+    AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
+    CreateWindowExW(kExStyle, kClassName, L"TQ-735 Test", kStyle, kPlace.x, kPlace.y,
+                    outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance,
+                    this);
+    SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_));
     CreateControls();
 }
 
 TForm1::~TForm1()
 {
-    if (IsWindow(FHandle))
-        DestroyWindow(FHandle);
-    if (FFont)
-        DeleteObject(FFont);
-    DestroyIcon(FIcon);
-    DestroyIcon(FSmallIcon);
+    if (IsWindow(handle_))
+        DestroyWindow(handle_);
+    if (font_)
+        DeleteObject(font_);
+    DestroyIcon(icon_);
+    DestroyIcon(small_icon_);
 }
 
 void TForm1::CreateControls()
 {
-    FFont = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
-    SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
-    for (const ControlRow& Row : kControls) {
-        const HWND Parent = Row.ParentId ? GetDlgItem(FHandle, Row.ParentId) : FHandle;
-        if (!Row.Class) {
-            const double Value = std::wcstod(Row.Text, nullptr);
-            auto Edit = CreateFloatEdit(Parent, Row.Id, Row.Place, Value);
-            (Row.Id == ID_FloatEdit1   ? FloatEdit1
-             : Row.Id == ID_FloatEdit2 ? FloatEdit2
-             : Row.Id == ID_FloatEdit3 ? FloatEdit3
-                                       : FloatEdit4) = std::move(Edit);
+    font_ = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    for (const ControlRow &row : kControls) {
+        const HWND parent = row.parent_id ? GetDlgItem(handle_, row.parent_id) : handle_;
+        if (!row.class_name) {
+            const double value = std::wcstod(row.text, nullptr);
+            auto edit = CreateFloatEdit(parent, row.id, row.place, value);
+            (row.id == ID_FLOAT_EDIT1   ? FloatEdit1
+             : row.id == ID_FLOAT_EDIT2 ? FloatEdit2
+             : row.id == ID_FLOAT_EDIT3 ? FloatEdit3
+                                        : FloatEdit4) = std::move(edit);
             continue;
         }
-        const DWORD ExStyle = Row.Style == kGroup                 ? WS_EX_CONTROLPARENT
-                              : std::wstring(Row.Class) == L"EDIT" ? WS_EX_CLIENTEDGE
-                                                                   : 0;
-        const HWND Control = Create(Row.Class, Row.Style, ExStyle, Parent, Row.Id, Row.Text, Row.Place);
-        if (std::wstring(Row.Class) == L"STATIC")
-            SetCaption(Control, Row.Text);
+        const DWORD ex_style = row.style == kGroup                       ? WS_EX_CONTROLPARENT
+                               : std::wstring(row.class_name) == L"EDIT" ? WS_EX_CLIENTEDGE
+                                                                         : 0;
+        const HWND control =
+            Create(row.class_name, row.style, ex_style, parent, row.id, row.text, row.place);
+        if (std::wstring(row.class_name) == L"STATIC")
+            SetCaption(control, row.text);
     }
     // Group boxes hold their controls as child windows, so a control's id
     // is found in its group.
-    Button1 = GetDlgItem(FHandle, ID_Button1);
-    Button2 = GetDlgItem(FHandle, ID_Button2);
-    Button3 = GetDlgItem(FHandle, ID_Button3);
-    Button4 = GetDlgItem(FHandle, ID_Button4);
-    Button5 = GetDlgItem(FHandle, ID_Button5);
-    GroupBox1 = GetDlgItem(FHandle, ID_GroupBox1);
-    GroupBox2 = GetDlgItem(FHandle, ID_GroupBox2);
-    GroupBox3 = GetDlgItem(FHandle, ID_GroupBox3);
-    GroupBox4 = GetDlgItem(FHandle, ID_GroupBox4);
-    for (int Bit = 0; Bit < 7; ++Bit)
-        CheckBoxes[Bit] = GetDlgItem(GroupBox1, ID_CheckBox1 + Bit);
-    Edit2 = GetDlgItem(GroupBox2, ID_Edit2 + 0);
-    Edit3 = GetDlgItem(GroupBox2, ID_Edit2 + 1);
-    Edit4 = GetDlgItem(GroupBox2, ID_Edit2 + 2);
-    Edit5 = GetDlgItem(GroupBox2, ID_Edit2 + 3);
-    for (int Index = 0; Index < 12; ++Index)
-        for (HWND Group : {GroupBox2, GroupBox3, GroupBox4})
-            if (const HWND Label = GetDlgItem(Group, ID_Label1 + Index))
-                Labels[Index] = Label;
+    Button1 = GetDlgItem(handle_, ID_BUTTON1);
+    Button2 = GetDlgItem(handle_, ID_BUTTON2);
+    Button3 = GetDlgItem(handle_, ID_BUTTON3);
+    Button4 = GetDlgItem(handle_, ID_BUTTON4);
+    Button5 = GetDlgItem(handle_, ID_BUTTON5);
+    GroupBox1 = GetDlgItem(handle_, ID_GROUP_BOX1);
+    GroupBox2 = GetDlgItem(handle_, ID_GROUP_BOX2);
+    GroupBox3 = GetDlgItem(handle_, ID_GROUP_BOX3);
+    GroupBox4 = GetDlgItem(handle_, ID_GROUP_BOX4);
+    for (int bit = 0; bit < 7; ++bit)
+        check_boxes[bit] = GetDlgItem(GroupBox1, ID_CHECK_BOX1 + bit);
+    Edit2 = GetDlgItem(GroupBox2, ID_EDIT2 + 0);
+    Edit3 = GetDlgItem(GroupBox2, ID_EDIT2 + 1);
+    Edit4 = GetDlgItem(GroupBox2, ID_EDIT2 + 2);
+    Edit5 = GetDlgItem(GroupBox2, ID_EDIT2 + 3);
+    for (int index = 0; index < 12; ++index)
+        for (HWND group : {GroupBox2, GroupBox3, GroupBox4})
+            if (const HWND label = GetDlgItem(group, ID_LABEL1 + index))
+                labels[index] = label;
 
     // The status bar keeps the system's font, in simple mode. The window
     // docks it along its bottom edge at the designed height, which the bar
     // would otherwise take from its font.
-    StatusBar1 = CreateWindowExW(0, STATUSCLASSNAMEW, L"",
-                                 WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_NORESIZE | CCS_NOPARENTALIGN, 0,
-                                 kClientSize.cy - kStatusBarHeight, kClientSize.cx, kStatusBarHeight, FHandle,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_StatusBar1)),
-                                 GetModuleHandleW(nullptr), nullptr);
+    StatusBar1 =
+        CreateWindowExW(0, STATUSCLASSNAMEW, L"",
+                        WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_NORESIZE | CCS_NOPARENTALIGN,
+                        0, kClientSize.cy - kStatusBarHeight, kClientSize.cx, kStatusBarHeight,
+                        handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_STATUS_BAR1)),
+                        GetModuleHandleW(nullptr), nullptr);
     SendMessageW(StatusBar1, SB_SIMPLE, TRUE, 0);
 }
 
-HWND TForm1::Create(const wchar_t* Class, DWORD Style, DWORD ExStyle, HWND Parent, int Id, const wchar_t* Text,
-                    const RECT& Place)
+HWND TForm1::Create(const wchar_t *class_name, DWORD style, DWORD ex_style, HWND parent, int id,
+                    const wchar_t *text, const RECT &place)
 {
-    const HWND Control =
-        CreateWindowExW(ExStyle, Class, Text, WS_CHILD | WS_VISIBLE | Style, Place.left, Place.top,
-                        Place.right - Place.left, Place.bottom - Place.top, Parent,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(Control, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
-    return Control;
+    const HWND control = CreateWindowExW(
+        ex_style, class_name, text, WS_CHILD | WS_VISIBLE | style, place.left, place.top,
+        place.right - place.left, place.bottom - place.top, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    return control;
 }
 
 // The settings in the order in which the window's description stores them:
 // MaxValue is in force before Value is tested against it.
-std::unique_ptr<TFloatEdit> TForm1::CreateFloatEdit(HWND Parent, int Id, const RECT& Place, double Value)
+std::unique_ptr<TFloatEdit> TForm1::CreateFloatEdit(HWND parent, int id, const RECT &place,
+                                                    double value)
 {
-    auto Edit = std::make_unique<TFloatEdit>(Parent, Id, Place);
-    SendMessageW(Edit->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
-    Edit->SetFormat(ffFixed);
-    Edit->SetDigits(0);
-    Edit->SetPrec(5);
-    Edit->SetMinMaxCheck(true);
-    Edit->SetMaxValue(99);
-    Edit->SetValue(Value);
-    Edit->SetValueVisible(true);
+    auto edit = std::make_unique<TFloatEdit>(parent, id, place);
+    SendMessageW(edit->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    edit->SetFormat(ffFixed);
+    edit->SetDigits(0);
+    edit->SetPrec(5);
+    edit->SetMinMaxCheck(true);
+    edit->SetMaxValue(99);
+    edit->SetValue(value);
+    edit->SetValueVisible(true);
     // The edits show a conversion error only to a handler; the operator sees
     // it in the application's error box once the edit has put its number back.
-    Edit->SetOnError([this](TFloatEdit*, const std::string& Msg, bool&) {
-        PostMessageW(FHandle, WM_CONVERSION_ERROR, 0, reinterpret_cast<LPARAM>(new std::string(Msg)));
+    edit->SetOnError([this](TFloatEdit *, const std::string &Msg, bool &) {
+        PostMessageW(handle_, kWmConversionError, 0,
+                     reinterpret_cast<LPARAM>(new std::string(Msg)));
     });
-    return Edit;
+    return edit;
 }
 
 void TForm1::Show()
 {
-    ShowWindow(FHandle, SW_SHOWNORMAL);
-    UpdateWindow(FHandle);
+    ShowWindow(handle_, SW_SHOWNORMAL);
+    UpdateWindow(handle_);
     SetFocus(Button1);
 }
 
-LRESULT CALLBACK TForm1::WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM w_param, LPARAM l_param)
 {
-    if (Message == WM_NCCREATE) {
-        auto* Self = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(LParam)->lpCreateParams);
-        Self->FHandle = Window;
-        SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Self));
+    if (message == WM_NCCREATE) {
+        auto *self =
+            static_cast<TForm1 *>(reinterpret_cast<CREATESTRUCTW *>(l_param)->lpCreateParams);
+        self->handle_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
-    auto* Self = reinterpret_cast<TForm1*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
-    if (!Self)
-        return DefWindowProcW(Window, Message, WParam, LParam);
+    auto *self = reinterpret_cast<TForm1 *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcW(window, message, w_param, l_param);
     try {
-        return Self->Dispatch(Message, WParam, LParam);
+        return self->Dispatch(message, w_param, l_param);
     } catch (...) {
         PassWindowProcError(std::current_exception());
         return 0;
     }
 }
 
-LRESULT TForm1::Dispatch(UINT Message, WPARAM WParam, LPARAM LParam)
+LRESULT TForm1::Dispatch(UINT message, WPARAM w_param, LPARAM l_param)
 {
-    switch (Message) {
+    switch (message) {
     case WM_COMMAND:
-        if (HIWORD(WParam) == BN_CLICKED) {
-            switch (LOWORD(WParam)) {
-            case ID_Button1:
+        if (HIWORD(w_param) == BN_CLICKED) {
+            switch (LOWORD(w_param)) {
+            case ID_BUTTON1:
                 Button1Click();
                 return 0;
-            case ID_Button2:
+            case ID_BUTTON2:
                 Button2Click();
                 return 0;
-            case ID_Button3:
+            case ID_BUTTON3:
                 Button3Click();
                 return 0;
-            case ID_Button4:
+            case ID_BUTTON4:
                 Button4Click();
                 return 0;
-            case ID_Button5:
+            case ID_BUTTON5:
                 Button5Click();
                 return 0;
             default:
@@ -267,27 +276,27 @@ LRESULT TForm1::Dispatch(UINT Message, WPARAM WParam, LPARAM LParam)
             }
         }
         break;
-    case WM_CONVERSION_ERROR: {
-        const std::unique_ptr<std::string> Msg(reinterpret_cast<std::string*>(LParam));
-        throw EConvertError(*Msg);
+    case kWmConversionError: {
+        const std::unique_ptr<std::string> msg(reinterpret_cast<std::string *>(l_param));
+        throw EConvertError(*msg);
     }
     case WM_SIZE:
-        SetWindowPos(StatusBar1, nullptr, 0, HIWORD(LParam) - kStatusBarHeight, LOWORD(LParam), kStatusBarHeight,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(StatusBar1, nullptr, 0, HIWORD(l_param) - kStatusBarHeight, LOWORD(l_param),
+                     kStatusBarHeight, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     case WM_ACTIVATE:
         // A plain window keeps no focus of its own across deactivation.
-        if (LOWORD(WParam) == WA_INACTIVE) {
-            const HWND Focused = GetFocus();
-            if (Focused && IsChild(FHandle, Focused))
-                FFocused = Focused;
+        if (LOWORD(w_param) == WA_INACTIVE) {
+            const HWND focused = GetFocus();
+            if (focused && IsChild(handle_, focused))
+                focused_ = focused;
         } else {
-            SetFocus(FFocused ? FFocused : Button1);
+            SetFocus(focused_ ? focused_ : Button1);
         }
         return 0;
     case WM_CLOSE:
         FormClose();
-        DestroyWindow(FHandle);
+        DestroyWindow(handle_);
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -295,109 +304,111 @@ LRESULT TForm1::Dispatch(UINT Message, WPARAM WParam, LPARAM LParam)
     default:
         break;
     }
-    return DefWindowProcW(FHandle, Message, WParam, LParam);
+    return DefWindowProcW(handle_, message, w_param, l_param);
 }
 
 void TForm1::Button1Click()
 {
-    Handlers.Button1Click();
+    handlers_.Button1Click();
 }
 
 void TForm1::Button2Click()
 {
-    Handlers.Button2Click();
+    handlers_.Button2Click();
 }
 
 void TForm1::Button3Click()
 {
-    Handlers.Button3Click();
+    handlers_.Button3Click();
 }
 
 void TForm1::Button4Click()
 {
-    Handlers.Button4Click();
+    handlers_.Button4Click();
 }
 
 void TForm1::Button5Click()
 {
-    Handlers.Button5Click();
+    handlers_.Button5Click();
 }
 
 void TForm1::FormClose()
 {
-    Handlers.FormClose();
+    handlers_.FormClose();
 }
 
-TFloatEdit& TForm1::ThresholdEdit(TThreshold Which) const
+TFloatEdit &TForm1::ThresholdEdit(TThreshold which) const
 {
-    switch (Which) {
-    case TThreshold::FanOn:
+    switch (which) {
+    case TThreshold::kFanOn:
         return *FloatEdit2;
-    case TThreshold::FanOff:
+    case TThreshold::kFanOff:
         return *FloatEdit3;
-    case TThreshold::AlarmOn:
+    case TThreshold::kAlarmOn:
         return *FloatEdit1;
-    case TThreshold::AlarmOff:
+    case TThreshold::kAlarmOff:
         break;
     }
     return *FloatEdit4;
 }
 
-void TForm1::SetCaption(HWND Label, const std::wstring& Caption)
+void TForm1::SetCaption(HWND label, const std::wstring &caption)
 {
-    SetWindowTextW(Label, Caption.c_str());
-    const HDC Context = GetDC(Label);
-    const HGDIOBJ Before = SelectObject(Context, FFont);
-    SIZE Size{};
-    GetTextExtentPoint32W(Context, Caption.c_str(), static_cast<int>(Caption.size()), &Size);
-    SelectObject(Context, Before);
-    ReleaseDC(Label, Context);
-    SetWindowPos(Label, nullptr, 0, 0, Size.cx, Size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    InvalidateRect(GetParent(Label), nullptr, TRUE);
+    SetWindowTextW(label, caption.c_str());
+    const HDC context = GetDC(label);
+    const HGDIOBJ before = SelectObject(context, font_);
+    SIZE size{};
+    GetTextExtentPoint32W(context, caption.c_str(), static_cast<int>(caption.size()), &size);
+    SelectObject(context, before);
+    ReleaseDC(label, context);
+    SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(GetParent(label), nullptr, TRUE);
 }
 
-void TForm1::SetStatusText(const std::string& Text)
+void TForm1::SetStatusText(const std::string &text)
 {
-    SendMessageW(StatusBar1, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Utf16(Text).c_str()));
+    SendMessageW(StatusBar1, SB_SETTEXTW, SB_SIMPLEID,
+                 reinterpret_cast<LPARAM>(Utf16(text).c_str()));
 }
 
-void TForm1::SetTemperatureText(int Thermometer, const std::string& Text)
+void TForm1::SetTemperatureText(int thermometer, const std::string &text)
 {
-    const HWND Edits[] = {Edit2, Edit3, Edit4, Edit5};
-    SetWindowTextW(Edits[Thermometer - 1], Utf16(Text).c_str());
+    const HWND edits[] = {Edit2, Edit3, Edit4, Edit5};
+    SetWindowTextW(edits[thermometer - 1], Utf16(text).c_str());
 }
 
-void TForm1::SetFanStateCaption(const std::string& Caption)
+void TForm1::SetFanStateCaption(const std::string &caption)
 {
-    SetCaption(Labels[8], Utf16(Caption));
+    SetCaption(labels[8], Utf16(caption));
 }
 
-void TForm1::SetAlarmStateCaption(const std::string& Caption)
+void TForm1::SetAlarmStateCaption(const std::string &caption)
 {
-    SetCaption(Labels[11], Utf16(Caption));
+    SetCaption(labels[11], Utf16(caption));
 }
 
-double TForm1::ThresholdValue(TThreshold Which) const
+double TForm1::ThresholdValue(TThreshold which) const
 {
-    return ThresholdEdit(Which).Value();
+    return ThresholdEdit(which).Value();
 }
 
-void TForm1::SetThresholdValue(TThreshold Which, double Value)
+void TForm1::SetThresholdValue(TThreshold which, double value)
 {
-    ThresholdEdit(Which).SetValue(Value);
+    ThresholdEdit(which).SetValue(value);
 }
 
-bool TForm1::OutputChecked(int Bit) const
+bool TForm1::OutputChecked(int bit) const
 {
-    return SendMessageW(CheckBoxes[Bit], BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return SendMessageW(check_boxes[bit], BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void TForm1::SetOutputChecked(int Bit, bool Checked)
+void TForm1::SetOutputChecked(int bit, bool checked)
 {
-    SendMessageW(CheckBoxes[Bit], BM_SETCHECK, Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(check_boxes[bit], BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void TForm1::Close()
 {
-    PostMessageW(FHandle, WM_CLOSE, 0, 0);
+    PostMessageW(handle_, WM_CLOSE, 0, 0);
 }

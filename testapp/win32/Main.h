@@ -18,56 +18,58 @@ public:
     // Creates the window and every control, hidden.
     TForm1();
     ~TForm1();
-    TForm1(const TForm1&) = delete;
-    TForm1& operator=(const TForm1&) = delete;
+    TForm1(const TForm1 &) = delete;
+    TForm1 &operator=(const TForm1 &) = delete;
 
-    HWND Handle() const { return FHandle; }
+    HWND Handle() const { return handle_; }
     // Shows the window with the focus on Button1.
     void Show();
 
-    void Button1Click();  // Open Device
-    void Button2Click();  // Close Device
-    void Button3Click();  // Read
-    void Button4Click();  // Write
-    void Button5Click();  // Exit
+    void Button1Click(); // Open Device
+    void Button2Click(); // Close Device
+    void Button3Click(); // Read
+    void Button4Click(); // Write
+    void Button5Click(); // Exit
 
-    HWND Button1 = nullptr, Button2 = nullptr, Button3 = nullptr, Button4 = nullptr, Button5 = nullptr;
+    HWND Button1 = nullptr, Button2 = nullptr, Button3 = nullptr, Button4 = nullptr,
+         Button5 = nullptr;
     HWND GroupBox1 = nullptr, GroupBox2 = nullptr, GroupBox3 = nullptr, GroupBox4 = nullptr;
-    std::array<HWND, 7> CheckBoxes{};  // CheckBox1 to CheckBox7
+    std::array<HWND, 7> check_boxes{}; // CheckBox1 to CheckBox7
     HWND Edit2 = nullptr, Edit3 = nullptr, Edit4 = nullptr, Edit5 = nullptr;
-    std::array<HWND, 12> Labels{};  // Label1 to Label12
+    std::array<HWND, 12> labels{}; // Label1 to Label12
     std::unique_ptr<TFloatEdit> FloatEdit1, FloatEdit2, FloatEdit3, FloatEdit4;
     HWND StatusBar1 = nullptr;
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
-    LRESULT Dispatch(UINT Message, WPARAM WParam, LPARAM LParam);
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w_param, LPARAM l_param);
+    LRESULT Dispatch(UINT message, WPARAM w_param, LPARAM l_param);
     void CreateControls();
-    HWND Create(const wchar_t* Class, DWORD Style, DWORD ExStyle, HWND Parent, int Id, const wchar_t* Text,
-                const RECT& Place);
-    std::unique_ptr<TFloatEdit> CreateFloatEdit(HWND Parent, int Id, const RECT& Place, double Value);
+    HWND Create(const wchar_t *class_name, DWORD style, DWORD ex_style, HWND parent, int id,
+                const wchar_t *text, const RECT &place);
+    std::unique_ptr<TFloatEdit> CreateFloatEdit(HWND parent, int id, const RECT &place,
+                                                double value);
     // Runs however the window is closed: by Exit, by the close box or by the
     // window menu.
     void FormClose();
-    TFloatEdit& ThresholdEdit(TThreshold Which) const;
+    TFloatEdit &ThresholdEdit(TThreshold which) const;
     // Labels fit their text, as the state labels must between "ON" and "OFF".
-    void SetCaption(HWND Label, const std::wstring& Caption);
+    void SetCaption(HWND label, const std::wstring &caption);
 
     // TForm1Controls
-    void SetStatusText(const std::string& Text) override;
-    void SetTemperatureText(int Thermometer, const std::string& Text) override;
-    void SetFanStateCaption(const std::string& Caption) override;
-    void SetAlarmStateCaption(const std::string& Caption) override;
-    double ThresholdValue(TThreshold Which) const override;
-    void SetThresholdValue(TThreshold Which, double Value) override;
-    bool OutputChecked(int Bit) const override;
-    void SetOutputChecked(int Bit, bool Checked) override;
+    void SetStatusText(const std::string &text) override;
+    void SetTemperatureText(int thermometer, const std::string &text) override;
+    void SetFanStateCaption(const std::string &caption) override;
+    void SetAlarmStateCaption(const std::string &caption) override;
+    double ThresholdValue(TThreshold which) const override;
+    void SetThresholdValue(TThreshold which, double value) override;
+    bool OutputChecked(int bit) const override;
+    void SetOutputChecked(int bit, bool checked) override;
     void Close() override;
 
-    HWND FHandle = nullptr;
-    HFONT FFont = nullptr;
-    HICON FIcon = nullptr, FSmallIcon = nullptr;
+    HWND handle_ = nullptr;
+    HFONT font_ = nullptr;
+    HICON icon_ = nullptr, small_icon_ = nullptr;
     // The control that had the focus when the window was last deactivated.
-    HWND FFocused = nullptr;
-    TForm1Handlers Handlers{*this, LinkedTQ735Library()};
+    HWND focused_ = nullptr;
+    TForm1Handlers handlers_{*this, LinkedTQ735Library()};
 };

@@ -9,15 +9,15 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    TApplication Application;
+    TApplication application;
     try {
-        Application.Initialize();
-        Application.SetTitle("TQ-735");
-        TForm1 Form1;
-        Form1.Show();
-        Application.Run(Form1.Handle());
+        application.Initialize();
+        application.SetTitle("TQ-735");
+        TForm1 form1;
+        form1.Show();
+        application.Run(form1.Handle());
     } catch (...) {
-        Application.HandleException(std::current_exception());
+        application.HandleException(std::current_exception());
     }
     return 0;
 }

@@ -23,14 +23,14 @@ using Rules = TFloatEditRules<Control, int>;
 
 // The box: its text, and a log entry for each selection and redraw.
 struct Control : TFloatEditBox {
-    std::string Text;
-    Events* Log = nullptr;
+    std::string text;
+    Events *log = nullptr;
 
-    std::string BoxText() const override { return Text; }
-    void SetBoxText(const std::string& NewText) override { Text = NewText; }
-    void SelectAll() override { Log->push_back("select"); }
-    void Invalidate() override { Log->push_back("invalidate"); }
-    void Repaint() override { Log->push_back("repaint"); }
+    std::string BoxText() const override { return text; }
+    void SetBoxText(const std::string &new_text) override { text = new_text; }
+    void SelectAll() override { log->push_back("select"); }
+    void Invalidate() override { log->push_back("invalidate"); }
+    void Repaint() override { log->push_back("repaint"); }
 };
 
 bool IsEnter(int Key)
@@ -42,317 +42,317 @@ class FloatEditRulesTest : public testing::Test {
 protected:
     FloatEditRulesTest()
     {
-        Box.Log = &BoxLog;
-        R.UpdateText();
-        R.OnChanged = Logger("Changed");
-        R.OnEnterPress = Logger("EnterPress");
-        R.OnEnter = Logger("Enter");
-        R.OnExit = Logger("Exit");
-        BoxLog.clear();
+        box_.log = &box_log_;
+        r_.UpdateText();
+        r_.OnChanged = Logger("Changed");
+        r_.OnEnterPress = Logger("EnterPress");
+        r_.OnEnter = Logger("Enter");
+        r_.OnExit = Logger("Exit");
+        box_log_.clear();
     }
 
-    Rules::TNotifyEvent Logger(const std::string& Name)
+    Rules::TNotifyEvent Logger(const std::string &name)
     {
-        return [this, Name](Control* Sender) {
-            EXPECT_EQ(Sender, &Box) << Name;
-            Log.push_back(Name);
+        return [this, name](Control *Sender) {
+            EXPECT_EQ(Sender, &box_) << name;
+            log_.push_back(name);
         };
     }
 
     void LogErrors()
     {
-        R.OnError = [this](Control* Sender, const std::string& Msg, bool& Handled) {
-            EXPECT_EQ(Sender, &Box);
+        r_.OnError = [this](Control *Sender, const std::string &Msg, bool &Handled) {
+            EXPECT_EQ(Sender, &box_);
             EXPECT_FALSE(Handled);
-            Log.push_back("Error");
-            Messages.push_back(Msg);
+            log_.push_back("Error");
+            messages_.push_back(Msg);
         };
     }
 
     void PressEnter(int Shift = 0)
     {
-        int Key = kEnter;
-        R.KeyDown(Key, Shift, IsEnter);
-        EXPECT_EQ(Key, kEnter) << "the key goes on to the box";
+        int key = kEnter;
+        r_.KeyDown(key, Shift, IsEnter);
+        EXPECT_EQ(key, kEnter) << "the key goes on to the box";
     }
 
-    Events Log, BoxLog;
-    std::vector<std::string> Messages;
-    Control Box;
-    Rules R{&Box, Box, PointSettings()};
+    Events log_, box_log_;
+    std::vector<std::string> messages_;
+    Control box_;
+    Rules r_{&box_, box_, PointSettings()};
 };
 
 TEST_F(FloatEditRulesTest, StartsAtZeroWithTheRangeZeroToTen)
 {
-    Rules Fresh{&Box, Box, PointSettings()};
-    EXPECT_EQ(Fresh.Format(), ffFixed);
-    EXPECT_EQ(Fresh.Digits(), 5);
-    EXPECT_EQ(Fresh.Precision(), 5);
-    EXPECT_TRUE(Fresh.MinMaxCheck());
-    EXPECT_EQ(Fresh.MinValue(), 0.0);
-    EXPECT_EQ(Fresh.MaxValue(), 10.0);
-    EXPECT_EQ(Fresh.Value(), 0.0);
-    EXPECT_TRUE(Fresh.ValueVisible());
-    EXPECT_FALSE(Fresh.OnChanged || Fresh.OnValidateValue || Fresh.OnOutOfBounds || Fresh.OnError ||
-                 Fresh.OnEnterPress || Fresh.OnExit || Fresh.OnEnter || Fresh.OnKeyDown);
-    Fresh.UpdateText();
-    EXPECT_EQ(Box.Text, "0.00000");
+    Rules fresh{&box_, box_, PointSettings()};
+    EXPECT_EQ(fresh.Format(), ffFixed);
+    EXPECT_EQ(fresh.Digits(), 5);
+    EXPECT_EQ(fresh.Precision(), 5);
+    EXPECT_TRUE(fresh.MinMaxCheck());
+    EXPECT_EQ(fresh.MinValue(), 0.0);
+    EXPECT_EQ(fresh.MaxValue(), 10.0);
+    EXPECT_EQ(fresh.Value(), 0.0);
+    EXPECT_TRUE(fresh.ValueVisible());
+    EXPECT_FALSE(fresh.OnChanged || fresh.OnValidateValue || fresh.OnOutOfBounds || fresh.OnError ||
+                 fresh.OnEnterPress || fresh.OnExit || fresh.OnEnter || fresh.OnKeyDown);
+    fresh.UpdateText();
+    EXPECT_EQ(box_.text, "0.00000");
 }
 
 TEST_F(FloatEditRulesTest, WritingTheSameNumberDoesNothing)
 {
-    R.SetValue(4);
-    Log.clear();
-    BoxLog.clear();
-    Box.Text = "7";
-    R.SetValue(4.0);
-    R.SetValue(kNaN);
-    EXPECT_TRUE(Log.empty());
-    EXPECT_TRUE(BoxLog.empty());
-    EXPECT_EQ(Box.Text, "7");
-    R.SetValue(0);
-    Log.clear();
-    R.SetValue(-0.0);
-    EXPECT_TRUE(Log.empty());
+    r_.SetValue(4);
+    log_.clear();
+    box_log_.clear();
+    box_.text = "7";
+    r_.SetValue(4.0);
+    r_.SetValue(kNaN);
+    EXPECT_TRUE(log_.empty());
+    EXPECT_TRUE(box_log_.empty());
+    EXPECT_EQ(box_.text, "7");
+    r_.SetValue(0);
+    log_.clear();
+    r_.SetValue(-0.0);
+    EXPECT_TRUE(log_.empty());
 }
 
 TEST_F(FloatEditRulesTest, ApplyingANumberChecksFiresRebuildsRepaintsAndSelects)
 {
-    R.SetValue(3.14159265);
-    EXPECT_EQ(Log, Events({"Changed"}));
-    EXPECT_EQ(BoxLog, Events({"invalidate", "repaint", "select"}));
-    EXPECT_EQ(Box.Text, "3.14160");
+    r_.SetValue(3.14159265);
+    EXPECT_EQ(log_, Events({"Changed"}));
+    EXPECT_EQ(box_log_, Events({"invalidate", "repaint", "select"}));
+    EXPECT_EQ(box_.text, "3.14160");
 }
 
 TEST_F(FloatEditRulesTest, ANumberAboveTheMaximumIsClampedWithTwoChangedEvents)
 {
-    R.SetValue(20);
-    EXPECT_EQ(R.Value(), 10.0);
-    EXPECT_EQ(Log, Events({"Changed", "Changed"}));
-    EXPECT_EQ(Box.Text, "10.00000");
+    r_.SetValue(20);
+    EXPECT_EQ(r_.Value(), 10.0);
+    EXPECT_EQ(log_, Events({"Changed", "Changed"}));
+    EXPECT_EQ(box_.text, "10.00000");
 }
 
 TEST_F(FloatEditRulesTest, OutOfBoundsHandlerReplacesTheClamp)
 {
-    R.OnOutOfBounds = Logger("OutOfBounds");
-    R.SetValue(20);
-    EXPECT_EQ(R.Value(), 20.0);
-    EXPECT_EQ(Log, Events({"OutOfBounds", "Changed"}));
-    EXPECT_EQ(Box.Text, "20.00000");
+    r_.OnOutOfBounds = Logger("OutOfBounds");
+    r_.SetValue(20);
+    EXPECT_EQ(r_.Value(), 20.0);
+    EXPECT_EQ(log_, Events({"OutOfBounds", "Changed"}));
+    EXPECT_EQ(box_.text, "20.00000");
 }
 
 TEST_F(FloatEditRulesTest, MinimumAboveMaximumMakesEveryNumberInvalid)
 {
-    R.SetMaxValue(1);
-    R.SetMinValue(5);
-    Log.clear();
-    R.SetValue(0.5);
-    EXPECT_EQ(R.Value(), 5.0) << "not above MaxValue: MinValue";
-    R.SetValue(7);
-    EXPECT_EQ(R.Value(), 1.0) << "above MaxValue: MaxValue, tested no further";
-    EXPECT_FALSE(R.IsValidValue(R.Value()));
+    r_.SetMaxValue(1);
+    r_.SetMinValue(5);
+    log_.clear();
+    r_.SetValue(0.5);
+    EXPECT_EQ(r_.Value(), 5.0) << "not above MaxValue: MinValue";
+    r_.SetValue(7);
+    EXPECT_EQ(r_.Value(), 1.0) << "above MaxValue: MaxValue, tested no further";
+    EXPECT_FALSE(r_.IsValidValue(r_.Value()));
 }
 
 TEST_F(FloatEditRulesTest, LoweringTheMaximumClampsOnceAndRebuildsTheText)
 {
-    R.SetValue(8);
-    Log.clear();
-    R.SetMaxValue(5);
-    EXPECT_EQ(R.Value(), 5.0);
-    EXPECT_EQ(Log, Events({"Changed"}));
-    EXPECT_EQ(Box.Text, "5.00000");
+    r_.SetValue(8);
+    log_.clear();
+    r_.SetMaxValue(5);
+    EXPECT_EQ(r_.Value(), 5.0);
+    EXPECT_EQ(log_, Events({"Changed"}));
+    EXPECT_EQ(box_.text, "5.00000");
 }
 
 TEST_F(FloatEditRulesTest, MinMaxCheckStoresOnly)
 {
-    R.SetMinMaxCheck(false);
-    R.SetValue(50);
-    Log.clear();
-    R.SetMinMaxCheck(true);
-    EXPECT_EQ(R.Value(), 50.0);
-    EXPECT_TRUE(Log.empty());
+    r_.SetMinMaxCheck(false);
+    r_.SetValue(50);
+    log_.clear();
+    r_.SetMinMaxCheck(true);
+    EXPECT_EQ(r_.Value(), 50.0);
+    EXPECT_TRUE(log_.empty());
 }
 
 TEST_F(FloatEditRulesTest, WithoutMinMaxCheckTheValidateHandlerDecides)
 {
-    R.SetMinMaxCheck(false);
-    R.SetValue(1e6);
-    EXPECT_EQ(R.Value(), 1e6) << "no handler: every number valid";
-    R.OnValidateValue = [](Control*, double Value, bool& Valid) {
+    r_.SetMinMaxCheck(false);
+    r_.SetValue(1e6);
+    EXPECT_EQ(r_.Value(), 1e6) << "no handler: every number valid";
+    r_.OnValidateValue = [](Control *, double value, bool &Valid) {
         EXPECT_TRUE(Valid);
-        Valid = Value < 100;
+        Valid = value < 100;
     };
-    EXPECT_TRUE(R.IsValidValue(99));
-    EXPECT_FALSE(R.IsValidValue(100));
-    R.SetValueAnyway(kNaN);
-    EXPECT_TRUE(std::isnan(R.Value())) << "invalid, but no clamp without MinMaxCheck";
-    EXPECT_EQ(Box.Text, "NAN");
+    EXPECT_TRUE(r_.IsValidValue(99));
+    EXPECT_FALSE(r_.IsValidValue(100));
+    r_.SetValueAnyway(kNaN);
+    EXPECT_TRUE(std::isnan(r_.Value())) << "invalid, but no clamp without MinMaxCheck";
+    EXPECT_EQ(box_.text, "NAN");
 }
 
 TEST_F(FloatEditRulesTest, NaNAppliedAnywayIsClampedToTheMinimum)
 {
-    R.SetMinValue(2);
-    R.SetValueAnyway(kNaN);
-    EXPECT_EQ(R.Value(), 2.0);
+    r_.SetMinValue(2);
+    r_.SetValueAnyway(kNaN);
+    EXPECT_EQ(r_.Value(), 2.0);
 }
 
 TEST_F(FloatEditRulesTest, EnterAppliesTypedTextThenFiresEnterPress)
 {
-    Box.Text = " 7.5 ";
+    box_.text = " 7.5 ";
     PressEnter();
-    EXPECT_EQ(R.Value(), 7.5);
-    EXPECT_EQ(Log, Events({"Changed", "EnterPress"}));
-    EXPECT_EQ(Box.Text, "7.50000");
+    EXPECT_EQ(r_.Value(), 7.5);
+    EXPECT_EQ(log_, Events({"Changed", "EnterPress"}));
+    EXPECT_EQ(box_.text, "7.50000");
     PressEnter(kShiftEnterIgnored);
-    EXPECT_EQ(Log, Events({"Changed", "EnterPress", "Changed", "EnterPress"}));
+    EXPECT_EQ(log_, Events({"Changed", "EnterPress", "Changed", "EnterPress"}));
 }
 
 TEST_F(FloatEditRulesTest, UnchangedTextIsNotParsedAndKeepsFullPrecision)
 {
-    R.SetValue(3.14159265);
-    Log.clear();
-    BoxLog.clear();
+    r_.SetValue(3.14159265);
+    log_.clear();
+    box_log_.clear();
     PressEnter();
-    EXPECT_EQ(R.Value(), 3.14159265);
-    EXPECT_EQ(Log, Events({"Changed", "EnterPress"}));
-    EXPECT_EQ(BoxLog, Events({"invalidate", "repaint", "select"}));
+    EXPECT_EQ(r_.Value(), 3.14159265);
+    EXPECT_EQ(log_, Events({"Changed", "EnterPress"}));
+    EXPECT_EQ(box_log_, Events({"invalidate", "repaint", "select"}));
 }
 
 TEST_F(FloatEditRulesTest, AKeyDownHandlerThatTakesEnterAwayStopsTheParse)
 {
-    R.OnKeyDown = [this](Control* Sender, int& Key, int) {
-        EXPECT_EQ(Sender, &Box);
-        Log.push_back("KeyDown");
+    r_.OnKeyDown = [this](Control *Sender, int &Key, int) {
+        EXPECT_EQ(Sender, &box_);
+        log_.push_back("KeyDown");
         Key = 0;
     };
-    Box.Text = "5";
-    int Key = kEnter;
-    R.KeyDown(Key, 0, IsEnter);
-    EXPECT_EQ(Key, 0);
-    EXPECT_EQ(R.Value(), 0.0);
-    EXPECT_EQ(Log, Events({"KeyDown"}));
+    box_.text = "5";
+    int key = kEnter;
+    r_.KeyDown(key, 0, IsEnter);
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(r_.Value(), 0.0);
+    EXPECT_EQ(log_, Events({"KeyDown"}));
 }
 
 TEST_F(FloatEditRulesTest, OtherKeysApplyNothing)
 {
-    Box.Text = "5";
-    int Key = 'A';
-    R.KeyDown(Key, 0, IsEnter);
-    EXPECT_EQ(R.Value(), 0.0);
-    EXPECT_TRUE(Log.empty());
+    box_.text = "5";
+    int key = 'A';
+    r_.KeyDown(key, 0, IsEnter);
+    EXPECT_EQ(r_.Value(), 0.0);
+    EXPECT_TRUE(log_.empty());
 }
 
 TEST_F(FloatEditRulesTest, TextThatIsNoNumberGoesToOnErrorAndTheNumberStays)
 {
     LogErrors();
-    R.SetValue(4);
-    Log.clear();
-    Box.Text = "4 5";
+    r_.SetValue(4);
+    log_.clear();
+    box_.text = "4 5";
     PressEnter();
-    EXPECT_EQ(R.Value(), 4.0);
-    EXPECT_EQ(Messages, std::vector<std::string>({"'4 5' is not a valid floating point value"}));
-    EXPECT_EQ(Log, Events({"Error", "Changed", "EnterPress"}));
-    EXPECT_EQ(Box.Text, "4.00000");
-    Box.Text = "";
-    R.MyOnExit(&Box);
-    EXPECT_EQ(Messages.back(), "'' is not a valid floating point value");
-    EXPECT_EQ(Log.back(), "Exit");
+    EXPECT_EQ(r_.Value(), 4.0);
+    EXPECT_EQ(messages_, std::vector<std::string>({"'4 5' is not a valid floating point value"}));
+    EXPECT_EQ(log_, Events({"Error", "Changed", "EnterPress"}));
+    EXPECT_EQ(box_.text, "4.00000");
+    box_.text = "";
+    r_.MyOnExit(&box_);
+    EXPECT_EQ(messages_.back(), "'' is not a valid floating point value");
+    EXPECT_EQ(log_.back(), "Exit");
 }
 
 TEST_F(FloatEditRulesTest, AnErrorHandlerThatAssignsAValueKeepsItUnlessHandled)
 {
-    R.OnError = [this](Control*, const std::string&, bool&) { R.SetValue(6); };
-    Box.Text = "x";
-    R.SetValueStr(Box.Text);
-    EXPECT_EQ(R.Value(), 6.0);
-    R.OnError = [this](Control*, const std::string&, bool& Handled) {
-        R.SetValue(9);
+    r_.OnError = [this](Control *, const std::string &, bool &) { r_.SetValue(6); };
+    box_.text = "x";
+    r_.SetValueStr(box_.text);
+    EXPECT_EQ(r_.Value(), 6.0);
+    r_.OnError = [this](Control *, const std::string &, bool &Handled) {
+        r_.SetValue(9);
         Handled = true;
     };
-    R.SetValueStr("y");
-    EXPECT_EQ(R.Value(), 6.0) << "the number from before the parse";
+    r_.SetValueStr("y");
+    EXPECT_EQ(r_.Value(), 6.0) << "the number from before the parse";
 }
 
 TEST_F(FloatEditRulesTest, OverflowLeavesTheOperationWithNothingChanged)
 {
     LogErrors();
-    Box.Text = "1e400";
+    box_.text = "1e400";
     EXPECT_THROW(PressEnter(), EOverflow);
-    EXPECT_EQ(R.Value(), 0.0);
-    EXPECT_EQ(Box.Text, "1e400");
-    EXPECT_TRUE(Log.empty()) << "no OnError, no OnEnterPress";
+    EXPECT_EQ(r_.Value(), 0.0);
+    EXPECT_EQ(box_.text, "1e400");
+    EXPECT_TRUE(log_.empty()) << "no OnError, no OnEnterPress";
 }
 
 TEST_F(FloatEditRulesTest, FocusGainedSelectsThenCallsOnEnter)
 {
-    R.MyOnEnter(&Box);
-    EXPECT_EQ(BoxLog, Events({"select"}));
-    EXPECT_EQ(Log, Events({"Enter"}));
+    r_.MyOnEnter(&box_);
+    EXPECT_EQ(box_log_, Events({"select"}));
+    EXPECT_EQ(log_, Events({"Enter"}));
 }
 
 TEST_F(FloatEditRulesTest, FocusLostAppliesRebuildsThenCallsOnExit)
 {
-    Box.Text = "2.25";
-    R.MyOnExit(&Box);
-    EXPECT_EQ(R.Value(), 2.25);
-    EXPECT_EQ(Log, Events({"Changed", "Exit"}));
-    EXPECT_EQ(BoxLog, Events({"invalidate", "repaint", "select", "invalidate"}));
-    EXPECT_EQ(Box.Text, "2.25000");
+    box_.text = "2.25";
+    r_.MyOnExit(&box_);
+    EXPECT_EQ(r_.Value(), 2.25);
+    EXPECT_EQ(log_, Events({"Changed", "Exit"}));
+    EXPECT_EQ(box_log_, Events({"invalidate", "repaint", "select", "invalidate"}));
+    EXPECT_EQ(box_.text, "2.25000");
 }
 
 TEST_F(FloatEditRulesTest, HiddenValueMakesEveryUnchangedExitAnError)
 {
     LogErrors();
-    R.SetValueVisible(false);
-    EXPECT_EQ(Box.Text, "");
-    R.MyOnExit(&Box);
-    EXPECT_EQ(Log, Events({"Error", "Changed", "Exit"}));
-    Box.Text = "3";
-    R.MyOnExit(&Box);
-    EXPECT_EQ(R.Value(), 3.0);
-    EXPECT_EQ(Box.Text, "");
+    r_.SetValueVisible(false);
+    EXPECT_EQ(box_.text, "");
+    r_.MyOnExit(&box_);
+    EXPECT_EQ(log_, Events({"Error", "Changed", "Exit"}));
+    box_.text = "3";
+    r_.MyOnExit(&box_);
+    EXPECT_EQ(r_.Value(), 3.0);
+    EXPECT_EQ(box_.text, "");
 }
 
 TEST_F(FloatEditRulesTest, TheLocalesSeparatorIsTheOneRead)
 {
-    R.SetLocaleSettings(CommaSettings());
-    EXPECT_EQ(Box.Text, "0,00000");
+    r_.SetLocaleSettings(CommaSettings());
+    EXPECT_EQ(box_.text, "0,00000");
     LogErrors();
-    R.SetValueStr("1,5");
-    EXPECT_EQ(R.Value(), 1.5);
-    R.SetValueStr("2.5");
-    EXPECT_EQ(R.Value(), 1.5);
-    EXPECT_EQ(Log.front(), "Changed");
-    EXPECT_EQ(Messages.size(), 1u);
+    r_.SetValueStr("1,5");
+    EXPECT_EQ(r_.Value(), 1.5);
+    r_.SetValueStr("2.5");
+    EXPECT_EQ(r_.Value(), 1.5);
+    EXPECT_EQ(log_.front(), "Changed");
+    EXPECT_EQ(messages_.size(), 1u);
 }
 
 // The test window's settings in their stored order: MaxValue before Value.
 TEST_F(FloatEditRulesTest, TheWindowsSettingsKeepTheStartValues)
 {
-    R.SetFormat(ffFixed);
-    R.SetDigits(0);
-    R.SetPrec(5);
-    R.SetMinMaxCheck(true);
-    R.SetMaxValue(99);
-    R.SetValue(55);
-    R.SetValueVisible(true);
-    EXPECT_EQ(R.Value(), 55.0);
-    EXPECT_EQ(Box.Text, "55");
-    R.SetValue(-0.4);
-    EXPECT_EQ(R.Value(), 0.0);
-    EXPECT_EQ(Box.Text, "0");
+    r_.SetFormat(ffFixed);
+    r_.SetDigits(0);
+    r_.SetPrec(5);
+    r_.SetMinMaxCheck(true);
+    r_.SetMaxValue(99);
+    r_.SetValue(55);
+    r_.SetValueVisible(true);
+    EXPECT_EQ(r_.Value(), 55.0);
+    EXPECT_EQ(box_.text, "55");
+    r_.SetValue(-0.4);
+    EXPECT_EQ(r_.Value(), 0.0);
+    EXPECT_EQ(box_.text, "0");
 }
 
 TEST_F(FloatEditRulesTest, AHandlerMayReassignItsOwnEventWhileItRuns)
 {
-    int Calls = 0;
-    R.OnChanged = [this, &Calls](Control*) {
-        ++Calls;
-        R.OnChanged = nullptr;
+    int calls = 0;
+    r_.OnChanged = [this, &calls](Control *) {
+        ++calls;
+        r_.OnChanged = nullptr;
     };
-    R.SetValue(1);
-    R.SetValue(2);
-    EXPECT_EQ(Calls, 1);
+    r_.SetValue(1);
+    r_.SetValue(2);
+    EXPECT_EQ(calls, 1);
 }
 
-}  // namespace
+} // namespace

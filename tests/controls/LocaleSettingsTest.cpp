@@ -11,7 +11,7 @@ namespace {
 
 // Qt's and our amounts compared as a reader sees them: any space as a plain
 // space, the minus sign as a hyphen, no direction marks.
-QString AsRead(const QString& text, const QLocale& locale)
+QString AsRead(const QString &text, const QLocale &locale)
 {
     QString read;
     for (const QChar c : text) {
@@ -23,7 +23,7 @@ QString AsRead(const QString& text, const QLocale& locale)
     return read.replace(locale.negativeSign(), QStringLiteral("-"));
 }
 
-class LocaleNotation : public testing::TestWithParam<const char*> {};
+class LocaleNotation : public testing::TestWithParam<const char *> {};
 
 TEST_P(LocaleNotation, ReadsLikeTheLocale)
 {
@@ -35,7 +35,8 @@ TEST_P(LocaleNotation, ReadsLikeTheLocale)
     EXPECT_EQ(ours(1234567.25, ffNumber), AsRead(locale.toString(1234567.25, 'f', 2), locale));
     EXPECT_EQ(ours(-0.5, ffFixed), AsRead(locale.toString(-0.5, 'f', 2), locale));
     for (const double amount : {1234567.5, -1234567.5}) {
-        EXPECT_EQ(ours(amount, ffCurrency), AsRead(locale.toCurrencyString(amount, locale.currencySymbol(), 2), locale))
+        EXPECT_EQ(ours(amount, ffCurrency),
+                  AsRead(locale.toCurrencyString(amount, locale.currencySymbol(), 2), locale))
             << amount;
     }
 }
@@ -43,27 +44,29 @@ TEST_P(LocaleNotation, ReadsLikeTheLocale)
 // Locales that group only from five integer digits on (es_ES, pl_PL) are left
 // out: Qt 6.4 writes their seven-digit numbers as 1234.567.
 INSTANTIATE_TEST_SUITE_P(Locales, LocaleNotation,
-                         testing::Values("en_US", "de_DE", "fr_FR", "ja_JP", "nl_NL", "de_CH", "pt_BR", "he_IL",
-                                         "sv_SE", "C"));
+                         testing::Values("en_US", "de_DE", "fr_FR", "ja_JP", "nl_NL", "de_CH",
+                                         "pt_BR", "he_IL", "sv_SE", "C"));
 
 TEST(LocaleNotation, AmountsWithOtherDigitsKeepTheSymbolInFront)
 {
-    const FormatSettings settings = FormatSettingsFromLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
-    EXPECT_EQ(settings.DecimalSeparator, QLocale(QLocale::Arabic, QLocale::Egypt).decimalPoint().toStdString());
-    EXPECT_EQ(settings.CurrencyFormat, 0);
-    EXPECT_EQ(settings.NegCurrFormat, 1);  // "-$1"
+    const FormatSettings settings =
+        FormatSettingsFromLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
+    EXPECT_EQ(settings.decimal_separator,
+              QLocale(QLocale::Arabic, QLocale::Egypt).decimalPoint().toStdString());
+    EXPECT_EQ(settings.currency_format, 0);
+    EXPECT_EQ(settings.neg_curr_format, 1); // "-$1"
 }
 
 TEST(LocaleNotation, TheUsersSettingsAreThoseOfTheDefaultLocale)
 {
     const FormatSettings expected = FormatSettingsFromLocale(QLocale());
-    const FormatSettings& user = UserFormatSettings();
-    EXPECT_EQ(user.DecimalSeparator, expected.DecimalSeparator);
-    EXPECT_EQ(user.ThousandSeparator, expected.ThousandSeparator);
-    EXPECT_EQ(user.CurrencyString, expected.CurrencyString);
-    EXPECT_EQ(user.CurrencyFormat, expected.CurrencyFormat);
-    EXPECT_EQ(user.NegCurrFormat, expected.NegCurrFormat);
-    EXPECT_EQ(&UserFormatSettings(), &user);  // taken once
+    const FormatSettings &user = UserFormatSettings();
+    EXPECT_EQ(user.decimal_separator, expected.decimal_separator);
+    EXPECT_EQ(user.thousand_separator, expected.thousand_separator);
+    EXPECT_EQ(user.currency_string, expected.currency_string);
+    EXPECT_EQ(user.currency_format, expected.currency_format);
+    EXPECT_EQ(user.neg_curr_format, expected.neg_curr_format);
+    EXPECT_EQ(&UserFormatSettings(), &user); // taken once
 }
 
-}  // namespace
+} // namespace

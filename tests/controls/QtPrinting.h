@@ -4,7 +4,7 @@
 #include <ostream>
 
 // Lets test failures show Qt strings as text.
-inline void PrintTo(const QString& text, std::ostream* out)
+inline void PrintTo(const QString &text, std::ostream *out)
 {
     *out << '"' << text.toStdString() << '"';
 }

@@ -13,25 +13,26 @@ namespace {
 // Value stored before MaxValue.
 class RestoreOrderTest : public testing::Test {
 protected:
-    void SetUp() override { Ui.setupUi(&Form); }
+    void SetUp() override { ui_.setupUi(&form_); }
 
-    QWidget Form;
-    Ui::RestoreOrderForm Ui;
+    QWidget form_;
+    Ui::RestoreOrderForm ui_;
 };
 
 TEST_F(RestoreOrderTest, MaximumRestoredBeforeValueKeepsTheValue)
 {
-    EXPECT_EQ(Ui.FloatEdit1->Format(), ffNumber);  // stored by name
-    EXPECT_EQ(Ui.FloatEdit1->MaxValue(), 99.0);
-    EXPECT_EQ(Ui.FloatEdit1->Value(), 50.0);
-    EXPECT_EQ(Ui.FloatEdit1->text(), "50" + QString::fromStdString(UserFormatSettings().DecimalSeparator) + "0");
+    EXPECT_EQ(ui_.FloatEdit1->Format(), ffNumber); // stored by name
+    EXPECT_EQ(ui_.FloatEdit1->MaxValue(), 99.0);
+    EXPECT_EQ(ui_.FloatEdit1->Value(), 50.0);
+    EXPECT_EQ(ui_.FloatEdit1->text(),
+              "50" + QString::fromStdString(UserFormatSettings().decimal_separator) + "0");
 }
 
 TEST_F(RestoreOrderTest, ValueRestoredBeforeMaximumIsClampedToTheDefault)
 {
-    EXPECT_EQ(Ui.FloatEdit2->Format(), ffExponent);  // stored by number
-    EXPECT_EQ(Ui.FloatEdit2->MaxValue(), 99.0);
-    EXPECT_EQ(Ui.FloatEdit2->Value(), 10.0);
+    EXPECT_EQ(ui_.FloatEdit2->Format(), ffExponent); // stored by number
+    EXPECT_EQ(ui_.FloatEdit2->MaxValue(), 99.0);
+    EXPECT_EQ(ui_.FloatEdit2->Value(), 10.0);
 }
 
-}  // namespace
+} // namespace

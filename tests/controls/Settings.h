@@ -11,5 +11,5 @@ inline FormatSettings PointSettings()
 
 inline FormatSettings CommaSettings()
 {
-    return FormatSettings{",", ".", "\xE2\x82\xAC", 3, 8};  // euro sign
+    return FormatSettings{",", ".", "\xE2\x82\xAC", 3, 8}; // euro sign
 }

@@ -4,23 +4,23 @@
 
 #include <utility>
 
-bool TestApplication::notify(QObject* receiver, QEvent* event)
+bool TestApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        FErrors.push_back(std::current_exception());
+        errors_.push_back(std::current_exception());
         return true;
     }
 }
 
 std::vector<std::exception_ptr> TestApplication::TakeErrors()
 {
-    return std::exchange(FErrors, {});
+    return std::exchange(errors_, {});
 }
 
 // The widget tests run in this application object.
-std::unique_ptr<QApplication> MakeTestApplication(int& argc, char** argv)
+std::unique_ptr<QApplication> MakeTestApplication(int &argc, char **argv)
 {
     return std::make_unique<TestApplication>(argc, argv);
 }

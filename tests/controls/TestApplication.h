@@ -8,14 +8,17 @@
 // catches what an event handler throws; it keeps the errors for the tests.
 class TestApplication : public QApplication {
 public:
-    TestApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    TestApplication(int &argc, char **argv)
+        : QApplication(argc, argv)
+    {
+    }
 
-    bool notify(QObject* receiver, QEvent* event) override;
+    bool notify(QObject *receiver, QEvent *event) override;
     // The errors caught since the last call.
     std::vector<std::exception_ptr> TakeErrors();
 
-    static TestApplication& Instance() { return *static_cast<TestApplication*>(qApp); }
+    static TestApplication &Instance() { return *static_cast<TestApplication *>(qApp); }
 
 private:
-    std::vector<std::exception_ptr> FErrors;
+    std::vector<std::exception_ptr> errors_;
 };

@@ -18,13 +18,13 @@ std::ostream &operator<<(std::ostream &out, const HandleCall &call)
     return out << call.name;
 }
 
-uint8_t buffer[4];
-uint32_t count;
+uint8_t Buffer[4];
+uint32_t Count;
 
 const HandleCall kHandleCalls[] = {
     {"Close", [](FT_HANDLE h) { return FT_Close(h); }},
-    {"Read", [](FT_HANDLE h) { return FT_Read(h, buffer, sizeof buffer, &count); }},
-    {"Write", [](FT_HANDLE h) { return FT_Write(h, buffer, sizeof buffer, &count); }},
+    {"Read", [](FT_HANDLE h) { return FT_Read(h, Buffer, sizeof Buffer, &Count); }},
+    {"Write", [](FT_HANDLE h) { return FT_Write(h, Buffer, sizeof Buffer, &Count); }},
     {"SetBaudRate", [](FT_HANDLE h) { return FT_SetBaudRate(h, 38400); }},
     {"SetDataCharacteristics",
      [](FT_HANDLE h) {
@@ -40,13 +40,13 @@ class ForeignHandle : public ::testing::TestWithParam<HandleCall> {};
 TEST_P(ForeignHandle, IsRefused)
 {
     PseudoTerminal pty;
-    const PortsInEnvironment ports({pty.slavePath()});
+    const PortsInEnvironment ports({pty.SlavePath()});
     FT_HANDLE closed = nullptr;
-    ASSERT_EQ(FT_Open(static_cast<int>(usbConverterCount()), &closed), FT_OK);
+    ASSERT_EQ(FT_Open(static_cast<int>(UsbConverterCount()), &closed), FT_OK);
     ASSERT_EQ(FT_Close(closed), FT_OK);
-    int notADevice = 0;
+    int not_a_device = 0;
 
-    for (const FT_HANDLE handle : {FT_HANDLE{nullptr}, FT_HANDLE{&notADevice}, closed})
+    for (const FT_HANDLE handle : {FT_HANDLE{nullptr}, FT_HANDLE{&not_a_device}, closed})
         EXPECT_EQ(GetParam().call(handle), FT_INVALID_HANDLE) << handle;
 }
 
@@ -56,49 +56,49 @@ class OpenHandle : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(FT_Open(static_cast<int>(usbConverterCount()), &handle), FT_OK);
+        ASSERT_EQ(FT_Open(static_cast<int>(UsbConverterCount()), &handle_), FT_OK);
     }
-    void TearDown() override { EXPECT_EQ(FT_Close(handle), FT_OK); }
+    void TearDown() override { EXPECT_EQ(FT_Close(handle_), FT_OK); }
 
-    PseudoTerminal pty;
-    PortsInEnvironment ports{{pty.slavePath()}};
-    FT_HANDLE handle = nullptr;
+    PseudoTerminal pty_;
+    PortsInEnvironment ports_{{pty_.SlavePath()}};
+    FT_HANDLE handle_ = nullptr;
 };
 
 TEST_F(OpenHandle, MissingPointersAreRefused)
 {
     uint8_t bytes[2] = {1, 2};
     uint32_t moved = 0;
-    EXPECT_EQ(FT_Read(handle, nullptr, 1, &moved), FT_INVALID_PARAMETER);
-    EXPECT_EQ(FT_Read(handle, bytes, 1, nullptr), FT_INVALID_PARAMETER);
-    EXPECT_EQ(FT_Write(handle, nullptr, 1, &moved), FT_INVALID_PARAMETER);
-    EXPECT_EQ(FT_Write(handle, bytes, 1, nullptr), FT_INVALID_PARAMETER);
+    EXPECT_EQ(FT_Read(handle_, nullptr, 1, &moved), FT_INVALID_PARAMETER);
+    EXPECT_EQ(FT_Read(handle_, bytes, 1, nullptr), FT_INVALID_PARAMETER);
+    EXPECT_EQ(FT_Write(handle_, nullptr, 1, &moved), FT_INVALID_PARAMETER);
+    EXPECT_EQ(FT_Write(handle_, bytes, 1, nullptr), FT_INVALID_PARAMETER);
     EXPECT_EQ(FT_Open(0, nullptr), FT_INVALID_PARAMETER);
-    EXPECT_EQ(pty.receive(1, std::chrono::milliseconds(50)), "");
+    EXPECT_EQ(pty_.Receive(1, std::chrono::milliseconds(50)), "");
 }
 
 TEST_F(OpenHandle, UndefinedCodesAreRefused)
 {
-    EXPECT_EQ(FT_SetDataCharacteristics(handle, 6, FT_STOP_BITS_1, FT_PARITY_NONE),
+    EXPECT_EQ(FT_SetDataCharacteristics(handle_, 6, FT_STOP_BITS_1, FT_PARITY_NONE),
               FT_INVALID_PARAMETER);
-    EXPECT_EQ(FT_SetDataCharacteristics(handle, FT_BITS_8, 1, FT_PARITY_NONE),
+    EXPECT_EQ(FT_SetDataCharacteristics(handle_, FT_BITS_8, 1, FT_PARITY_NONE),
               FT_INVALID_PARAMETER);
-    EXPECT_EQ(FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, 5),
+    EXPECT_EQ(FT_SetDataCharacteristics(handle_, FT_BITS_8, FT_STOP_BITS_1, 5),
               FT_INVALID_PARAMETER);
-    EXPECT_EQ(FT_Purge(handle, 4), FT_INVALID_PARAMETER);
-    EXPECT_EQ(FT_SetLatencyTimer(handle, 0), FT_INVALID_PARAMETER);
+    EXPECT_EQ(FT_Purge(handle_, 4), FT_INVALID_PARAMETER);
+    EXPECT_EQ(FT_SetLatencyTimer(handle_, 0), FT_INVALID_PARAMETER);
     for (const uint32_t baud : {0u, 12345u, 250000u, 4000001u})
-        EXPECT_EQ(FT_SetBaudRate(handle, baud), FT_INVALID_BAUD_RATE) << baud;
+        EXPECT_EQ(FT_SetBaudRate(handle_, baud), FT_INVALID_BAUD_RATE) << baud;
 }
 
 TEST_F(OpenHandle, ZeroBytesMoveNothing)
 {
     uint8_t byte = 0;
     uint32_t moved = 99;
-    EXPECT_EQ(FT_Read(handle, &byte, 0, &moved), FT_OK);
+    EXPECT_EQ(FT_Read(handle_, &byte, 0, &moved), FT_OK);
     EXPECT_EQ(moved, 0u);
     moved = 99;
-    EXPECT_EQ(FT_Write(handle, &byte, 0, &moved), FT_OK);
+    EXPECT_EQ(FT_Write(handle_, &byte, 0, &moved), FT_OK);
     EXPECT_EQ(moved, 0u);
 }
 

@@ -24,76 +24,76 @@ namespace {
 
 TEST(LatencyTimerPath, OnlyCanonicalTtyUsbNamesHaveOne)
 {
-    EXPECT_EQ(latencyTimerPath("/dev/ttyUSB0"),
+    EXPECT_EQ(LatencyTimerPath("/dev/ttyUSB0"),
               std::optional<std::string>("/sys/bus/usb-serial/devices/ttyUSB0/latency_timer"));
-    EXPECT_EQ(latencyTimerPath("/dev/ttyUSB17"),
+    EXPECT_EQ(LatencyTimerPath("/dev/ttyUSB17"),
               std::optional<std::string>("/sys/bus/usb-serial/devices/ttyUSB17/latency_timer"));
     for (const char *path :
          {"ttyUSB0", "ttyUSB0/../x", "/dev/ttyUSB0/../x", "/dev/ttyUSB0/", "/dev/ttyUSB",
           "/dev/ttyUSB1a", "/dev/ttyUSB-1", "/dev/ttyUSB 1", "/dev/ttyUSB1234567", "/dev/ttyACM0",
           "/dev/pts/3", "/tmp/dev/ttyUSB0", "/dev//ttyUSB0", ""}) {
-        EXPECT_EQ(latencyTimerPath(path), std::nullopt) << path;
+        EXPECT_EQ(LatencyTimerPath(path), std::nullopt) << path;
     }
 }
 
 class LatencyTimerAttribute : public ::testing::Test {
 protected:
-    void TearDown() override { std::remove(path.c_str()); }
+    void TearDown() override { std::remove(path_.c_str()); }
 
-    void holding(const std::string &value) { std::ofstream(path) << value; }
-    std::string held() const
+    void Holding(const std::string &value) { std::ofstream(path_) << value; }
+    std::string Held() const
     {
-        std::ifstream file(path);
+        std::ifstream file(path_);
         return std::string(std::istreambuf_iterator<char>(file), {});
     }
 
-    const std::string path = ::testing::TempDir() + "tq735_latency_timer_" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string path_ = ::testing::TempDir() + "tq735_latency_timer_" +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name();
 };
 
 TEST_F(LatencyTimerAttribute, IsWrittenWhenItHoldsAnotherValue)
 {
-    holding("16\n");
-    EXPECT_EQ(setLatencyTimerAt(path, 2), FT_OK);
-    EXPECT_EQ(held(), "2\n");
+    Holding("16\n");
+    EXPECT_EQ(SetLatencyTimerAt(path_, 2), FT_OK);
+    EXPECT_EQ(Held(), "2\n");
 }
 
 TEST_F(LatencyTimerAttribute, IsLeftAloneWhenItHoldsTheValue)
 {
-    holding("2"); // as a udev rule leaves it, and without a newline
-    EXPECT_EQ(setLatencyTimerAt(path, 2), FT_OK);
-    EXPECT_EQ(held(), "2");
+    Holding("2"); // as a udev rule leaves it, and without a newline
+    EXPECT_EQ(SetLatencyTimerAt(path_, 2), FT_OK);
+    EXPECT_EQ(Held(), "2");
 }
 
 TEST_F(LatencyTimerAttribute, MissingIsNoFailureAndStaysMissing)
 {
-    EXPECT_EQ(setLatencyTimerAt(path, 2), FT_OK);
-    EXPECT_FALSE(std::ifstream(path).is_open());
+    EXPECT_EQ(SetLatencyTimerAt(path_, 2), FT_OK);
+    EXPECT_FALSE(std::ifstream(path_).is_open());
 }
 
 // sysfs refuses writes to a read-only attribute even to root, as it refuses
 // latency_timer to a user without the udev rule.
 TEST_F(LatencyTimerAttribute, OneThisUserMayNotWriteIsNoFailure)
 {
-    const std::string readOnly = "/sys/devices/system/cpu/possible";
-    ASSERT_TRUE(std::ifstream(readOnly).is_open()) << "no read-only sysfs attribute to try";
-    ASSERT_FALSE(std::ofstream(readOnly).is_open()) << "this user may write " << readOnly;
-    EXPECT_EQ(setLatencyTimerAt(readOnly, 2), FT_OK);
+    const std::string read_only = "/sys/devices/system/cpu/possible";
+    ASSERT_TRUE(std::ifstream(read_only).is_open()) << "no read-only sysfs attribute to try";
+    ASSERT_FALSE(std::ofstream(read_only).is_open()) << "this user may write " << read_only;
+    EXPECT_EQ(SetLatencyTimerAt(read_only, 2), FT_OK);
 }
 
 TEST_F(LatencyTimerAttribute, OneThatCannotBeWrittenForOtherReasonsFails)
 {
-    EXPECT_EQ(setLatencyTimerAt(::testing::TempDir(), 2), FT_IO_ERROR) << "a directory";
+    EXPECT_EQ(SetLatencyTimerAt(::testing::TempDir(), 2), FT_IO_ERROR) << "a directory";
 }
 
 TEST(PortList, SplitsAtColonsAndSkipsEmptyEntries)
 {
     using Paths = std::vector<std::string>;
-    EXPECT_EQ(splitPortList(""), Paths{});
-    EXPECT_EQ(splitPortList(":::"), Paths{});
-    EXPECT_EQ(splitPortList("/dev/pts/1"), Paths{"/dev/pts/1"});
-    EXPECT_EQ(splitPortList("/dev/pts/1:/dev/ttyUSB0"), (Paths{"/dev/pts/1", "/dev/ttyUSB0"}));
-    EXPECT_EQ(splitPortList(":a::b:"), (Paths{"a", "b"}));
+    EXPECT_EQ(SplitPortList(""), Paths{});
+    EXPECT_EQ(SplitPortList(":::"), Paths{});
+    EXPECT_EQ(SplitPortList("/dev/pts/1"), Paths{"/dev/pts/1"});
+    EXPECT_EQ(SplitPortList("/dev/pts/1:/dev/ttyUSB0"), (Paths{"/dev/pts/1", "/dev/ttyUSB0"}));
+    EXPECT_EQ(SplitPortList(":a::b:"), (Paths{"a", "b"}));
 }
 
 // A network port's address keeps its colons; the list still splits around it.
@@ -113,18 +113,18 @@ TEST(PortList, NetworkPortsKeepTheirColons)
         {"a:tcp://h:1:", {"a", "tcp://h:1"}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(splitPortList(c.list), c.ports) << c.list;
+        EXPECT_EQ(SplitPortList(c.list), c.ports) << c.list;
 }
 
 TEST(PortList, JoinsWhatReadsBackAsItself)
 {
     using Paths = std::vector<std::string>;
     const Paths ports = {"/dev/pts/1", "rfc2217://[::1]:2000", "tcp://host:23"};
-    const auto list = joinPortList(ports);
+    const auto list = JoinPortList(ports);
     ASSERT_TRUE(list.has_value());
-    EXPECT_EQ(splitPortList(*list), ports);
+    EXPECT_EQ(SplitPortList(*list), ports);
     for (const Paths &unwritable : {Paths{"/tmp/a:b"}, Paths{""}, Paths{"rfc2217://h:1:2"}})
-        EXPECT_FALSE(joinPortList(unwritable).has_value()) << unwritable[0];
+        EXPECT_FALSE(JoinPortList(unwritable).has_value()) << unwritable[0];
 }
 
 TEST(NetworkAddress, ReadsHostAndPortOfEachScheme)
@@ -133,9 +133,11 @@ TEST(NetworkAddress, ReadsHostAndPortOfEachScheme)
         const char *name;
         std::optional<NetworkAddress> address;
     } cases[] = {
-        {"rfc2217://127.0.0.1:2000", NetworkAddress{NetworkProtocol::Rfc2217, "127.0.0.1", "2000"}},
-        {"tcp://bench-3.lab:65535", NetworkAddress{NetworkProtocol::RawTcp, "bench-3.lab", "65535"}},
-        {"rfc2217://[::1]:1", NetworkAddress{NetworkProtocol::Rfc2217, "::1", "1"}},
+        {"rfc2217://127.0.0.1:2000",
+         NetworkAddress{NetworkProtocol::kRfc2217, "127.0.0.1", "2000"}},
+        {"tcp://bench-3.lab:65535",
+         NetworkAddress{NetworkProtocol::kRawTcp, "bench-3.lab", "65535"}},
+        {"rfc2217://[::1]:1", NetworkAddress{NetworkProtocol::kRfc2217, "::1", "1"}},
         {"rfc2217://host:0", std::nullopt},
         {"rfc2217://host:65536", std::nullopt},
         {"rfc2217://host:99999999999999999999", std::nullopt},
@@ -151,7 +153,7 @@ TEST(NetworkAddress, ReadsHostAndPortOfEachScheme)
         {"telnet://h:1", std::nullopt},
     };
     for (const auto &c : cases) {
-        const auto parsed = parseNetworkAddress(c.name);
+        const auto parsed = ParseNetworkAddress(c.name);
         ASSERT_EQ(parsed.has_value(), c.address.has_value()) << c.name;
         if (parsed) {
             EXPECT_EQ(parsed->protocol, c.address->protocol) << c.name;
@@ -172,7 +174,7 @@ TEST(PortProblem, NamesWhyASerialPortDidNotOpen)
         {"tcp://host", "not a network address of the form rfc2217://HOST:PORT or tcp://HOST:PORT"},
     };
     for (const auto &c : cases) {
-        const OpenedPort opened = openNamedPort(c.name);
+        const OpenedPort opened = OpenNamedPort(c.name);
         EXPECT_EQ(opened.port, nullptr) << c.name;
         EXPECT_EQ(opened.problem, c.problem) << c.name;
     }
@@ -182,21 +184,21 @@ TEST(LineFormat, ReadsTheD2xxCodes)
 {
     struct Case {
         uint8_t word, stop, parity;
-        unsigned dataBits, stopBits;
+        unsigned data_bits, stop_bits;
         Parity expected;
     };
-    for (const Case &c : {Case{8, 0, 0, 8, 1, Parity::None}, Case{7, 2, 1, 7, 2, Parity::Odd},
-                          Case{8, 0, 2, 8, 1, Parity::Even}, Case{8, 2, 3, 8, 2, Parity::Mark},
-                          Case{7, 0, 4, 7, 1, Parity::Space}}) {
-        const auto format = lineFormatFromD2xx(c.word, c.stop, c.parity);
+    for (const Case &c : {Case{8, 0, 0, 8, 1, Parity::kNone}, Case{7, 2, 1, 7, 2, Parity::kOdd},
+                          Case{8, 0, 2, 8, 1, Parity::kEven}, Case{8, 2, 3, 8, 2, Parity::kMark},
+                          Case{7, 0, 4, 7, 1, Parity::kSpace}}) {
+        const auto format = LineFormatFromD2xx(c.word, c.stop, c.parity);
         ASSERT_TRUE(format);
-        EXPECT_EQ(format->dataBits, c.dataBits);
-        EXPECT_EQ(format->stopBits, c.stopBits);
+        EXPECT_EQ(format->data_bits, c.data_bits);
+        EXPECT_EQ(format->stop_bits, c.stop_bits);
         EXPECT_EQ(format->parity, c.expected);
     }
     for (const auto &[word, stop, parity] : std::vector<std::tuple<int, int, int>>{
              {5, 0, 0}, {6, 0, 0}, {9, 0, 0}, {8, 1, 0}, {8, 3, 0}, {8, 0, 5}, {8, 0, 255}}) {
-        EXPECT_EQ(lineFormatFromD2xx(static_cast<uint8_t>(word), static_cast<uint8_t>(stop),
+        EXPECT_EQ(LineFormatFromD2xx(static_cast<uint8_t>(word), static_cast<uint8_t>(stop),
                                      static_cast<uint8_t>(parity)),
                   std::nullopt)
             << word << ' ' << stop << ' ' << parity;
@@ -210,14 +212,14 @@ TEST(LineFormat, BecomesTermiosFlags)
         tcflag_t flags; // of CSIZE | CSTOPB | PARENB | PARODD | CMSPAR
     };
     const tcflag_t mask = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
-    for (const Case &c : {Case{{8, 1, Parity::None}, CS8},
-                          Case{{7, 2, Parity::Even}, CS7 | CSTOPB | PARENB},
-                          Case{{8, 1, Parity::Odd}, CS8 | PARENB | PARODD},
-                          Case{{8, 1, Parity::Mark}, CS8 | PARENB | CMSPAR | PARODD},
-                          Case{{7, 1, Parity::Space}, CS7 | PARENB | CMSPAR}}) {
+    for (const Case &c :
+         {Case{{8, 1, Parity::kNone}, CS8}, Case{{7, 2, Parity::kEven}, CS7 | CSTOPB | PARENB},
+          Case{{8, 1, Parity::kOdd}, CS8 | PARENB | PARODD},
+          Case{{8, 1, Parity::kMark}, CS8 | PARENB | CMSPAR | PARODD},
+          Case{{7, 1, Parity::kSpace}, CS7 | PARENB | CMSPAR}}) {
         termios attributes{};
         attributes.c_cflag = mask | CLOCAL | CREAD; // every flag set before
-        applyLineFormat(attributes, c.format);
+        ApplyLineFormat(attributes, c.format);
         EXPECT_EQ(attributes.c_cflag & mask, c.flags);
         EXPECT_EQ(attributes.c_cflag & (CLOCAL | CREAD), tcflag_t{CLOCAL | CREAD});
     }
@@ -225,86 +227,86 @@ TEST(LineFormat, BecomesTermiosFlags)
 
 TEST(TermiosSpeed, KnowsTheStandardRatesOnly)
 {
-    EXPECT_EQ(termiosSpeed(300), std::optional<speed_t>(B300));
-    EXPECT_EQ(termiosSpeed(38400), std::optional<speed_t>(B38400));
-    EXPECT_EQ(termiosSpeed(115200), std::optional<speed_t>(B115200));
-    EXPECT_EQ(termiosSpeed(3000000), std::optional<speed_t>(B3000000));
+    EXPECT_EQ(TermiosSpeed(300), std::optional<speed_t>(B300));
+    EXPECT_EQ(TermiosSpeed(38400), std::optional<speed_t>(B38400));
+    EXPECT_EQ(TermiosSpeed(115200), std::optional<speed_t>(B115200));
+    EXPECT_EQ(TermiosSpeed(3000000), std::optional<speed_t>(B3000000));
     for (const uint32_t baud : {0u, 1u, 38401u, 250000u, 4000001u, UINT32_MAX})
-        EXPECT_EQ(termiosSpeed(baud), std::nullopt) << baud;
+        EXPECT_EQ(TermiosSpeed(baud), std::nullopt) << baud;
 }
 
 TEST(Deadline, ZeroMeansNone)
 {
-    const Deadline none = Deadline::in(0);
-    EXPECT_FALSE(none.expired());
-    EXPECT_EQ(none.remainingMs(), std::nullopt);
-    EXPECT_EQ(none.pollTimeout(), -1);
+    const Deadline none = Deadline::In(0);
+    EXPECT_FALSE(none.Expired());
+    EXPECT_EQ(none.RemainingMs(), std::nullopt);
+    EXPECT_EQ(none.PollTimeout(), -1);
 }
 
 TEST(Deadline, CountsDownInMilliseconds)
 {
-    const Deadline soon = Deadline::in(50);
-    EXPECT_FALSE(soon.expired());
-    ASSERT_TRUE(soon.remainingMs());
-    EXPECT_GT(*soon.remainingMs(), 0u);
-    EXPECT_LE(*soon.remainingMs(), 50u);
-    EXPECT_GT(soon.pollTimeout(), 0);
+    const Deadline soon = Deadline::In(50);
+    EXPECT_FALSE(soon.Expired());
+    ASSERT_TRUE(soon.RemainingMs());
+    EXPECT_GT(*soon.RemainingMs(), 0u);
+    EXPECT_LE(*soon.RemainingMs(), 50u);
+    EXPECT_GT(soon.PollTimeout(), 0);
 
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_TRUE(soon.expired());
-    EXPECT_EQ(soon.remainingMs(), std::optional<uint64_t>(0));
-    EXPECT_EQ(soon.pollTimeout(), 0);
+    EXPECT_TRUE(soon.Expired());
+    EXPECT_EQ(soon.RemainingMs(), std::optional<uint64_t>(0));
+    EXPECT_EQ(soon.PollTimeout(), 0);
 }
 
 TEST(ReceiveQueue, HandsOutRefilledBytesInOrderAcrossTakes)
 {
     ReceiveQueue queue;
     uint8_t out[8] = {};
-    EXPECT_TRUE(queue.empty());
-    EXPECT_EQ(queue.take(out, sizeof out), 0u);
+    EXPECT_TRUE(queue.Empty());
+    EXPECT_EQ(queue.Take(out, sizeof out), 0u);
 
     const uint8_t arrived[] = {1, 2, 3, 4, 5};
-    std::copy(std::begin(arrived), std::end(arrived), queue.refillSpace());
-    queue.refilled(sizeof arrived);
-    EXPECT_EQ(queue.take(out, 2), 2u);
-    EXPECT_EQ(queue.take(out + 2, 1), 1u);
-    EXPECT_FALSE(queue.empty());
-    EXPECT_EQ(queue.take(out + 3, 5), 2u) << "only what is queued";
-    EXPECT_TRUE(queue.empty());
+    std::copy(std::begin(arrived), std::end(arrived), queue.RefillSpace());
+    queue.Refilled(sizeof arrived);
+    EXPECT_EQ(queue.Take(out, 2), 2u);
+    EXPECT_EQ(queue.Take(out + 2, 1), 1u);
+    EXPECT_FALSE(queue.Empty());
+    EXPECT_EQ(queue.Take(out + 3, 5), 2u) << "only what is queued";
+    EXPECT_TRUE(queue.Empty());
     EXPECT_EQ(std::vector<uint8_t>(out, out + 5), std::vector<uint8_t>(arrived, arrived + 5));
 
-    queue.refillSpace()[0] = 9;
-    queue.refilled(1);
-    EXPECT_EQ(queue.take(out, 8), 1u);
+    queue.RefillSpace()[0] = 9;
+    queue.Refilled(1);
+    EXPECT_EQ(queue.Take(out, 8), 1u);
     EXPECT_EQ(out[0], 9);
 }
 
 TEST(ReceiveQueue, ClearDropsWhatWasQueued)
 {
     ReceiveQueue queue;
-    queue.refillSpace();
-    queue.refilled(100);
+    queue.RefillSpace();
+    queue.Refilled(100);
     uint8_t out[1];
-    ASSERT_EQ(queue.take(out, 1), 1u);
-    queue.clear();
-    EXPECT_TRUE(queue.empty());
-    EXPECT_EQ(queue.take(out, 1), 0u);
+    ASSERT_EQ(queue.Take(out, 1), 1u);
+    queue.Clear();
+    EXPECT_TRUE(queue.Empty());
+    EXPECT_EQ(queue.Take(out, 1), 0u);
 }
 
 TEST(ReceiveQueue, NeverHoldsMoreThanItsCapacity)
 {
     ReceiveQueue queue;
-    queue.refillSpace();
-    queue.refilled(ReceiveQueue::kCapacity + 10);
+    queue.RefillSpace();
+    queue.Refilled(ReceiveQueue::kCapacity + 10);
     std::vector<uint8_t> out(ReceiveQueue::kCapacity + 10);
-    EXPECT_EQ(queue.take(out.data(), out.size()), ReceiveQueue::kCapacity);
+    EXPECT_EQ(queue.Take(out.data(), out.size()), ReceiveQueue::kCapacity);
 }
 
 TEST(UsbConverters, IndexPastTheLastOneOpensNothing)
 {
-    const size_t count = countUsbConverters();
-    EXPECT_EQ(openUsbConverter(count), nullptr);
-    EXPECT_EQ(openUsbConverter(count + 1000), nullptr);
+    const size_t count = CountUsbConverters();
+    EXPECT_EQ(OpenUsbConverter(count), nullptr);
+    EXPECT_EQ(OpenUsbConverter(count + 1000), nullptr);
 }
 
 } // namespace

@@ -12,22 +12,22 @@ using namespace telnet;
 using Bytes = std::vector<uint8_t>;
 
 // The data `codec` finds in `bytes`, fed in pieces of `piece` bytes.
-Bytes received(TelnetCodec &codec, const Bytes &bytes, size_t piece)
+Bytes Received(TelnetCodec &codec, const Bytes &bytes, size_t piece)
 {
     Bytes data;
     for (size_t at = 0; at < bytes.size(); at += piece) {
         const size_t size = std::min(piece, bytes.size() - at);
         Bytes out(size);
-        out.resize(codec.receive(bytes.data() + at, size, out.data()));
+        out.resize(codec.Receive(bytes.data() + at, size, out.data()));
         data.insert(data.end(), out.begin(), out.end());
     }
     return data;
 }
 
-Bytes takeQueued(TelnetCodec &codec)
+Bytes TakeQueued(TelnetCodec &codec)
 {
-    Bytes queued = codec.queued();
-    codec.dropSent(queued.size());
+    Bytes queued = codec.Queued();
+    codec.DropSent(queued.size());
     return queued;
 }
 
@@ -42,8 +42,16 @@ TEST(TelnetCodec, SeparatesDataFromCommandsInPiecesOfAnySize)
         {{1, kIac, 241 /* NOP */, 2}, {1, 2}},
         {{1, kIac, kSb, kComPortOption, 107, 0x30, kIac, kSe, 2}, {1, 2}},
         // A subnegotiation's doubled 0xFF and a long one are passed over whole.
-        {{kIac, kSb, kComPortOption, 101, kIac, kIac, kIac, kIac, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,
-          9, 9, 9, 9, 9, 9, 9, 9, kIac, kSe, 5},
+        {{kIac, kSb,  kComPortOption,
+          101,  kIac, kIac,
+          kIac, kIac, 9,
+          9,    9,    9,
+          9,    9,    9,
+          9,    9,    9,
+          9,    9,    9,
+          9,    9,    9,
+          9,    9,    kIac,
+          kSe,  5},
          {5}},
         // A command inside a subnegotiation ends it.
         {{kIac, kSb, 44, 1, kIac, kIac, kIac, 241, 6}, {6}},
@@ -52,7 +60,7 @@ TEST(TelnetCodec, SeparatesDataFromCommandsInPiecesOfAnySize)
     for (const auto &c : cases) {
         for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, c.wire.size()}) {
             TelnetCodec codec;
-            EXPECT_EQ(received(codec, c.wire, piece), c.data) << "pieces of " << piece;
+            EXPECT_EQ(Received(codec, c.wire, piece), c.data) << "pieces of " << piece;
         }
     }
 }
@@ -60,26 +68,26 @@ TEST(TelnetCodec, SeparatesDataFromCommandsInPiecesOfAnySize)
 TEST(TelnetCodec, OffersItsOptionsAndTakesTheServersConsent)
 {
     TelnetCodec codec;
-    codec.startNegotiation();
-    EXPECT_EQ(takeQueued(codec), (Bytes{kIac, kWill, kBinary, kIac, kWill, kSuppressGoAhead, kIac,
-                                        kWill, kComPortOption, kIac, kDo, kBinary, kIac, kDo,
-                                        kSuppressGoAhead}));
-    EXPECT_FALSE(codec.comPortAccepted());
-    received(codec,
+    codec.StartNegotiation();
+    EXPECT_EQ(TakeQueued(codec),
+              (Bytes{kIac, kWill, kBinary, kIac, kWill, kSuppressGoAhead, kIac, kWill,
+                     kComPortOption, kIac, kDo, kBinary, kIac, kDo, kSuppressGoAhead}));
+    EXPECT_FALSE(codec.ComPortAccepted());
+    Received(codec,
              {kIac, kDo, kBinary, kIac, kDo, kComPortOption, kIac, kWill, kBinary, kIac, kWill,
               kSuppressGoAhead, kIac, kDo, kSuppressGoAhead},
              1);
-    EXPECT_TRUE(codec.comPortAccepted());
-    EXPECT_TRUE(codec.queued().empty()) << "answers to our own offers are not answered again";
+    EXPECT_TRUE(codec.ComPortAccepted());
+    EXPECT_TRUE(codec.Queued().empty()) << "answers to our own offers are not answered again";
 }
 
 TEST(TelnetCodec, ARefusedComPortControlIsSeen)
 {
     TelnetCodec codec;
-    codec.startNegotiation();
-    received(codec, {kIac, kDont, kComPortOption}, 3);
-    EXPECT_TRUE(codec.comPortRefused());
-    EXPECT_FALSE(codec.comPortAccepted());
+    codec.StartNegotiation();
+    Received(codec, {kIac, kDont, kComPortOption}, 3);
+    EXPECT_TRUE(codec.ComPortRefused());
+    EXPECT_FALSE(codec.ComPortAccepted());
 }
 
 TEST(TelnetCodec, RefusesEveryOtherOptionOnceOnEachSide)
@@ -95,17 +103,17 @@ TEST(TelnetCodec, RefusesEveryOtherOptionOnceOnEachSide)
     };
     for (const auto &c : cases) {
         TelnetCodec codec;
-        received(codec, {kIac, c.verb, 1, kIac, c.verb, 1, kIac, c.verb, 1}, 2);
-        EXPECT_EQ(takeQueued(codec), c.answer) << int(c.verb);
+        Received(codec, {kIac, c.verb, 1, kIac, c.verb, 1, kIac, c.verb, 1}, 2);
+        EXPECT_EQ(TakeQueued(codec), c.answer) << int(c.verb);
     }
 }
 
 TEST(TelnetCodec, AnswersTheServersOwnOffersOfWhatItAccepts)
 {
     TelnetCodec codec;
-    received(codec, {kIac, kDo, kBinary, kIac, kWill, kSuppressGoAhead, kIac, kDont, kBinary}, 4);
-    EXPECT_EQ(takeQueued(codec), (Bytes{kIac, kWill, kBinary, kIac, kDo, kSuppressGoAhead, kIac,
-                                        kWont, kBinary}));
+    Received(codec, {kIac, kDo, kBinary, kIac, kWill, kSuppressGoAhead, kIac, kDont, kBinary}, 4);
+    EXPECT_EQ(TakeQueued(codec),
+              (Bytes{kIac, kWill, kBinary, kIac, kDo, kSuppressGoAhead, kIac, kWont, kBinary}));
 }
 
 TEST(TelnetCodec, AServerThatNeverReadsItsAnswersOverflowsTheQueueNotMemory)
@@ -114,22 +122,22 @@ TEST(TelnetCodec, AServerThatNeverReadsItsAnswersOverflowsTheQueueNotMemory)
     Bytes toggles;
     for (int i = 0; i < 2000; ++i)
         toggles.insert(toggles.end(), {kIac, kDo, kBinary, kIac, kDont, kBinary});
-    received(codec, toggles, toggles.size());
-    EXPECT_TRUE(codec.overflowed());
-    EXPECT_LE(codec.queued().size(), TelnetCodec::kMaxQueued);
+    Received(codec, toggles, toggles.size());
+    EXPECT_TRUE(codec.Overflowed());
+    EXPECT_LE(codec.Queued().size(), TelnetCodec::kMaxQueued);
 }
 
 TEST(TelnetCodec, EscapesEach0xFFOfTheLineAndOfARequest)
 {
     const Bytes data = {0xff, 1, 0xff, 0xff};
     Bytes out(2 * data.size());
-    out.resize(TelnetCodec::escape(data.data(), data.size(), out.data()));
+    out.resize(TelnetCodec::Escape(data.data(), data.size(), out.data()));
     EXPECT_EQ(out, (Bytes{0xff, 0xff, 1, 0xff, 0xff, 0xff, 0xff}));
 
     TelnetCodec codec;
-    codec.requestBaudRate(0x00ff2580);
-    codec.request(kPurgeData, kPurgeBoth);
-    EXPECT_EQ(takeQueued(codec),
+    codec.RequestBaudRate(0x00ff2580);
+    codec.Request(kPurgeData, kPurgeBoth);
+    EXPECT_EQ(TakeQueued(codec),
               (Bytes{kIac, kSb, kComPortOption, kSetBaudRate, 0x00, 0xff, 0xff, 0x25, 0x80, kIac,
                      kSe, kIac, kSb, kComPortOption, kPurgeData, kPurgeBoth, kIac, kSe}));
 }

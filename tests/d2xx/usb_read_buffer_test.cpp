@@ -12,20 +12,20 @@
 
 namespace {
 
-int g_transfers = 0;
+int Transfers = 0;
 // One USB packet as the chip sends it: two modem status bytes, then data.
-std::vector<unsigned char> g_packet;
+std::vector<unsigned char> Packet;
 
 } // namespace
 
 extern "C" int libusb_bulk_transfer(libusb_device_handle *, unsigned char, unsigned char *data,
                                     int length, int *transferred, unsigned int)
 {
-    ++g_transfers;
-    const int count = std::min<int>(length, static_cast<int>(g_packet.size()));
-    std::memcpy(data, g_packet.data(), static_cast<size_t>(count));
+    ++Transfers;
+    const int count = std::min<int>(length, static_cast<int>(Packet.size()));
+    std::memcpy(data, Packet.data(), static_cast<size_t>(count));
     *transferred = count;
-    g_packet = {0x01, 0x60}; // the next packet: status only, no data
+    Packet = {0x01, 0x60}; // the next packet: status only, no data
     return 0;
 }
 
@@ -43,9 +43,9 @@ TEST(UsbReadBuffer, OneByteReadsOfBufferedBytesMakeNoTransfer)
 
     const std::vector<unsigned char> reply = {0xC0, 0x0C, 0x06, 0x00, 0x19,
                                               0x1A, 0x1B, 0x1C, 0x00, 0x5A};
-    g_packet = {0x01, 0x60};
-    g_packet.insert(g_packet.end(), reply.begin(), reply.end());
-    g_transfers = 0;
+    Packet = {0x01, 0x60};
+    Packet.insert(Packet.end(), reply.begin(), reply.end());
+    Transfers = 0;
 
     std::vector<unsigned char> served;
     for (size_t i = 0; i < reply.size(); ++i) {
@@ -54,11 +54,11 @@ TEST(UsbReadBuffer, OneByteReadsOfBufferedBytesMakeNoTransfer)
         served.push_back(byte);
     }
     EXPECT_EQ(served, reply);
-    EXPECT_EQ(g_transfers, 1) << "the first byte's transfer brought all ten";
+    EXPECT_EQ(Transfers, 1) << "the first byte's transfer brought all ten";
 
     unsigned char byte = 0;
     EXPECT_EQ(ftdi_read_data(ftdi, &byte, 1), 0) << "the buffer is empty: a transfer, no data";
-    EXPECT_EQ(g_transfers, 2);
+    EXPECT_EQ(Transfers, 2);
 
     ftdi->usb_dev = nullptr; // nothing to close
     ftdi_free(ftdi);

@@ -32,22 +32,22 @@ protected:
     // Opens a board whose answers the test may change afterwards.
     void OpenBoard(std::map<uint8_t, Bytes> answers = {})
     {
-        replies = std::move(answers);
-        AddBoardReplying(&replies);
+        replies_ = std::move(answers);
+        AddBoardReplying(&replies_);
         ASSERT_TRUE(TQ735_OpenDevice());
-        driver().calls.clear();
+        Driver().calls.clear();
         Pause();
     }
 
     // A moment passes, as between two clicks: the line has long been quiet.
-    static void Pause() { driver().now_ms += 50; }
+    static void Pause() { Driver().now_ms += 50; }
 
     // Sets every output to a marker so that the test sees each one written.
     struct Outputs {
         int32_t v[5] = {77, 77, 77, 77, 77};
     };
 
-    std::map<uint8_t, Bytes> replies;
+    std::map<uint8_t, Bytes> replies_;
 };
 
 // One exported command function, called with fixed arguments.
@@ -66,19 +66,72 @@ void PrintTo(const CommandCase &c, std::ostream *os)
     *os << '"' << c.name << '"';
 }
 
-
 std::vector<CommandCase> CommandCases()
 {
     return {
-        {"SetOuts", [](int32_t *) { return TQ735_SetOuts(0x41); }, 6, "Set outs error: ", {0x41}, {0}, {}},
-        {"SetOutsKeepsTheLowByte", [](int32_t *) { return TQ735_SetOuts(261); }, 6, "Set outs error: ", {5}, {0}, {}},
-        {"GetOuts", [](int32_t *o) { return TQ735_GetOuts(&o[0]); }, 7, "Get outs error: ", {}, {0, 0xFF}, {255}},
-        {"SetFan", [](int32_t *) { return TQ735_SetFan(50, 45); }, 8, "Set fan error: ", {50, 45}, {0}, {}},
-        {"SetFanDropsHighBits", [](int32_t *) { return TQ735_SetFan(0x1C0, -1); }, 8, "Set fan error: ", {0xC0, 0xFF}, {0}, {}},
-        {"GetFan", [](int32_t *o) { return TQ735_GetFan(&o[0], &o[1]); }, 9, "Get fan error: ", {}, {0, 50, 45}, {50, 45}},
-        {"SetAlarm", [](int32_t *) { return TQ735_SetAlarm(55, 50); }, 10, "Set alarm error: ", {55, 50}, {0}, {}},
-        {"GetAlarm", [](int32_t *o) { return TQ735_GetAlarm(&o[0], &o[1]); }, 11, "Get alarm error: ", {}, {0, 55, 50}, {55, 50}},
-        {"GetTemp", [](int32_t *o) { return TQ735_GetTemp(&o[0], &o[1], &o[2], &o[3], &o[4]); }, 12, "Get temp. error: ", {}, {0, 21, 22, 200, 255, 0x83}, {21, 22, 200, 255, 0x83}},
+        {"SetOuts",
+         [](int32_t *) { return TQ735_SetOuts(0x41); },
+         6,
+         "Set outs error: ",
+         {0x41},
+         {0},
+         {}},
+        {"SetOutsKeepsTheLowByte",
+         [](int32_t *) { return TQ735_SetOuts(261); },
+         6,
+         "Set outs error: ",
+         {5},
+         {0},
+         {}},
+        {"GetOuts",
+         [](int32_t *o) { return TQ735_GetOuts(&o[0]); },
+         7,
+         "Get outs error: ",
+         {},
+         {0, 0xFF},
+         {255}},
+        {"SetFan",
+         [](int32_t *) { return TQ735_SetFan(50, 45); },
+         8,
+         "Set fan error: ",
+         {50, 45},
+         {0},
+         {}},
+        {"SetFanDropsHighBits",
+         [](int32_t *) { return TQ735_SetFan(0x1C0, -1); },
+         8,
+         "Set fan error: ",
+         {0xC0, 0xFF},
+         {0},
+         {}},
+        {"GetFan",
+         [](int32_t *o) { return TQ735_GetFan(&o[0], &o[1]); },
+         9,
+         "Get fan error: ",
+         {},
+         {0, 50, 45},
+         {50, 45}},
+        {"SetAlarm",
+         [](int32_t *) { return TQ735_SetAlarm(55, 50); },
+         10,
+         "Set alarm error: ",
+         {55, 50},
+         {0},
+         {}},
+        {"GetAlarm",
+         [](int32_t *o) { return TQ735_GetAlarm(&o[0], &o[1]); },
+         11,
+         "Get alarm error: ",
+         {},
+         {0, 55, 50},
+         {55, 50}},
+        {"GetTemp",
+         [](int32_t *o) { return TQ735_GetTemp(&o[0], &o[1], &o[2], &o[3], &o[4]); },
+         12,
+         "Get temp. error: ",
+         {},
+         {0, 21, 22, 200, 255, 0x83},
+         {21, 22, 200, 255, 0x83}},
     };
 }
 
@@ -91,7 +144,7 @@ TEST_P(DeviceCommand, SendsItsRequestAndDeliversTheReply)
     Outputs out;
     EXPECT_TRUE(c.call(out.v));
     EXPECT_EQ(LastError(), "");
-    const auto writes = driver().Writes(0);
+    const auto writes = Driver().Writes(0);
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0], Frame(c.code, c.request));
     EXPECT_EQ(std::vector<int32_t>(out.v, out.v + c.delivered.size()), c.delivered);
@@ -100,11 +153,11 @@ TEST_P(DeviceCommand, SendsItsRequestAndDeliversTheReply)
 TEST_P(DeviceCommand, WithNoBoardOpenSendsNothingAndReportsNotReady)
 {
     const auto &c = GetParam();
-    driver().AddConverter();
+    Driver().AddConverter();
     Outputs out;
     EXPECT_FALSE(c.call(out.v));
     EXPECT_EQ(LastError(), kNotReady);
-    EXPECT_TRUE(driver().calls.empty());
+    EXPECT_TRUE(Driver().calls.empty());
     for (size_t i = 0; i < c.delivered.size(); ++i)
         EXPECT_EQ(out.v[i], 0) << "output " << i;
 }
@@ -116,7 +169,7 @@ TEST_P(DeviceCommand, SilentBoardIsATransportFailureAndTheBoardStaysOpen)
     Outputs out;
     EXPECT_FALSE(c.call(out.v));
     EXPECT_EQ(LastError(), kNoResponse);
-    driver().converters[0].on_write = [&](ScriptedConverter &self, const Bytes &) {
+    Driver().converters[0].on_write = [&](ScriptedConverter &self, const Bytes &) {
         const Bytes reply = Frame(c.code, c.reply);
         self.rx.insert(self.rx.end(), reply.begin(), reply.end());
     };
@@ -159,7 +212,7 @@ TEST_F(DeviceTest, InfoHandsOutTheBoardsText)
     const char *text = nullptr;
     EXPECT_TRUE(TQ735_GetInfo(&text));
     EXPECT_STREQ(text, "TQ-735 test board");
-    EXPECT_EQ(driver().Writes(0).at(0), (Bytes{0xC0, 0x03, 0x00, 0xEB}));
+    EXPECT_EQ(Driver().Writes(0).at(0), (Bytes{0xC0, 0x03, 0x00, 0xEB}));
 }
 
 TEST_F(DeviceTest, InfoWithNoBoardOpenIsEmpty)
@@ -174,7 +227,7 @@ TEST_F(DeviceTest, InfoWithNoBoardOpenIsEmpty)
 TEST_F(DeviceTest, InfoThatFillsTheWholeBufferStillEnds)
 {
     OpenBoard();
-    replies[3] = Bytes(200, 'A');
+    replies_[3] = Bytes(200, 'A');
     const char *text = nullptr;
     EXPECT_TRUE(TQ735_GetInfo(&text));
     EXPECT_EQ(std::string(text), std::string(200, 'A'));
@@ -183,7 +236,7 @@ TEST_F(DeviceTest, InfoThatFillsTheWholeBufferStillEnds)
 TEST_F(DeviceTest, ReplyLongerThanTheBufferIsATransportFailure)
 {
     OpenBoard({{9, {0, 50, 45}}});
-    replies[3] = Bytes(255, 'A');
+    replies_[3] = Bytes(255, 'A');
     const char *text = nullptr;
     EXPECT_FALSE(TQ735_GetInfo(&text));
     EXPECT_EQ(LastError(), kNoResponse);
@@ -195,7 +248,7 @@ TEST_F(DeviceTest, ReplyLongerThanTheBufferIsATransportFailure)
 
 struct ReplyCase {
     const char *name;
-    Bytes reply;  // whole frame that answers a GetFan request
+    Bytes reply; // whole frame that answers a GetFan request
     bool ok;
     std::string text;
 };
@@ -205,14 +258,13 @@ void PrintTo(const ReplyCase &c, std::ostream *os)
     *os << '"' << c.name << '"';
 }
 
-
 class DeviceReply : public DeviceTest, public ::testing::WithParamInterface<ReplyCase> {};
 
 TEST_P(DeviceReply, TurnsCodeAndStatusIntoTheLastErrorText)
 {
     const auto &c = GetParam();
     OpenBoard();
-    driver().converters[0].on_write = [&](ScriptedConverter &self, const Bytes &) {
+    Driver().converters[0].on_write = [&](ScriptedConverter &self, const Bytes &) {
         self.rx.insert(self.rx.end(), c.reply.begin(), c.reply.end());
     };
     int32_t on = 0, off = 0;
@@ -251,7 +303,7 @@ protected:
     void AnswerGetFanWith(const Bytes &bytes)
     {
         OpenBoard();
-        driver().converters[0].on_write = [bytes](ScriptedConverter &self, const Bytes &) {
+        Driver().converters[0].on_write = [bytes](ScriptedConverter &self, const Bytes &) {
             self.rx.insert(self.rx.end(), bytes.begin(), bytes.end());
         };
     }
@@ -290,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, ReplyToAnotherCommand,
 TEST_F(DeviceTest, RefusedReplyStillDeliversWhatWasDecoded)
 {
     OpenBoard();
-    driver().converters[0].on_write = [](ScriptedConverter &self, const Bytes &) {
+    Driver().converters[0].on_write = [](ScriptedConverter &self, const Bytes &) {
         Bytes reply = Frame(9, {0, 60, 40});
         reply.back() ^= 0x01;
         self.rx.insert(self.rx.end(), reply.begin(), reply.end());
@@ -305,21 +357,21 @@ TEST_F(DeviceTest, RefusedReplyStillDeliversWhatWasDecoded)
 TEST_F(DeviceTest, ShortWriteIsATransportFailure)
 {
     OpenBoard({{6, {0}}});
-    driver().converters[0].short_write = 2;
+    Driver().converters[0].short_write = 2;
     EXPECT_FALSE(TQ735_SetOuts(1));
     EXPECT_EQ(LastError(), kNoResponse);
-    EXPECT_TRUE(driver().CallsNamed("FT_Read").empty());
+    EXPECT_TRUE(Driver().CallsNamed("FT_Read").empty());
 }
 
 TEST_F(DeviceTest, StrayFrameDoesNotAnswerTheNextRequest)
 {
     OpenBoard({{9, {0, 50, 45}}});
     const Bytes stray = Frame(9, {0, 1, 2});
-    driver().converters[0].rx.assign(stray.begin(), stray.end());
+    Driver().converters[0].rx.assign(stray.begin(), stray.end());
     int32_t on = 0, off = 0;
     EXPECT_TRUE(TQ735_GetFan(&on, &off));
     EXPECT_EQ(on, 50);
-    const auto calls = driver().calls;
+    const auto calls = Driver().calls;
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[0], (DriverCall{"FT_Purge", 0, {1}, {}}));
     EXPECT_EQ(calls[1].name, "FT_Write");
@@ -328,11 +380,11 @@ TEST_F(DeviceTest, StrayFrameDoesNotAnswerTheNextRequest)
 TEST_F(DeviceTest, FailedPurgeIsATransportFailure)
 {
     OpenBoard({{9, {0, 50, 45}}});
-    driver().converters[0].failing["FT_Purge"] = FT_IO_ERROR;
+    Driver().converters[0].failing["FT_Purge"] = FT_IO_ERROR;
     int32_t on = 0, off = 0;
     EXPECT_FALSE(TQ735_GetFan(&on, &off));
     EXPECT_EQ(LastError(), kNoResponse);
-    EXPECT_TRUE(driver().Writes(0).empty());
+    EXPECT_TRUE(Driver().Writes(0).empty());
 }
 
 // What is still on its way after a failed GetFan: a reply of the same code
@@ -379,7 +431,7 @@ class LateReply : public DeviceTest, public ::testing::WithParamInterface<LateRe
 TEST_P(LateReply, IsDrainedBeforeTheNextRequest)
 {
     OpenBoard({{9, {0, 50, 45}}});
-    auto &converter = driver().converters[0];
+    auto &converter = Driver().converters[0];
     // The board takes a moment to answer, so what was on its way comes first.
     converter.reply_delay_ms = 10;
     auto answer = converter.on_write;
@@ -417,7 +469,7 @@ TEST_P(DeviceCommand, LateReplyToATimedOutRequestNeverAnswersTheNext)
 {
     const auto &c = GetParam();
     OpenBoard();
-    auto &converter = driver().converters[0];
+    auto &converter = Driver().converters[0];
     // The first reply starts only after its byte time-out has run out.
     converter.on_write = [&](ScriptedConverter &self, const Bytes &) {
         Arrive(self, 300, Frame(c.code, c.reply));
@@ -436,7 +488,7 @@ TEST_P(DeviceCommand, CopyOfAReplyNeverAnswersTheNext)
 {
     const auto &c = GetParam();
     OpenBoard();
-    auto &converter = driver().converters[0];
+    auto &converter = Driver().converters[0];
     // A byte a millisecond, the copy right behind the reply, as a slow
     // line brings them.
     converter.on_write = [&](ScriptedConverter &self, const Bytes &) {
@@ -456,7 +508,7 @@ TEST_P(DeviceCommand, CopyOfAReplyNeverAnswersTheNext)
 TEST_F(DeviceTest, CopyOfAnErrorReplyNeverAnswersTheNextCommandWhateverItsCode)
 {
     OpenBoard();
-    auto &converter = driver().converters[0];
+    auto &converter = Driver().converters[0];
     // Code 0 answers any request: its copy would pass for the next one's.
     converter.on_write = [](ScriptedConverter &self, const Bytes &) {
         Bytes twice = Frame(0, {2});
@@ -488,8 +540,8 @@ void EchoEachRequest(ScriptedConverter &converter)
 TEST_P(DeviceCommand, ThroughAnEchoingLineTakesTheBoardsOwnReply)
 {
     const auto &c = GetParam();
-    replies = {{c.code, c.reply}};
-    EchoEachRequest(AddBoardReplying(&replies));
+    replies_ = {{c.code, c.reply}};
+    EchoEachRequest(AddBoardReplying(&replies_));
     ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
     Pause();
     Outputs out;
@@ -497,7 +549,7 @@ TEST_P(DeviceCommand, ThroughAnEchoingLineTakesTheBoardsOwnReply)
     EXPECT_EQ(std::vector<int32_t>(out.v, out.v + c.delivered.size()), c.delivered);
 
     // The echo is never the answer: a refusal after it is the board's word.
-    replies[c.code] = {4};
+    replies_[c.code] = {4};
     Pause();
     EXPECT_FALSE(c.call(out.v));
     EXPECT_EQ(LastError(), Refusal(c));
@@ -507,8 +559,8 @@ TEST_F(DeviceTest, EchoOfSetOutsZeroIsNotTheBoardsDone)
 {
     // The board's "done" to SetOuts(0) is the request itself, byte for byte.
     ASSERT_EQ(Frame(6, {0}), Frame(6, {0}));
-    replies = {{6, {0}}};
-    auto &converter = AddBoardReplying(&replies);
+    replies_ = {{6, {0}}};
+    auto &converter = AddBoardReplying(&replies_);
     EchoEachRequest(converter);
     ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
     Pause();
@@ -525,7 +577,7 @@ TEST_F(DeviceTest, OnALineThatDoesNotEchoADoneEqualToTheRequestIsTaken)
 {
     OpenBoard({{6, {0}}});
     EXPECT_TRUE(TQ735_SetOuts(0)) << LastError();
-    EXPECT_EQ(driver().Writes(0).size(), 1u);
+    EXPECT_EQ(Driver().Writes(0).size(), 1u);
 }
 
 TEST_F(DeviceTest, DeviceAnsweringTheIdentityWithTheRequestItselfIsNoEcho)
@@ -535,10 +587,10 @@ TEST_F(DeviceTest, DeviceAnsweringTheIdentityWithTheRequestItselfIsNoEcho)
     AddBoard([](uint8_t command, const Bytes &) { return Frame(command, {}); });
     AddBoardWithInfo("TQ-735 second");
     ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
-    EXPECT_EQ(driver().converters[0].is_open, false);
+    EXPECT_EQ(Driver().converters[0].is_open, false);
     Pause();
     EXPECT_TRUE(TQ735_SetOuts(0)) << LastError();
-    EXPECT_EQ(driver().Writes(1).size(), 2u);
+    EXPECT_EQ(Driver().Writes(1).size(), 2u);
 }
 
 TEST_F(DeviceTest, GoodExchangeLeavesNothingToDrain)
@@ -546,18 +598,18 @@ TEST_F(DeviceTest, GoodExchangeLeavesNothingToDrain)
     OpenBoard({{9, {0, 50, 45}}});
     int32_t on = -1, off = -1;
     ASSERT_TRUE(TQ735_GetFan(&on, &off));
-    driver().calls.clear();
+    Driver().calls.clear();
     Pause();
     ASSERT_TRUE(TQ735_GetFan(&on, &off));
-    ASSERT_FALSE(driver().calls.empty());
-    EXPECT_EQ(driver().calls[0].name, "FT_Purge");
-    EXPECT_EQ(driver().CallsNamed("FT_SetTimeouts").size(), 1u) << "only the reply's own";
+    ASSERT_FALSE(Driver().calls.empty());
+    EXPECT_EQ(Driver().calls[0].name, "FT_Purge");
+    EXPECT_EQ(Driver().CallsNamed("FT_SetTimeouts").size(), 1u) << "only the reply's own";
 }
 
 TEST_F(DeviceTest, DrainOfABabblingLineEndsWithinTheByteTimeout)
 {
     OpenBoard({{9, {0, 50, 45}}});
-    auto &converter = driver().converters[0];
+    auto &converter = Driver().converters[0];
     const auto answer = converter.on_write;
     converter.on_write = [](ScriptedConverter &self, const Bytes &) {
         Arrive(self, 1, Bytes(1000, 0x55), 1);
@@ -565,10 +617,10 @@ TEST_F(DeviceTest, DrainOfABabblingLineEndsWithinTheByteTimeout)
     int32_t on = -1, off = -1;
     EXPECT_FALSE(TQ735_GetFan(&on, &off));
 
-    const uint64_t start = driver().now_ms;
+    const uint64_t start = Driver().now_ms;
     uint64_t written_at = 0;
     converter.on_write = [&](ScriptedConverter &self, const Bytes &request) {
-        written_at = driver().now_ms;
+        written_at = Driver().now_ms;
         answer(self, request);
     };
     EXPECT_TRUE(TQ735_GetFan(&on, &off)) << LastError();
@@ -592,7 +644,8 @@ void PrintTo(const TrickleCase &c, std::ostream *os)
 std::vector<TrickleCase> TrickleCases()
 {
     return {
-        {"a_byte_every_150ms", [](ScriptedConverter &self) { Arrive(self, 150, Bytes(100, 0x55), 150); }},
+        {"a_byte_every_150ms",
+         [](ScriptedConverter &self) { Arrive(self, 150, Bytes(100, 0x55), 150); }},
         {"frames_of_another_command_every_100ms",
          [](ScriptedConverter &self) {
              for (uint64_t at = 100; at < 5000; at += 100)
@@ -607,15 +660,15 @@ TEST_P(Trickle, EndsTheReceiveOneSecondAfterTheRequest)
 {
     OpenBoard();
     uint64_t written_at = 0;
-    driver().converters[0].on_write = [&](ScriptedConverter &self, const Bytes &) {
-        written_at = driver().now_ms;
+    Driver().converters[0].on_write = [&](ScriptedConverter &self, const Bytes &) {
+        written_at = Driver().now_ms;
         GetParam().send(self);
     };
     int32_t on = -1, off = -1;
     EXPECT_FALSE(TQ735_GetFan(&on, &off));
     EXPECT_EQ(LastError(), kNoResponse);
-    EXPECT_LE(driver().now_ms - written_at, 1000u);
-    EXPECT_GE(driver().now_ms - written_at, 900u);
+    EXPECT_LE(Driver().now_ms - written_at, 1000u);
+    EXPECT_GE(Driver().now_ms - written_at, 900u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Trickle, ::testing::ValuesIn(TrickleCases()),
@@ -624,28 +677,28 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Trickle, ::testing::ValuesIn(TrickleCases()),
 TEST_F(DeviceTest, SlowReplyWithinTheLimitIsTaken)
 {
     OpenBoard();
-    driver().converters[0].on_write = [](ScriptedConverter &self, const Bytes &) {
+    Driver().converters[0].on_write = [](ScriptedConverter &self, const Bytes &) {
         // Each byte just within the byte time-out, the last at 950 ms.
         Arrive(self, 190, Frame(6, {0}), 190);
     };
     EXPECT_TRUE(TQ735_SetOuts(1)) << LastError();
-    for (const auto &call : driver().CallsNamed("FT_SetTimeouts"))
+    for (const auto &call : Driver().CallsNamed("FT_SetTimeouts"))
         EXPECT_EQ(call.args, (std::vector<uint64_t>{200, 200}));
 }
 
 TEST_F(DeviceTest, FailedDrainIsATransportFailure)
 {
     OpenBoard({{9, {0, 50, 45}}});
-    auto &converter = driver().converters[0];
+    auto &converter = Driver().converters[0];
     int32_t on = 0, off = 0;
     converter.failing["FT_Write"] = FT_IO_ERROR;
     EXPECT_FALSE(TQ735_GetFan(&on, &off));
     converter.failing.clear();
     converter.failing["FT_Read"] = FT_IO_ERROR;
-    driver().calls.clear();
+    Driver().calls.clear();
     EXPECT_FALSE(TQ735_GetFan(&on, &off));
     EXPECT_EQ(LastError(), kNoResponse);
-    EXPECT_TRUE(driver().Writes(0).empty());
+    EXPECT_TRUE(Driver().Writes(0).empty());
 }
 
 TEST_F(DeviceTest, OutputsWithoutAnAddressAreSkipped)
@@ -668,11 +721,11 @@ TEST_F(DeviceTest, OpenWithNoConverterLeavesTheTextAlone)
 TEST_F(DeviceTest, OpenFailsWhenTheConvertersCannotBeCounted)
 {
     AddBoardWithInfo("TQ-735");
-    driver().list_status = FT_IO_ERROR;
+    Driver().list_status = FT_IO_ERROR;
     TQ735_SetOuts(1);
     EXPECT_FALSE(TQ735_OpenDevice());
     EXPECT_EQ(LastError(), kNotReady);
-    EXPECT_EQ(driver().CallsNamed("FT_Open").size(), 0u);
+    EXPECT_EQ(Driver().CallsNamed("FT_Open").size(), 0u);
 }
 
 TEST_F(DeviceTest, OpenRunsTheSetupThenAsksForTheIdentity)
@@ -680,12 +733,18 @@ TEST_F(DeviceTest, OpenRunsTheSetupThenAsksForTheIdentity)
     AddBoardWithInfo("TQ-735");
     EXPECT_TRUE(TQ735_OpenDevice());
     std::vector<std::string> names;
-    for (const auto &call : driver().calls)
+    for (const auto &call : Driver().calls)
         names.push_back(call.name);
-    std::vector<std::string> expected{
-        "FT_ListDevices", "FT_Open", "FT_SetLatencyTimer", "FT_SetBaudRate",
-        "FT_SetDataCharacteristics", "FT_SetTimeouts", "FT_Purge", "FT_Purge", "FT_Write",
-        "FT_SetTimeouts"};
+    std::vector<std::string> expected{"FT_ListDevices",
+                                      "FT_Open",
+                                      "FT_SetLatencyTimer",
+                                      "FT_SetBaudRate",
+                                      "FT_SetDataCharacteristics",
+                                      "FT_SetTimeouts",
+                                      "FT_Purge",
+                                      "FT_Purge",
+                                      "FT_Write",
+                                      "FT_SetTimeouts"};
     // The reply is read one byte per driver call.
     expected.resize(expected.size() + Frame(3, InfoData("TQ-735")).size(), "FT_Read");
     EXPECT_EQ(names, expected);
@@ -702,7 +761,6 @@ void PrintTo(const IdentityCase &c, std::ostream *os)
     *os << '"' << c.info << '"';
 }
 
-
 class DeviceIdentity : public DeviceTest, public ::testing::WithParamInterface<IdentityCase> {};
 
 TEST_P(DeviceIdentity, OnlyTheBoardsPrefixMatches)
@@ -717,56 +775,55 @@ INSTANTIATE_TEST_SUITE_P(Texts, DeviceIdentity,
                                            IdentityCase{"TQ-735 rev. B, fw 2.1", true},
                                            IdentityCase{"TQ-73", false},
                                            IdentityCase{"tq-735", false},
-                                           IdentityCase{"TQ-736", false},
-                                           IdentityCase{"", false}));
+                                           IdentityCase{"TQ-736", false}, IdentityCase{"", false}));
 
 TEST_F(DeviceTest, SecondConverterIsFoundAfterAForeignFirst)
 {
     auto &foreign = AddBoardWithInfo("FT232R demo");
-    replies = {{7, {0, 0x40}}};
-    auto &board = AddBoardReplying(&replies);
+    replies_ = {{7, {0, 0x40}}};
+    auto &board = AddBoardReplying(&replies_);
     EXPECT_TRUE(TQ735_OpenDevice());
     EXPECT_FALSE(foreign.is_open);
     EXPECT_TRUE(board.is_open);
-    const auto closes = driver().CallsNamed("FT_Close");
+    const auto closes = Driver().CallsNamed("FT_Close");
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_EQ(closes[0].device, 0);
 
-    driver().calls.clear();
+    Driver().calls.clear();
     int32_t outs = 0;
     EXPECT_TRUE(TQ735_GetOuts(&outs));
     EXPECT_EQ(outs, 0x40);
-    EXPECT_TRUE(driver().Writes(0).empty());
-    EXPECT_EQ(driver().Writes(1).size(), 1u);
+    EXPECT_TRUE(Driver().Writes(0).empty());
+    EXPECT_EQ(Driver().Writes(1).size(), 1u);
 }
 
 TEST_F(DeviceTest, DrippingForeignConverterDelaysTheOpenByOneSecond)
 {
-    auto &foreign = driver().AddConverter();
+    auto &foreign = Driver().AddConverter();
     foreign.on_write = [](ScriptedConverter &self, const Bytes &) {
         Arrive(self, 150, Bytes(1000, 0x55), 150);
     };
     auto &board = AddBoardWithInfo("TQ-735");
-    const uint64_t start = driver().now_ms;
+    const uint64_t start = Driver().now_ms;
     EXPECT_TRUE(TQ735_OpenDevice());
     EXPECT_TRUE(board.is_open);
     EXPECT_FALSE(foreign.is_open);
-    EXPECT_LE(driver().now_ms - start, 1000u);
+    EXPECT_LE(Driver().now_ms - start, 1000u);
 }
 
 TEST_F(DeviceTest, ConvertersThatFailToOpenOrSetUpAreSkipped)
 {
-    driver().AddConverter().open_status = FT_DEVICE_NOT_OPENED;
-    auto &no_setup = driver().AddConverter();
+    Driver().AddConverter().open_status = FT_DEVICE_NOT_OPENED;
+    auto &no_setup = Driver().AddConverter();
     no_setup.failing["FT_SetBaudRate"] = FT_IO_ERROR;
-    auto &silent = driver().AddConverter();
+    auto &silent = Driver().AddConverter();
     auto &board = AddBoardWithInfo("TQ-735");
     EXPECT_TRUE(TQ735_OpenDevice());
     EXPECT_TRUE(board.is_open);
     EXPECT_FALSE(no_setup.is_open);
     EXPECT_FALSE(silent.is_open);
     std::vector<int> closed;
-    for (const auto &call : driver().CallsNamed("FT_Close"))
+    for (const auto &call : Driver().CallsNamed("FT_Close"))
         closed.push_back(call.device);
     EXPECT_EQ(closed, (std::vector<int>{1, 2}));
 }
@@ -782,8 +839,8 @@ TEST_F(DeviceTest, FailedDiscoveryKeepsTheLastIdentityText)
 TEST_F(DeviceTest, OpenWhileOpenFindsTheBoardAgain)
 {
     AddBoardWithInfo("Other device");
-    replies = {{6, {0}}};
-    auto &board = AddBoardReplying(&replies);
+    replies_ = {{6, {0}}};
+    auto &board = AddBoardReplying(&replies_);
     ASSERT_TRUE(TQ735_OpenDevice());
     EXPECT_TRUE(TQ735_OpenDevice());
     EXPECT_TRUE(board.is_open);
@@ -796,7 +853,7 @@ TEST_F(DeviceTest, CloseTwiceClosesOnce)
     ASSERT_TRUE(TQ735_OpenDevice());
     EXPECT_TRUE(TQ735_CloseDevice());
     EXPECT_FALSE(TQ735_CloseDevice());
-    EXPECT_EQ(driver().CallsNamed("FT_Close").size(), 1u);
+    EXPECT_EQ(Driver().CallsNamed("FT_Close").size(), 1u);
     EXPECT_FALSE(TQ735_SetOuts(1));
     EXPECT_EQ(LastError(), kNotReady);
 }
@@ -809,7 +866,7 @@ TEST_F(DeviceTest, CloseWaitsForACommandInAnotherThread)
     bool inside = false;
     std::atomic<bool> closed{false};
     bool closed_while_inside = true;
-    driver().converters[0].on_write = [&](ScriptedConverter &self, const Bytes &) {
+    Driver().converters[0].on_write = [&](ScriptedConverter &self, const Bytes &) {
         {
             std::lock_guard<std::mutex> lock(mutex);
             inside = true;

@@ -11,7 +11,7 @@ class FtdioTest : public LinkTest {
 protected:
     ScriptedConverter &OpenOne()
     {
-        auto &converter = driver().AddConverter();
+        auto &converter = Driver().AddConverter();
         FT_HANDLE copy = nullptr;
         EXPECT_TRUE(FtdiOpen(0, &copy));
         EXPECT_NE(copy, nullptr);
@@ -21,7 +21,7 @@ protected:
     std::vector<std::string> CallNames() const
     {
         std::vector<std::string> names;
-        for (const auto &call : driver().calls)
+        for (const auto &call : Driver().calls)
             names.push_back(call.name);
         return names;
     }
@@ -32,17 +32,17 @@ TEST_F(FtdioTest, CountsTheAttachedConverters)
     uint32_t count = 99;
     EXPECT_TRUE(FtdiCountDevices(&count));
     EXPECT_EQ(count, 0u);
-    driver().AddConverter();
-    driver().AddConverter();
+    Driver().AddConverter();
+    Driver().AddConverter();
     EXPECT_TRUE(FtdiCountDevices(&count));
     EXPECT_EQ(count, 2u);
-    const auto list = driver().CallsNamed("FT_ListDevices").back();
+    const auto list = Driver().CallsNamed("FT_ListDevices").back();
     EXPECT_EQ(list.args, (Args{0, 0x80000000u}));
 }
 
 TEST_F(FtdioTest, CountFailsWhenTheDriverDoes)
 {
-    driver().list_status = FT_IO_ERROR;
+    Driver().list_status = FT_IO_ERROR;
     uint32_t count = 0;
     EXPECT_FALSE(FtdiCountDevices(&count));
 }
@@ -50,7 +50,7 @@ TEST_F(FtdioTest, CountFailsWhenTheDriverDoes)
 TEST_F(FtdioTest, SetupMakesFiveCallsInOrder)
 {
     OpenOne();
-    driver().calls.clear();
+    Driver().calls.clear();
     EXPECT_TRUE(FtdiSetup(38400));
     const std::vector<DriverCall> expected{
         {"FT_SetLatencyTimer", 0, {2}, {}},
@@ -59,7 +59,7 @@ TEST_F(FtdioTest, SetupMakesFiveCallsInOrder)
         {"FT_SetTimeouts", 0, {200, 200}, {}},
         {"FT_Purge", 0, {3}, {}},
     };
-    EXPECT_EQ(driver().calls, expected);
+    EXPECT_EQ(Driver().calls, expected);
 }
 
 class FtdioSetupFailure : public FtdioTest, public ::testing::WithParamInterface<size_t> {};
@@ -71,7 +71,7 @@ TEST_P(FtdioSetupFailure, StopsAtTheFailingStepAndStaysOpen)
     const size_t failing = GetParam();
     auto &converter = OpenOne();
     converter.failing[steps[failing]] = FT_IO_ERROR;
-    driver().calls.clear();
+    Driver().calls.clear();
     EXPECT_FALSE(FtdiSetup(38400));
     EXPECT_EQ(CallNames(), std::vector<std::string>(steps.begin(), steps.begin() + failing + 1));
     EXPECT_TRUE(converter.is_open);
@@ -91,12 +91,12 @@ TEST_F(FtdioTest, FailedOpenWithNothingOpenGivesAZeroCopy)
 TEST_F(FtdioTest, OpenWhileOpenClosesTheHeldConverterFirst)
 {
     auto &first = OpenOne();
-    auto &second = driver().AddConverter();
-    driver().calls.clear();
+    auto &second = Driver().AddConverter();
+    Driver().calls.clear();
     FT_HANDLE copy = nullptr;
     EXPECT_TRUE(FtdiOpen(1, &copy));
     EXPECT_EQ(CallNames(), (std::vector<std::string>{"FT_Close", "FT_Open"}));
-    EXPECT_EQ(driver().calls[0].device, 0);
+    EXPECT_EQ(Driver().calls[0].device, 0);
     EXPECT_FALSE(first.is_open);
     EXPECT_TRUE(second.is_open);
     EXPECT_NE(copy, nullptr);
@@ -105,7 +105,7 @@ TEST_F(FtdioTest, OpenWhileOpenClosesTheHeldConverterFirst)
 TEST_F(FtdioTest, FailedOpenWhileOpenLeavesNothingOpen)
 {
     auto &first = OpenOne();
-    driver().AddConverter().open_status = FT_DEVICE_NOT_OPENED;
+    Driver().AddConverter().open_status = FT_DEVICE_NOT_OPENED;
     FT_HANDLE copy = nullptr;
     EXPECT_FALSE(FtdiOpen(1, &copy));
     EXPECT_EQ(copy, nullptr);
@@ -118,7 +118,7 @@ TEST_F(FtdioTest, CloseWithNothingOpenMakesNoCall)
     FT_HANDLE copy = reinterpret_cast<FT_HANDLE>(0x1234);
     EXPECT_FALSE(FtdiClose(&copy));
     EXPECT_EQ(copy, nullptr);
-    EXPECT_TRUE(driver().calls.empty());
+    EXPECT_TRUE(Driver().calls.empty());
 }
 
 TEST_F(FtdioTest, CloseThatTheDriverRefusesStillLetsGo)
@@ -129,7 +129,7 @@ TEST_F(FtdioTest, CloseThatTheDriverRefusesStillLetsGo)
     EXPECT_FALSE(FtdiClose(&copy));
     EXPECT_EQ(copy, nullptr);
     EXPECT_FALSE(FtdiClose(&copy));
-    EXPECT_EQ(driver().CallsNamed("FT_Close").size(), 1u);
+    EXPECT_EQ(Driver().CallsNamed("FT_Close").size(), 1u);
 }
 
 TEST_F(FtdioTest, ShortWriteFails)
@@ -168,19 +168,19 @@ TEST_F(FtdioTest, ReadLimitShortensTheLastWaitAndThenEndsReading)
     OpenOne();
     ASSERT_TRUE(FtdiSetReadTimeout(200));
     FtdiLimitReads(300);
-    driver().calls.clear();
+    Driver().calls.clear();
     uint8_t byte = 0;
-    const uint64_t start = driver().now_ms;
+    const uint64_t start = Driver().now_ms;
     EXPECT_FALSE(FtdiReadByte(&byte));
     EXPECT_FALSE(FtdiReadByte(&byte));
     EXPECT_FALSE(FtdiReadByte(&byte));
-    EXPECT_EQ(driver().now_ms - start, 300u);
+    EXPECT_EQ(Driver().now_ms - start, 300u);
     const std::vector<DriverCall> expected{
         {"FT_Read", 0, {1}, {}},
         {"FT_SetTimeouts", 0, {100, 200}, {}},
         {"FT_Read", 0, {1}, {}},
     };
-    EXPECT_EQ(driver().calls, expected);
+    EXPECT_EQ(Driver().calls, expected);
 }
 
 TEST_F(FtdioTest, OpenLiftsTheReadLimit)
@@ -207,9 +207,9 @@ TEST_F(FtdioTest, DrainDropsWhatArrivesUntilTheLineIsQuiet)
     auto &converter = OpenOne();
     Arrive(converter, 0, {1, 2, 3}, 4);
     Arrive(converter, 20, {4});
-    const uint64_t start = driver().now_ms;
+    const uint64_t start = Driver().now_ms;
     EXPECT_TRUE(FtdiDrainReceive(QuietFromNow(5, 200)));
-    EXPECT_EQ(driver().now_ms - start, 8u + 5u);
+    EXPECT_EQ(Driver().now_ms - start, 8u + 5u);
     ASSERT_EQ(converter.incoming.size(), 1u) << "the byte after the quiet spell stays";
     EXPECT_TRUE(converter.rx.empty());
 }
@@ -231,25 +231,25 @@ TEST_F(FtdioTest, QuietCountsFromTheLastByteRead)
     Arrive(converter, 0, {1});
     uint8_t byte = 0;
     ASSERT_TRUE(FtdiReadByte(&byte));
-    const uint64_t read_at = driver().now_ms;
-    driver().now_ms += 2;
+    const uint64_t read_at = Driver().now_ms;
+    Driver().now_ms += 2;
     EXPECT_TRUE(FtdiDrainReceive({5, 0, 0, read_at + 200}));
-    EXPECT_EQ(driver().now_ms, read_at + 5);
+    EXPECT_EQ(Driver().now_ms, read_at + 5);
 
-    driver().calls.clear();
-    driver().now_ms += 5;
-    EXPECT_TRUE(FtdiDrainReceive({5, 0, 0, driver().now_ms + 200}));
-    EXPECT_TRUE(driver().calls.empty()) << "a line quiet for long needs no read";
+    Driver().calls.clear();
+    Driver().now_ms += 5;
+    EXPECT_TRUE(FtdiDrainReceive({5, 0, 0, Driver().now_ms + 200}));
+    EXPECT_TRUE(Driver().calls.empty()) << "a line quiet for long needs no read";
 }
 
 TEST_F(FtdioTest, DrainWaitsForItsTimeAndDropsWhatComesBefore)
 {
     auto &converter = OpenOne();
-    const uint64_t start = driver().now_ms;
+    const uint64_t start = Driver().now_ms;
     Arrive(converter, 30, {1, 2});
     Arrive(converter, 60, {3});
     EXPECT_TRUE(FtdiDrainReceive({5, start, start + 50, start + 250}));
-    EXPECT_EQ(driver().now_ms, start + 50);
+    EXPECT_EQ(Driver().now_ms, start + 50);
     ASSERT_EQ(converter.incoming.size(), 1u) << "the byte after its time stays";
     EXPECT_TRUE(converter.rx.empty());
 }
@@ -257,10 +257,10 @@ TEST_F(FtdioTest, DrainWaitsForItsTimeAndDropsWhatComesBefore)
 TEST_F(FtdioTest, DrainOfABabblingLineEndsAtItsLimit)
 {
     auto &converter = OpenOne();
-    const uint64_t start = driver().now_ms;
+    const uint64_t start = Driver().now_ms;
     Arrive(converter, 0, Bytes(500, 0x55), 1);
     EXPECT_TRUE(FtdiDrainReceive({5, start, start + 50, start + 120}));
-    EXPECT_EQ(driver().now_ms, start + 120);
+    EXPECT_EQ(Driver().now_ms, start + 120);
 }
 
 TEST_F(FtdioTest, NothingReachesTheDriverWithoutAnOpenConverter)
@@ -270,7 +270,7 @@ TEST_F(FtdioTest, NothingReachesTheDriverWithoutAnOpenConverter)
     EXPECT_FALSE(FtdiWrite(1, &byte));
     EXPECT_FALSE(FtdiReadByte(&byte));
     EXPECT_FALSE(FtdiSetReadTimeout(200));
-    EXPECT_TRUE(driver().calls.empty());
+    EXPECT_TRUE(Driver().calls.empty());
 }
 
 } // namespace

@@ -14,11 +14,11 @@ protected:
     void SetUp() override
     {
         TQ735_CloseDevice();
-        driver().Reset();
+        Driver().Reset();
     }
     void TearDown() override { TQ735_CloseDevice(); }
 
-    static ScriptedD2xx &driver() { return ScriptedD2xx::Get(); }
+    static ScriptedD2xx &Driver() { return ScriptedD2xx::Get(); }
 
     static std::string LastError()
     {

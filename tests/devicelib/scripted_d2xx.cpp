@@ -4,13 +4,13 @@
 
 #include "wake_codec.h"
 
-thread_local int driver_depth = 0;
+thread_local int DriverDepth = 0;
 
 namespace {
 
 struct DriverScope {
-    DriverScope() { ++driver_depth; }
-    ~DriverScope() { --driver_depth; }
+    DriverScope() { ++DriverDepth; }
+    ~DriverScope() { --DriverDepth; }
 };
 
 // Handles are made from the converter's index so that they mean nothing to
@@ -111,7 +111,7 @@ void Arrive(ScriptedConverter &converter, uint64_t after_ms, const Bytes &bytes,
     for (uint8_t byte : bytes) {
         // After every byte that arrives at the same time or earlier.
         const auto earlier = std::find_if(incoming.rbegin(), incoming.rend(),
-                                        [at](const auto &queued) { return queued.first <= at; });
+                                          [at](const auto &queued) { return queued.first <= at; });
         incoming.emplace(earlier.base(), at, byte);
         at += spacing_ms;
     }
@@ -119,7 +119,7 @@ void Arrive(ScriptedConverter &converter, uint64_t after_ms, const Bytes &bytes,
 
 Bytes Frame(uint8_t command, const Bytes &data, uint8_t address)
 {
-    uint8_t out[WAKE_MAX_FRAME];
+    uint8_t out[kWakeMaxFrame];
     const size_t length =
         WakeEncodeFrame(address, command, static_cast<uint8_t>(data.size()), data.data(), out);
     return Bytes(out, out + length);
@@ -143,7 +143,7 @@ ScriptedConverter &AddBoard(BoardAnswer answer)
         uint8_t data[255];
         WakeDecoderStart(&decoder, data, sizeof data);
         for (size_t i = 1; i < frame.size(); ++i)
-            if (WakeDecodeByte(&decoder, frame[i]) == WAKE_FRAME_DONE) {
+            if (WakeDecodeByte(&decoder, frame[i]) == kWakeFrameDone) {
                 Arrive(self, self.reply_delay_ms,
                        answer(decoder.command, Bytes(data, data + decoder.count)));
             }

@@ -19,9 +19,9 @@ using Bytes = std::vector<uint8_t>;
 
 struct DriverCall {
     std::string name;
-    int device;                  // index of the converter the call went to, -1 for none
-    std::vector<uint64_t> args;  // the call's integer arguments after the handle
-    Bytes bytes;                 // what FT_Write was given
+    int device;                 // index of the converter the call went to, -1 for none
+    std::vector<uint64_t> args; // the call's integer arguments after the handle
+    Bytes bytes;                // what FT_Write was given
     bool operator==(const DriverCall &other) const
     {
         return name == other.name && device == other.device && args == other.args &&
@@ -81,6 +81,6 @@ Bytes Frame(uint8_t command, const Bytes &data, uint8_t address = 0);
 Bytes InfoData(const std::string &info);
 
 // Lets the heap test count only what the library itself allocates.
-extern thread_local int driver_depth;
+extern thread_local int DriverDepth;
 
 #endif

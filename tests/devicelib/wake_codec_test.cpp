@@ -21,7 +21,8 @@ uint8_t ReflectedCrc(const Bytes &bytes, uint8_t crc)
     for (uint8_t byte : bytes) {
         crc ^= byte;
         for (int i = 0; i < 8; ++i)
-            crc = (crc & 1) ? static_cast<uint8_t>((crc >> 1) ^ 0x8C) : static_cast<uint8_t>(crc >> 1);
+            crc = (crc & 1) ? static_cast<uint8_t>((crc >> 1) ^ 0x8C)
+                            : static_cast<uint8_t>(crc >> 1);
     }
     return crc;
 }
@@ -56,9 +57,9 @@ class WakeEncode : public ::testing::TestWithParam<EncodeCase> {};
 TEST_P(WakeEncode, FrameOnTheWire)
 {
     const auto &c = GetParam();
-    uint8_t out[WAKE_MAX_FRAME];
-    const size_t length =
-        WakeEncodeFrame(c.address, c.command, static_cast<uint8_t>(c.data.size()), c.data.data(), out);
+    uint8_t out[kWakeMaxFrame];
+    const size_t length = WakeEncodeFrame(c.address, c.command, static_cast<uint8_t>(c.data.size()),
+                                          c.data.data(), out);
     EXPECT_EQ(Bytes(out, out + length), c.wire);
 }
 
@@ -79,11 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WakeEncode, FullyStuffedFrameStaysWithinTheLimit)
 {
     const Bytes data(255, 0xC0);
-    uint8_t out[WAKE_MAX_FRAME];
+    uint8_t out[kWakeMaxFrame];
     for (uint8_t address : {0x40, 0x5B}) {
         const size_t length = WakeEncodeFrame(address, 3, 255, data.data(), out);
-        EXPECT_GE(length, WAKE_MAX_FRAME - 1);
-        EXPECT_LE(length, WAKE_MAX_FRAME);
+        EXPECT_GE(length, kWakeMaxFrame - 1);
+        EXPECT_LE(length, kWakeMaxFrame);
     }
 }
 
@@ -96,12 +97,12 @@ TEST(WakeDecode, RoundTripOfEveryDataValue)
     uint8_t decoded[255] = {};
     WakeDecoder decoder;
     WakeDecoderStart(&decoder, decoded, sizeof decoded);
-    WakeStep step = WAKE_NEED_MORE;
+    WakeStep step = kWakeNeedMore;
     for (size_t i = 1; i < wire.size(); ++i) {
-        ASSERT_EQ(step, WAKE_NEED_MORE) << "frame ended early at byte " << i;
+        ASSERT_EQ(step, kWakeNeedMore) << "frame ended early at byte " << i;
         step = WakeDecodeByte(&decoder, wire[i]);
     }
-    EXPECT_EQ(step, WAKE_FRAME_DONE);
+    EXPECT_EQ(step, kWakeFrameDone);
     EXPECT_EQ(decoder.address, 0x5B);
     EXPECT_EQ(decoder.command, 9);
     EXPECT_EQ(decoder.count, 255);
@@ -114,11 +115,11 @@ TEST(WakeDecode, FrameLongerThanTheBufferIsReadToItsEndAndRefused)
     Bytes buffer(16, 0xAA);
     WakeDecoder decoder;
     WakeDecoderStart(&decoder, buffer.data(), 5);
-    WakeStep step = WAKE_NEED_MORE;
+    WakeStep step = kWakeNeedMore;
     size_t used = 1;
-    while (step == WAKE_NEED_MORE && used < wire.size())
+    while (step == kWakeNeedMore && used < wire.size())
         step = WakeDecodeByte(&decoder, wire[used++]);
-    EXPECT_EQ(step, WAKE_FRAME_BAD);
+    EXPECT_EQ(step, kWakeFrameBad);
     EXPECT_EQ(used, wire.size());
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 5), Bytes(5, 0x55));
     EXPECT_EQ(Bytes(buffer.begin() + 5, buffer.end()), Bytes(11, 0xAA));

@@ -12,15 +12,15 @@ protected:
     // set up, so nothing purges the queue.
     ScriptedConverter &OpenWith(const Bytes &input)
     {
-        auto &converter = driver().AddConverter();
+        auto &converter = Driver().AddConverter();
         converter.rx.assign(input.begin(), input.end());
         FT_HANDLE copy = nullptr;
         EXPECT_TRUE(FtdiOpen(0, &copy));
-        driver().calls.clear();
+        Driver().calls.clear();
         return converter;
     }
 
-    size_t Reads() const { return driver().CallsNamed("FT_Read").size(); }
+    size_t Reads() const { return Driver().CallsNamed("FT_Read").size(); }
 };
 
 struct ReceiveCase {
@@ -38,7 +38,6 @@ void PrintTo(const ReceiveCase &c, std::ostream *os)
 {
     *os << '"' << c.name << '"';
 }
-
 
 class WakeReceive : public WakeTest, public ::testing::WithParamInterface<ReceiveCase> {};
 
@@ -75,20 +74,45 @@ Bytes Concat(Bytes first, const Bytes &second)
 INSTANTIATE_TEST_SUITE_P(
     Frames, WakeReceive,
     ::testing::Values(
-        ReceiveCase{"noise_before_fend", {0x01, 0x02, 0xC0, 0x03, 0x00, 0xEB}, true, 0, 3, 0, 6, {}},
-        ReceiveCase{"trailing_bytes_stay_queued", {0xC0, 0x03, 0x00, 0xEB, 0x11, 0x22}, true, 0, 3, 0, 4, {0x11, 0x22}},
-        ReceiveCase{"doubled_fend_reads_as_address", {0xC0, 0xC0, 0x03, 0x00, 0xEB}, false, 0, 0, 0, 5, {}},
+        ReceiveCase{
+            "noise_before_fend", {0x01, 0x02, 0xC0, 0x03, 0x00, 0xEB}, true, 0, 3, 0, 6, {}},
+        ReceiveCase{"trailing_bytes_stay_queued",
+                    {0xC0, 0x03, 0x00, 0xEB, 0x11, 0x22},
+                    true,
+                    0,
+                    3,
+                    0,
+                    4,
+                    {0x11, 0x22}},
+        ReceiveCase{
+            "doubled_fend_reads_as_address", {0xC0, 0xC0, 0x03, 0x00, 0xEB}, false, 0, 0, 0, 5, {}},
         ReceiveCase{"wrong_crc", {0xC0, 0x03, 0x00, 0xEA}, false, 0, 0, 0, 4, {}},
         ReceiveCase{"bad_escape", {0xC0, 0x03, 0xDB, 0x00, 0x07}, false, 0, 0, 0, 4, {0x07}},
         ReceiveCase{"fend_after_escape", {0xC0, 0x03, 0xDB, 0xC0}, false, 0, 0, 0, 4, {}},
-        ReceiveCase{"command_with_bit7_after_address", {0xC0, 0x81, 0x83, 0x00}, false, 0, 0, 0, 3, {0x00}},
+        ReceiveCase{
+            "command_with_bit7_after_address", {0xC0, 0x81, 0x83, 0x00}, false, 0, 0, 0, 3, {0x00}},
         ReceiveCase{"address_frame", Frame(7, {0x00, 0x41}, 5), true, 5, 7, 2, 7, {}},
-        ReceiveCase{"address_0x80_reads_as_0", {0xC0, 0x80, 0x03, 0x00, 0x78}, true, 0, 3, 0, 5, {}},
+        ReceiveCase{
+            "address_0x80_reads_as_0", {0xC0, 0x80, 0x03, 0x00, 0x78}, true, 0, 3, 0, 5, {}},
         ReceiveCase{"stuffed_data", Frame(6, {0xC0, 0xDB}), true, 0, 6, 2, 8, {}},
         ReceiveCase{"nothing_arrives", {}, false, 0, 0, 0, 1, {}},
         ReceiveCase{"frame_cut_short", {0xC0, 0x03}, false, 0, 0, 0, 3, {}},
-        ReceiveCase{"fend_is_byte_511", Concat(Junk(511), {0xC0, 0x03, 0x00, 0xEB}), true, 0, 3, 0, 515, {}},
-        ReceiveCase{"no_fend_in_512", Concat(Junk(512), {0xC0, 0x03, 0x00, 0xEB}), false, 0, 0, 0, 512, {0xC0, 0x03, 0x00, 0xEB}}),
+        ReceiveCase{"fend_is_byte_511",
+                    Concat(Junk(511), {0xC0, 0x03, 0x00, 0xEB}),
+                    true,
+                    0,
+                    3,
+                    0,
+                    515,
+                    {}},
+        ReceiveCase{"no_fend_in_512",
+                    Concat(Junk(512), {0xC0, 0x03, 0x00, 0xEB}),
+                    false,
+                    0,
+                    0,
+                    0,
+                    512,
+                    {0xC0, 0x03, 0x00, 0xEB}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WakeTest, SetsTheReadTimeoutBeforeReading)
@@ -96,9 +120,9 @@ TEST_F(WakeTest, SetsTheReadTimeoutBeforeReading)
     OpenWith(Frame(3, {}));
     uint8_t address, command, count, data[200];
     EXPECT_TRUE(WakeReceiveFrame(500, &address, &command, &count, data, sizeof data));
-    ASSERT_FALSE(driver().calls.empty());
-    EXPECT_EQ(driver().calls.front().name, "FT_SetTimeouts");
-    EXPECT_EQ(driver().calls.front().args, (std::vector<uint64_t>{500, 200}));
+    ASSERT_FALSE(Driver().calls.empty());
+    EXPECT_EQ(Driver().calls.front().name, "FT_SetTimeouts");
+    EXPECT_EQ(Driver().calls.front().args, (std::vector<uint64_t>{500, 200}));
 }
 
 TEST_F(WakeTest, NoReadWhenTheTimeoutCannotBeSet)
@@ -136,8 +160,8 @@ TEST_F(WakeTest, SendWritesTheWholeFrameInOneBlock)
     OpenWith({});
     const uint8_t data[] = {0xC0, 0xDB, 0x01};
     EXPECT_TRUE(WakeSendFrame(0, 6, 3, data));
-    ASSERT_EQ(driver().Writes(0).size(), 1u);
-    EXPECT_EQ(driver().Writes(0)[0], Frame(6, {0xC0, 0xDB, 0x01}));
+    ASSERT_EQ(Driver().Writes(0).size(), 1u);
+    EXPECT_EQ(Driver().Writes(0)[0], Frame(6, {0xC0, 0xDB, 0x01}));
 }
 
 TEST_F(WakeTest, ShortWriteFailsTheSend)
@@ -145,7 +169,7 @@ TEST_F(WakeTest, ShortWriteFailsTheSend)
     auto &converter = OpenWith({});
     converter.short_write = 3;
     EXPECT_FALSE(WakeSendFrame(0, 3, 0, nullptr));
-    EXPECT_EQ(driver().Writes(0).size(), 1u);
+    EXPECT_EQ(Driver().Writes(0).size(), 1u);
 }
 
 } // namespace

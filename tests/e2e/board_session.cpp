@@ -52,7 +52,7 @@ void BoardTest::StartBoard(const std::vector<std::string> &options)
     std::vector<std::string> all{"--info", kBoardInfo};
     all.insert(all.end(), options.begin(), options.end());
     board_.emplace(all);
-    ASSERT_FALSE(board_->pty().empty()) << "tq735-sim did not start: " << board_->StandardError();
+    ASSERT_FALSE(board_->Pty().empty()) << "tq735-sim did not start: " << board_->StandardError();
 }
 
 } // namespace e2e

@@ -25,16 +25,16 @@ TEST_P(OutputBits, RoundTrip)
     EXPECT_EQ(outs, GetParam().read_back);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bits, OutputBits,
-    testing::Values(OutsCase{"none", 0x00, 0x00}, OutsCase{"out1", 0x01, 0x01},
-                    OutsCase{"out2", 0x02, 0x02}, OutsCase{"out3", 0x04, 0x04},
-                    OutsCase{"out4", 0x08, 0x08}, OutsCase{"out5", 0x10, 0x10},
-                    OutsCase{"out6", 0x20, 0x20}, OutsCase{"enable", 0x40, 0x40},
-                    OutsCase{"bit7", 0x80, 0x80}, OutsCase{"all", 0xFF, 0xFF},
-                    OutsCase{"higher_bits_dropped", 0x1A5, 0xA5},
-                    OutsCase{"negative_low_byte", -2, 0xFE}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bits, OutputBits,
+                         testing::Values(OutsCase{"none", 0x00, 0x00}, OutsCase{"out1", 0x01, 0x01},
+                                         OutsCase{"out2", 0x02, 0x02}, OutsCase{"out3", 0x04, 0x04},
+                                         OutsCase{"out4", 0x08, 0x08}, OutsCase{"out5", 0x10, 0x10},
+                                         OutsCase{"out6", 0x20, 0x20},
+                                         OutsCase{"enable", 0x40, 0x40},
+                                         OutsCase{"bit7", 0x80, 0x80}, OutsCase{"all", 0xFF, 0xFF},
+                                         OutsCase{"higher_bits_dropped", 0x1A5, 0xA5},
+                                         OutsCase{"negative_low_byte", -2, 0xFE}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The fan and the alarm take and give their thresholds alike.
 struct ThresholdCommands {
@@ -75,13 +75,12 @@ TEST_P(Thresholds, OffAboveOnIsRefusedAndTheOldPairKept)
     EXPECT_EQ(LastError(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FanAndAlarm, Thresholds,
-    testing::Values(ThresholdCommands{"fan", TQ735_SetFan, TQ735_GetFan,
-                                      "Set fan error: invalid parameters."},
-                    ThresholdCommands{"alarm", TQ735_SetAlarm, TQ735_GetAlarm,
-                                      "Set alarm error: invalid parameters."}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FanAndAlarm, Thresholds,
+                         testing::Values(ThresholdCommands{"fan", TQ735_SetFan, TQ735_GetFan,
+                                                           "Set fan error: invalid parameters."},
+                                         ThresholdCommands{"alarm", TQ735_SetAlarm, TQ735_GetAlarm,
+                                                           "Set alarm error: invalid parameters."}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 class Readings : public BoardTest {};
 

@@ -8,9 +8,9 @@ TEST(Discovery, AsksAForeignDeviceOnceAndOpensTheBoardBehindIt)
 {
     SimulatorProcess foreign({"--info", "OTHER DEVICE"});
     SimulatorProcess board({"--info", kBoardInfo});
-    ASSERT_FALSE(foreign.pty().empty());
-    ASSERT_FALSE(board.pty().empty());
-    UsePorts({foreign.pty(), board.pty()});
+    ASSERT_FALSE(foreign.Pty().empty());
+    ASSERT_FALSE(board.Pty().empty());
+    UsePorts({foreign.Pty(), board.Pty()});
 
     ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
     EXPECT_EQ(LastError(), "");
@@ -26,8 +26,8 @@ TEST(Discovery, AsksAForeignDeviceOnceAndOpensTheBoardBehindIt)
 TEST(Discovery, AForeignDeviceAloneIsNoBoard)
 {
     SimulatorProcess foreign({"--info", "OTHER DEVICE"});
-    ASSERT_FALSE(foreign.pty().empty());
-    UsePorts({foreign.pty()});
+    ASSERT_FALSE(foreign.Pty().empty());
+    UsePorts({foreign.Pty()});
 
     EXPECT_FALSE(TQ735_OpenDevice());
     EXPECT_EQ(LastError(), "") << "the identity query itself went well";
@@ -42,15 +42,15 @@ TEST(Discovery, TheLongestInfoTextTheSimulatorTakesStillFindsTheBoard)
     std::string longest = kBoardInfo;
     longest.resize(199, '.');
     SimulatorProcess board({"--info", longest});
-    ASSERT_FALSE(board.pty().empty()) << board.StandardError();
-    UsePorts({board.pty()});
+    ASSERT_FALSE(board.Pty().empty()) << board.StandardError();
+    UsePorts({board.Pty()});
 
     ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
     EXPECT_EQ(Info(), longest);
     EXPECT_TRUE(TQ735_CloseDevice());
 
     SimulatorProcess refused({"--info", longest + "."});
-    EXPECT_TRUE(refused.pty().empty());
+    EXPECT_TRUE(refused.Pty().empty());
     EXPECT_EQ(refused.Wait(), 2);
     EXPECT_NE(refused.StandardError().find("200 bytes; a host takes at most 199"),
               std::string::npos)

@@ -16,16 +16,16 @@ TEST(DoubledReply, ClientPrintsTheBoardsValuesOrAnError)
 {
     const std::vector<std::string> board{"--ambient", "22", "--time-scale", "0", "--baud-pace"};
     SimulatorProcess clean(board);
-    ASSERT_FALSE(clean.pty().empty()) << clean.StandardError();
-    const RunResult right = ReadJson(clean.pty());
+    ASSERT_FALSE(clean.Pty().empty()) << clean.StandardError();
+    const RunResult right = ReadJson(clean.Pty());
     ASSERT_EQ(right.exit_code, 0) << right.err;
 
     std::vector<std::string> doubling = board;
     doubling.insert(doubling.end(),
                     {"--extra-frame", "1", "--faults-after", "1", "--fault-limit", "1"});
     SimulatorProcess doubled(doubling);
-    ASSERT_FALSE(doubled.pty().empty()) << doubled.StandardError();
-    const RunResult read = ReadJson(doubled.pty());
+    ASSERT_FALSE(doubled.Pty().empty()) << doubled.StandardError();
+    const RunResult read = ReadJson(doubled.Pty());
     if (read.exit_code == 0) {
         EXPECT_EQ(read.out, right.out);
     } else {

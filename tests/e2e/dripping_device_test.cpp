@@ -60,7 +60,7 @@ public:
     DrippingPort &operator=(const DrippingPort &) = delete;
 
     // Empty when no pseudo-terminal could be made.
-    const std::string &path() const { return path_; }
+    const std::string &Path() const { return path_; }
 
 private:
     void Drip()
@@ -86,10 +86,10 @@ private:
 TEST(DrippingDevice, BeforeTheBoardHoldsUpTheOpenForAboutASecond)
 {
     DrippingPort dripping;
-    ASSERT_FALSE(dripping.path().empty());
+    ASSERT_FALSE(dripping.Path().empty());
     SimulatorProcess board({"--info", kBoardInfo});
-    ASSERT_FALSE(board.pty().empty()) << board.StandardError();
-    UsePorts({dripping.path(), board.pty()});
+    ASSERT_FALSE(board.Pty().empty()) << board.StandardError();
+    UsePorts({dripping.Path(), board.Pty()});
 
     bool opened = false;
     const milliseconds took = TimeOf([&] { opened = TQ735_OpenDevice(); });

@@ -70,9 +70,9 @@ TEST(EchoingDiscovery, FindsTheBoardPastAForeignDeviceOnEchoingLines)
 {
     SimulatorProcess foreign({"--info", "Other device", "--echo"});
     SimulatorProcess board({"--info", kBoardInfo, "--echo", "--baud-pace"});
-    ASSERT_FALSE(foreign.pty().empty()) << foreign.StandardError();
-    ASSERT_FALSE(board.pty().empty()) << board.StandardError();
-    UsePorts({foreign.pty(), board.pty()});
+    ASSERT_FALSE(foreign.Pty().empty()) << foreign.StandardError();
+    ASSERT_FALSE(board.Pty().empty()) << board.StandardError();
+    UsePorts({foreign.Pty(), board.Pty()});
     ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
     EXPECT_EQ(Info(), kBoardInfo);
     EXPECT_TRUE(TQ735_SetOuts(0)) << LastError();

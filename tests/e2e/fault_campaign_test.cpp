@@ -44,7 +44,10 @@ uint32_t CampaignSeed()
 // Set that failed besides, since the board may have carried it out.
 template <class Value> class MayHold {
 public:
-    explicit MayHold(Value value) : values_{value} {}
+    explicit MayHold(Value value)
+        : values_{value}
+    {
+    }
 
     void Set(Value value, bool ok)
     {
@@ -77,7 +80,7 @@ struct Tally {
 
     void Count(Outcome outcome)
     {
-        ++(outcome == Outcome::kFailure  ? failures
+        ++(outcome == Outcome::kFailure   ? failures
            : outcome == Outcome::kCorrect ? correct
                                           : false_successes);
     }
@@ -88,7 +91,8 @@ struct Tally {
 class Campaign {
 public:
     Campaign(const Temperatures &temperatures, uint32_t seed)
-        : temperatures_(temperatures), dice_(seed)
+        : temperatures_(temperatures),
+          dice_(seed)
     {
     }
 
@@ -174,8 +178,8 @@ private:
     {
         Temperatures read;
         const bool ok = read.Read();
-        const bool right = std::equal(read.th, read.th + 4, temperatures_.th) &&
-                           read.state == temperatures_.state;
+        const bool right =
+            std::equal(read.th, read.th + 4, temperatures_.th) && read.state == temperatures_.state;
         return Judge(ok, right);
     }
 
@@ -235,13 +239,18 @@ std::vector<CampaignCase> CampaignCases()
         {"oversize", {"oversize"}, {"--oversize", kRate}, 10},
         {"busy", {"busy"}, {"--busy", kRate}, 40},
         {"extra_frame", {"extra-frame"}, {"--extra-frame", kRate}, 60},
-        {"extra_frame_and_stall_300ms", {"extra-frame", "stall"},
-         {"--extra-frame", kRate, "--stall", "300", "--stall-rate", kRate}, 10},
+        {"extra_frame_and_stall_300ms",
+         {"extra-frame", "stall"},
+         {"--extra-frame", kRate, "--stall", "300", "--stall-rate", kRate},
+         10},
         {"every_reply_doubled", {"extra-frame"}, {"--extra-frame", kRate}, kDefaultCommands},
         // Every stall costs the command after it the rest of a second: a
         // short campaign by default.
-        {"every_reply_doubled_30pc_stalled_300ms", {"extra-frame", "stall"},
-         {"--extra-frame", "1", "--stall", "300", "--stall-rate", "0.3"}, 0, 40},
+        {"every_reply_doubled_30pc_stalled_300ms",
+         {"extra-frame", "stall"},
+         {"--extra-frame", "1", "--stall", "300", "--stall-rate", "0.3"},
+         0,
+         40},
     };
 }
 

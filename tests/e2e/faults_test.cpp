@@ -71,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The hunt for the frame start gives up after 512 bytes, so the FEND
         // of a reply behind 511 bytes of noise is still found.
         FaultCase{"noise_511_bytes", "noise", {"--noise", "1", "--noise-bytes", "511"}, ""},
-        FaultCase{"noise_600_bytes", "noise", {"--noise", "1", "--noise-bytes", "600"},
-                  kNoResponse},
+        FaultCase{
+            "noise_600_bytes", "noise", {"--noise", "1", "--noise-bytes", "600"}, kNoResponse},
         FaultCase{"extra_frame", "extra-frame", {"--extra-frame", "1"}, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -109,25 +109,37 @@ bool GetInfo()
     const char *text = nullptr;
     return TQ735_GetInfo(&text);
 }
-bool SetOuts() { return TQ735_SetOuts(0x41); }
+bool SetOuts()
+{
+    return TQ735_SetOuts(0x41);
+}
 bool GetOuts()
 {
     int32_t outs = -1;
     return TQ735_GetOuts(&outs);
 }
-bool SetFan() { return TQ735_SetFan(60, 40); }
+bool SetFan()
+{
+    return TQ735_SetFan(60, 40);
+}
 bool GetFan()
 {
     int32_t on = -1, off = -1;
     return TQ735_GetFan(&on, &off);
 }
-bool SetAlarm() { return TQ735_SetAlarm(70, 60); }
+bool SetAlarm()
+{
+    return TQ735_SetAlarm(70, 60);
+}
 bool GetAlarm()
 {
     int32_t on = -1, off = -1;
     return TQ735_GetAlarm(&on, &off);
 }
-bool GetTemp() { return Temperatures().Read(); }
+bool GetTemp()
+{
+    return Temperatures().Read();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, BusyBoard,

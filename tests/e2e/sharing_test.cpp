@@ -13,12 +13,12 @@ class SharedBoard : public BoardTest {};
 TEST_F(SharedBoard, AnotherProcessCannotOpenItUntilItIsClosed)
 {
     OpenBoard();
-    const tq735test::RunResult refused = tq735test::Run({TQ735_PATH, "info"}, board_->pty());
+    const tq735test::RunResult refused = tq735test::Run({TQ735_PATH, "info"}, board_->Pty());
     EXPECT_EQ(refused.exit_code, 1) << refused.out << refused.err;
     EXPECT_EQ(Info(), kBoardInfo) << "our session is undisturbed";
 
     ASSERT_TRUE(TQ735_CloseDevice());
-    const tq735test::RunResult served = tq735test::Run({TQ735_PATH, "info"}, board_->pty());
+    const tq735test::RunResult served = tq735test::Run({TQ735_PATH, "info"}, board_->Pty());
     EXPECT_EQ(served.exit_code, 0) << served.err;
     EXPECT_NE(served.out.find(kBoardInfo), std::string::npos) << served.out;
 }

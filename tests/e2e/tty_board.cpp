@@ -8,7 +8,7 @@ void BoardTest::OpenBoard(const std::vector<std::string> &options)
     StartBoard(options);
     if (HasFatalFailure())
         return;
-    UsePorts({board_->pty()});
+    UsePorts({board_->Pty()});
     ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
 }
 

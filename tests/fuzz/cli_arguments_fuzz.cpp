@@ -38,8 +38,7 @@ std::optional<uint64_t> DigitsUpTo(const std::string &text, uint64_t limit)
     return value;
 }
 
-template <typename T>
-void CheckShape(const Parsed<T> &parsed, const std::string &text)
+template <typename T> void CheckShape(const Parsed<T> &parsed, const std::string &text)
 {
     FUZZ_CHECK(parsed.value.has_value() == parsed.error.empty());
     if (!parsed.value)

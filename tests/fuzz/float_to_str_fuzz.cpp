@@ -31,18 +31,18 @@ namespace {
 const FormatSettings kDefault;
 const FormatSettings kSettings[] = {
     kDefault,
-    {",", ".", "\xE2\x82\xAC", 3, 8},               // comma and euro sign after the amount
-    {"\xD9\xAB", "", "\xD8\xB1.\xD8\xB3.", 2, 12},   // no grouping, multi-byte texts
-    {".", "\xE2\x80\xAF", "CHF", 200, 77},           // patterns beyond the tables
+    {",", ".", "\xE2\x82\xAC", 3, 8},              // comma and euro sign after the amount
+    {"\xD9\xAB", "", "\xD8\xB1.\xD8\xB3.", 2, 12}, // no grouping, multi-byte texts
+    {".", "\xE2\x80\xAF", "CHF", 200, 77},         // patterns beyond the tables
 };
 
 size_t LengthBound(TFloatFormat format, const FormatSettings &settings)
 {
-    const size_t decimal = settings.DecimalSeparator.size();
-    const size_t group = settings.ThousandSeparator.size();
+    const size_t decimal = settings.decimal_separator.size();
+    const size_t group = settings.thousand_separator.size();
     // An amount shows every integer digit: up to 309 of them, in 103 groups.
     if (format == ffCurrency)
-        return 309 + 102 * group + decimal + 18 + settings.CurrencyString.size() + 4;
+        return 309 + 102 * group + decimal + 18 + settings.currency_string.size() + 4;
     // Sign, 18 integer digits in 6 groups, separator, 18 decimals; the
     // scientific forms are shorter.
     return 37 + decimal + 5 * group;

@@ -12,7 +12,7 @@
     std::abort();
 }
 
-#define FUZZ_CHECK(property) \
+#define FUZZ_CHECK(property)                                                                       \
     ((property) ? static_cast<void>(0) : FuzzPropertyBroken(__FILE__, __LINE__, #property))
 
 #endif

@@ -42,14 +42,16 @@ struct Options {
 
 // Bytes that mean something to one of the targets: frame delimiters and
 // escapes, command codes, bit 7, and the characters of numbers and names.
-const uint8_t kTellingBytes[] = {
-    0xC0, 0xDB, 0xDC, 0xDD, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x09, 0x0C,
-    0x0D, 0x7F, 0x80, 0xFF, '0',  '1',  '5',  '9',  '.',  ',',  'e',  'E',  '+',  '-',
-    ' ',  'x',  'N',  'O',  'T'};
+const uint8_t kTellingBytes[] = {0xC0, 0xDB, 0xDC, 0xDD, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06,
+                                 0x07, 0x09, 0x0C, 0x0D, 0x7F, 0x80, 0xFF, '0',  '1',  '5',  '9',
+                                 '.',  ',',  'e',  'E',  '+',  '-',  ' ',  'x',  'N',  'O',  'T'};
 
 class Generator {
 public:
-    explicit Generator(unsigned long seed) : rng_(seed) {}
+    explicit Generator(unsigned long seed)
+        : rng_(seed)
+    {
+    }
 
     Input Random(size_t max_length)
     {
@@ -122,27 +124,27 @@ private:
 };
 
 // What the death handler saves: the input under test and where it came from.
-const uint8_t *running_data = nullptr;
-size_t running_size = 0;
-char running_name[512];
+const uint8_t *RunningData = nullptr;
+size_t RunningSize = 0;
+char RunningName[512];
 
 void SaveRunningInput()
 {
     static volatile std::sig_atomic_t saved = 0;
-    if (saved || running_data == nullptr)
+    if (saved || RunningData == nullptr)
         return;
     saved = 1;
     const char path[] = "replay-failure.bin";
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd >= 0) {
-        if (write(fd, running_data, running_size) < 0) {
+        if (write(fd, RunningData, RunningSize) < 0) {
             // Nothing more to be done on the way out.
         }
         close(fd);
     }
     const char note[] = "\nreplay: failing input saved as replay-failure.bin: ";
     if (write(STDERR_FILENO, note, sizeof note - 1) < 0 ||
-        write(STDERR_FILENO, running_name, strlen(running_name)) < 0 ||
+        write(STDERR_FILENO, RunningName, strlen(RunningName)) < 0 ||
         write(STDERR_FILENO, "\n", 1) < 0) {
         // Nothing more to be done on the way out.
     }
@@ -161,11 +163,11 @@ void Run(const Input &input, const std::string &name)
     // read past its end.
     const std::unique_ptr<uint8_t[]> data(new uint8_t[input.size()]);
     std::copy(input.begin(), input.end(), data.get());
-    std::snprintf(running_name, sizeof running_name, "%s", name.c_str());
-    running_data = data.get();
-    running_size = input.size();
+    std::snprintf(RunningName, sizeof RunningName, "%s", name.c_str());
+    RunningData = data.get();
+    RunningSize = input.size();
     LLVMFuzzerTestOneInput(data.get(), input.size());
-    running_data = nullptr;
+    RunningData = nullptr;
 }
 
 std::vector<std::string> SeedFiles(const std::string &path)

@@ -27,16 +27,16 @@ bool HasStatus(uint8_t command)
 void CheckOnTheWire(const Frame &reply)
 {
     const std::vector<uint8_t> wire = EncodeFrame(reply);
-    FUZZ_CHECK(wire.size() <= WAKE_MAX_FRAME && wire[0] == WAKE_FEND);
+    FUZZ_CHECK(wire.size() <= kWakeMaxFrame && wire[0] == kWakeFend);
     uint8_t data[kMaxData];
     WakeDecoder decoder;
     WakeDecoderStart(&decoder, data, sizeof data);
-    WakeStep step = WAKE_NEED_MORE;
+    WakeStep step = kWakeNeedMore;
     for (size_t i = 1; i < wire.size(); ++i) {
-        FUZZ_CHECK(step == WAKE_NEED_MORE);
+        FUZZ_CHECK(step == kWakeNeedMore);
         step = WakeDecodeByte(&decoder, wire[i]);
     }
-    FUZZ_CHECK(step == WAKE_FRAME_DONE);
+    FUZZ_CHECK(step == kWakeFrameDone);
     FUZZ_CHECK(decoder.address == reply.address && decoder.command == reply.command);
     FUZZ_CHECK(std::vector<uint8_t>(data, data + decoder.count) == reply.data);
 }
@@ -72,10 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RequestReader reader;
     for (size_t i = 0; i < size; ++i)
         if (reader.Feed(data[i]) == RequestReader::Event::kRequest)
-            Serve(board, reader.request());
+            Serve(board, reader.Request());
 
     // Whatever came before, the next whole frame is a request.
-    uint8_t wire[WAKE_MAX_FRAME];
+    uint8_t wire[kWakeMaxFrame];
     const size_t length = WakeEncodeFrame(0, CmdGetOuts, 0, nullptr, wire);
     RequestReader::Event event = RequestReader::Event::kNone;
     for (size_t i = 0; i < length; ++i) {
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         event = reader.Feed(wire[i]);
     }
     FUZZ_CHECK(event == RequestReader::Event::kRequest);
-    FUZZ_CHECK(reader.request().command == CmdGetOuts && reader.request().address == 0 &&
-               reader.request().data.empty());
+    FUZZ_CHECK(reader.Request().command == CmdGetOuts && reader.Request().address == 0 &&
+               reader.Request().data.empty());
     return 0;
 }

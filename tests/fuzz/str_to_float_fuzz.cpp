@@ -17,7 +17,7 @@ namespace {
 FormatSettings WithSeparator(const char *separator)
 {
     FormatSettings settings;
-    settings.DecimalSeparator = separator;
+    settings.decimal_separator = separator;
     return settings;
 }
 

@@ -29,19 +29,19 @@ struct Decoded {
 Decoded Decode(const uint8_t *bytes, size_t size, size_t piece)
 {
     TelnetCodec codec;
-    codec.startNegotiation();
+    codec.StartNegotiation();
     Decoded decoded;
     for (size_t at = 0; at < size; at += piece) {
         const size_t length = std::min(piece, size - at);
         std::vector<uint8_t> data(length);
-        const size_t count = codec.receive(bytes + at, length, data.data());
+        const size_t count = codec.Receive(bytes + at, length, data.data());
         FUZZ_CHECK(count <= length);
         decoded.data.insert(decoded.data.end(), data.begin(), data.begin() + count);
-        FUZZ_CHECK(codec.queued().size() <= TelnetCodec::kMaxQueued);
-        decoded.sent.insert(decoded.sent.end(), codec.queued().begin(), codec.queued().end());
-        codec.dropSent(codec.queued().size());
+        FUZZ_CHECK(codec.Queued().size() <= TelnetCodec::kMaxQueued);
+        decoded.sent.insert(decoded.sent.end(), codec.Queued().begin(), codec.Queued().end());
+        codec.DropSent(codec.Queued().size());
     }
-    decoded.overflowed = codec.overflowed();
+    decoded.overflowed = codec.Overflowed();
     return decoded;
 }
 
@@ -89,11 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
 
     // The input itself as the line's data: escaped, it crosses unchanged.
     std::vector<uint8_t> escaped(2 * length);
-    escaped.resize(TelnetCodec::escape(bytes, length, escaped.data()));
+    escaped.resize(TelnetCodec::Escape(bytes, length, escaped.data()));
     TelnetCodec fresh;
     std::vector<uint8_t> back(escaped.size());
-    back.resize(fresh.receive(escaped.data(), escaped.size(), back.data()));
+    back.resize(fresh.Receive(escaped.data(), escaped.size(), back.data()));
     FUZZ_CHECK(back == std::vector<uint8_t>(bytes, bytes + length));
-    FUZZ_CHECK(fresh.queued().empty());
+    FUZZ_CHECK(fresh.Queued().empty());
     return 0;
 }

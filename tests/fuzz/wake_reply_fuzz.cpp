@@ -42,8 +42,13 @@ const char *const kOperationTexts[] = {
     "System error: ",
 };
 const char *const kStatusTexts[] = {
-    "", "invalid packet.", "device busy.", "device not ready.", "invalid parameters.",
-    "device not responding.", "unknown.",
+    "",
+    "invalid packet.",
+    "device busy.",
+    "device not ready.",
+    "invalid parameters.",
+    "device not responding.",
+    "unknown.",
 };
 const std::string kNoResponse = "IO error: device not responding.";
 const std::string kNotReady = "IO error: device not ready.";
@@ -83,13 +88,13 @@ std::string LastError()
 struct Script {
     bool clean = true;
     Bytes pending;
-} script;
+} Scripted;
 
 Bytes Answer(uint8_t command, const Bytes &)
 {
-    if (!script.clean) {
+    if (!Scripted.clean) {
         Bytes reply;
-        reply.swap(script.pending);
+        reply.swap(Scripted.pending);
         return reply;
     }
     if (command == 3)
@@ -99,7 +104,7 @@ Bytes Answer(uint8_t command, const Bytes &)
 
 struct Outcome {
     bool ok = false;
-    int delivered = 0;                    // how many of values the function writes
+    int delivered = 0; // how many of values the function writes
     int32_t values[5] = {-1, -1, -1, -1, -1};
     const char *info = nullptr;
 };
@@ -186,7 +191,8 @@ struct Request {
     uint8_t code;
     size_t reply_length;
 };
-const Request kRequests[kOpen] = {{3, 0}, {6, 1}, {7, 2}, {8, 1}, {9, 3}, {10, 1}, {11, 3}, {12, 6}};
+const Request kRequests[kOpen] = {{3, 0}, {6, 1},  {7, 2},  {8, 1},
+                                  {9, 3}, {10, 1}, {11, 3}, {12, 6}};
 
 // A well-formed reply with this code and data: exactly what the caller
 // gets, unless it answers another command, when it is none at all.
@@ -225,8 +231,8 @@ bool Exchange(uint8_t header, const uint8_t *bytes, size_t length, bool open)
     const bool framed = (header & 0x80u) != 0 && length > 0;
     const Bytes data = framed ? Bytes(bytes + 1, bytes + std::min<size_t>(length, 256))
                               : Bytes(bytes, bytes + length);
-    script.clean = false;
-    script.pending = framed ? Frame(bytes[0], data) : data;
+    Scripted.clean = false;
+    Scripted.pending = framed ? Frame(bytes[0], data) : data;
     InjectFault(converter, fault);
     const size_t writes_before = ScriptedD2xx::Get().Writes(0).size();
     const std::string text_before = LastError();
@@ -234,7 +240,7 @@ bool Exchange(uint8_t header, const uint8_t *bytes, size_t length, bool open)
     const Outcome out = Call(function);
 
     ClearFaults(converter);
-    script.clean = true;
+    Scripted.clean = true;
     const std::string text = LastError();
     FUZZ_CHECK(text.size() <= 41 && CanArise(text));
     if (out.info != nullptr)
@@ -274,7 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TQ735_CloseDevice();
     ScriptedD2xx::Get().Reset();
     AddBoard(Answer);
-    script = Script{};
+    Scripted = Script{};
     FUZZ_CHECK(TQ735_OpenDevice());
 
     bool open = true;

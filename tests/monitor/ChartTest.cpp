@@ -21,71 +21,72 @@ using tq735test::ScratchDir;
 
 constexpr qint64 kStartMs = 1765000000000LL;
 
-Poll At(qint64 Tenth, bool Ok, quint8 Th1 = 40)
+Poll At(qint64 tenth, bool ok, quint8 th1 = 40)
 {
-    Poll P;
-    P.When = std::chrono::system_clock::time_point(std::chrono::milliseconds(kStartMs + Tenth * 100));
-    P.Ok = Ok;
-    P.Reading.temperatures.th = {Th1, 41, 42, 43};
-    P.Reading.temperatures.state = Tenth % 600 < 300 ? 0x01 : 0x00;
-    P.Reading.fan = {50, 45};
-    P.Reading.alarm = {55, 50};
-    if (!Ok)
-        P.Error = QStringLiteral("no answer");
-    return P;
+    Poll p;
+    p.when =
+        std::chrono::system_clock::time_point(std::chrono::milliseconds(kStartMs + tenth * 100));
+    p.ok = ok;
+    p.reading.temperatures.th = {th1, 41, 42, 43};
+    p.reading.temperatures.state = tenth % 600 < 300 ? 0x01 : 0x00;
+    p.reading.fan = {50, 45};
+    p.reading.alarm = {55, 50};
+    if (!ok)
+        p.error = QStringLiteral("no answer");
+    return p;
 }
 
-double HighestTh1(const TemperatureChart& Chart)
+double HighestTh1(const TemperatureChart &chart)
 {
-    double High = 0;
-    for (int Line = 0; Line < Chart.LinesInUse(); ++Line)
-        for (const QPointF& Point : Chart.ThermometerPoints(Line, 0))
-            High = std::max(High, Point.y());
-    return High;
+    double high = 0;
+    for (int line = 0; line < chart.LinesInUse(); ++line)
+        for (const QPointF &point : chart.ThermometerPoints(line, 0))
+            high = std::max(high, point.y());
+    return high;
 }
 
 TEST(Chart, ThinsToItsColumnsAndLosesNoSpike)
 {
-    PollHistory History;
-    for (qint64 I = 0; I < 200000; ++I)
-        History.Add(At(I, true, I == 123457 ? 99 : quint8(40 + I % 3)));
-    TemperatureChart Chart;
-    Chart.resize(900, 500);
-    Chart.show();
-    Chart.SetSpanMs(0);
-    Chart.Show(History);
-    Chart.Show(History);
+    PollHistory history;
+    for (qint64 i = 0; i < 200000; ++i)
+        history.Add(At(i, true, i == 123457 ? 99 : quint8(40 + i % 3)));
+    TemperatureChart chart;
+    chart.resize(900, 500);
+    chart.show();
+    chart.SetSpanMs(0);
+    chart.Show(history);
+    chart.Show(history);
     // Four points a column at most for each of the eight lines, and the bands.
-    const int Columns = int(Chart.chart()->plotArea().width()) + 1;
-    EXPECT_LE(Chart.PointCount(), 8 * 4 * Columns + 4 * 2 * 4 * Columns + 16);
-    EXPECT_EQ(HighestTh1(Chart), 99) << "the one hot poll among 200000";
-    EXPECT_EQ(Chart.ShownFromMs(), kStartMs);
-    EXPECT_EQ(Chart.ShownToMs(), History.LatestMs());
+    const int columns = int(chart.chart()->plotArea().width()) + 1;
+    EXPECT_LE(chart.PointCount(), 8 * 4 * columns + 4 * 2 * 4 * columns + 16);
+    EXPECT_EQ(HighestTh1(chart), 99) << "the one hot poll among 200000";
+    EXPECT_EQ(chart.ShownFromMs(), kStartMs);
+    EXPECT_EQ(chart.ShownToMs(), history.LatestMs());
 }
 
 TEST(Chart, ShowsTheSpanFoundByTime)
 {
-    PollHistory History;
-    for (qint64 I = 0; I < 36000; ++I)  // an hour, ten polls a second
-        History.Add(At(I, true, I < 18000 ? 30 : 60));
-    TemperatureChart Chart;
-    Chart.resize(900, 500);
-    Chart.SetSpanMs(10 * 60 * 1000);
-    Chart.SetEndMs(kStartMs + 20 * 60 * 1000);
-    Chart.Show(History);
-    EXPECT_EQ(Chart.ShownFromMs(), kStartMs + 10 * 60 * 1000);
-    EXPECT_EQ(Chart.ShownToMs(), kStartMs + 20 * 60 * 1000);
-    EXPECT_EQ(HighestTh1(Chart), 30) << "the hot half hour is not in view";
+    PollHistory history;
+    for (qint64 i = 0; i < 36000; ++i) // an hour, ten polls a second
+        history.Add(At(i, true, i < 18000 ? 30 : 60));
+    TemperatureChart chart;
+    chart.resize(900, 500);
+    chart.SetSpanMs(10 * 60 * 1000);
+    chart.SetEndMs(kStartMs + 20 * 60 * 1000);
+    chart.Show(history);
+    EXPECT_EQ(chart.ShownFromMs(), kStartMs + 10 * 60 * 1000);
+    EXPECT_EQ(chart.ShownToMs(), kStartMs + 20 * 60 * 1000);
+    EXPECT_EQ(HighestTh1(chart), 30) << "the hot half hour is not in view";
 }
 
 TEST(Chart, NamesEveryThresholdOnTheRight)
 {
-    PollHistory History;
-    History.Add(At(0, true));
-    TemperatureChart Chart;
-    Chart.Show(History);
+    PollHistory history;
+    history.Add(At(0, true));
+    TemperatureChart chart;
+    chart.Show(history);
     // The fan's T_ON and the alarm's T_OFF are both 50: one label for both.
-    EXPECT_EQ(Chart.ThresholdLabels(),
+    EXPECT_EQ(chart.ThresholdLabels(),
               (QStringList{QStringLiteral("fan T_OFF"), QStringLiteral("fan T_ON, alarm T_OFF"),
                            QStringLiteral("alarm T_ON")}));
 }
@@ -100,121 +101,123 @@ protected:
     }
     std::string WriteRestartRecording()
     {
-        const std::string Path = FConfig.Path("restart.csv");
-        CsvRecorder Recorder;
-        QString Error;
-        EXPECT_TRUE(Recorder.Start(QString::fromStdString(Path), Error));
-        for (qint64 I = 0; I < 3000; ++I)
-            EXPECT_TRUE(Recorder.Record(At(I, I < 1000 || I >= 1200, quint8(40 + I % 20)), Error));
-        return Path;
+        const std::string path = config_.Path("restart.csv");
+        CsvRecorder recorder;
+        QString error;
+        EXPECT_TRUE(recorder.Start(QString::fromStdString(path), error));
+        for (qint64 i = 0; i < 3000; ++i)
+            EXPECT_TRUE(recorder.Record(At(i, i < 1000 || i >= 1200, quint8(40 + i % 20)), error));
+        return path;
     }
-    ScratchDir FConfig;
+    ScratchDir config_;
 };
 
 TEST_F(BoardlessWindow, ShowsARecordingWithItsGap)
 {
-    MonitorWindow Window({});
-    Window.resize(1200, 700);
-    Window.show();
-    const std::string Path = WriteRestartRecording();
-    EXPECT_EQ(Window.OpenRecording(QString::fromStdString(Path)).toStdString(), "");
-    EXPECT_TRUE(Window.ShowingRecording());
-    EXPECT_EQ(Window.History().SampleCount(), 2800u);
-    ASSERT_EQ(Window.History().Gaps().size(), 1u);
-    EXPECT_EQ(Window.History().Stretches().size(), 2u);
-    EXPECT_TRUE(Window.StatusText().startsWith(QStringLiteral("Recording %1: 3000 polls").arg(QString::fromStdString(Path))))
-        << Window.StatusText().toStdString();
-    EXPECT_FALSE(Window.Form().OutputsGroup->isEnabled());
+    MonitorWindow window({});
+    window.resize(1200, 700);
+    window.show();
+    const std::string path = WriteRestartRecording();
+    EXPECT_EQ(window.OpenRecording(QString::fromStdString(path)).toStdString(), "");
+    EXPECT_TRUE(window.ShowingRecording());
+    EXPECT_EQ(window.History().SampleCount(), 2800u);
+    ASSERT_EQ(window.History().Gaps().size(), 1u);
+    EXPECT_EQ(window.History().Stretches().size(), 2u);
+    EXPECT_TRUE(window.StatusText().startsWith(
+        QStringLiteral("Recording %1: 3000 polls").arg(QString::fromStdString(path))))
+        << window.StatusText().toStdString();
+    EXPECT_FALSE(window.Form().OutputsGroup->isEnabled());
 
     // Five minutes of polls: everything in view, then the last minute, then
     // scrolled back to the minute before the outage.
-    TemperatureChart* Chart = Window.Form().Chart;
-    Window.Form().SpanBox->setCurrentIndex(5);
-    EXPECT_EQ(Chart->ShownFromMs(), kStartMs);
-    EXPECT_FALSE(Window.Form().TimeBar->isEnabled()) << "everything is in view";
-    EXPECT_EQ(Chart->LinesInUse(), 2);
-    Window.ZoomBy(5);
-    EXPECT_EQ(Window.Form().SpanBox->currentIndex(), 0);
-    EXPECT_EQ(Chart->ShownToMs() - Chart->ShownFromMs(), 60 * 1000);
-    EXPECT_EQ(Chart->LinesInUse(), 1);
-    EXPECT_TRUE(Window.Form().TimeBar->isEnabled());
-    Window.ScrollTo(kStartMs + 100 * 1000);
-    EXPECT_EQ(Chart->ShownToMs(), kStartMs + 100 * 1000);
-    EXPECT_EQ(Chart->ShownFromMs(), kStartMs + 40 * 1000);
-    EXPECT_EQ(Chart->LinesInUse(), 1);
-    EXPECT_EQ(Window.Form().TimeBar->value(), 100);
-    Window.Form().TimeBar->setValue(Window.Form().TimeBar->maximum());
-    EXPECT_EQ(Chart->EndMs(), 0) << "at the bar's right end the chart follows the end again";
+    TemperatureChart *chart = window.Form().Chart;
+    window.Form().SpanBox->setCurrentIndex(5);
+    EXPECT_EQ(chart->ShownFromMs(), kStartMs);
+    EXPECT_FALSE(window.Form().TimeBar->isEnabled()) << "everything is in view";
+    EXPECT_EQ(chart->LinesInUse(), 2);
+    window.ZoomBy(5);
+    EXPECT_EQ(window.Form().SpanBox->currentIndex(), 0);
+    EXPECT_EQ(chart->ShownToMs() - chart->ShownFromMs(), 60 * 1000);
+    EXPECT_EQ(chart->LinesInUse(), 1);
+    EXPECT_TRUE(window.Form().TimeBar->isEnabled());
+    window.ScrollTo(kStartMs + 100 * 1000);
+    EXPECT_EQ(chart->ShownToMs(), kStartMs + 100 * 1000);
+    EXPECT_EQ(chart->ShownFromMs(), kStartMs + 40 * 1000);
+    EXPECT_EQ(chart->LinesInUse(), 1);
+    EXPECT_EQ(window.Form().TimeBar->value(), 100);
+    window.Form().TimeBar->setValue(window.Form().TimeBar->maximum());
+    EXPECT_EQ(chart->EndMs(), 0) << "at the bar's right end the chart follows the end again";
 }
 
 TEST_F(BoardlessWindow, ARecordingCutShortShowsWhatItCouldRead)
 {
-    const std::string Path = WriteRestartRecording();
-    QFile File(QString::fromStdString(Path));
-    ASSERT_TRUE(File.resize(File.size() - 20));
-    MonitorWindow Window({});
-    const QString Error = Window.OpenRecording(QString::fromStdString(Path));
-    EXPECT_EQ(Error.toStdString(), Path + ":3001: 5 fields where a recording has 13 (the file is cut short)");
-    EXPECT_EQ(Window.History().SampleCount(), 2799u);
-    EXPECT_TRUE(Window.StatusText().endsWith(Error)) << Window.StatusText().toStdString();
+    const std::string path = WriteRestartRecording();
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.resize(file.size() - 20));
+    MonitorWindow window({});
+    const QString error = window.OpenRecording(QString::fromStdString(path));
+    EXPECT_EQ(error.toStdString(),
+              path + ":3001: 5 fields where a recording has 13 (the file is cut short)");
+    EXPECT_EQ(window.History().SampleCount(), 2799u);
+    EXPECT_TRUE(window.StatusText().endsWith(error)) << window.StatusText().toStdString();
 }
 
 TEST_F(BoardlessWindow, KeepsItsSettingsAndFallsBackFromAPortThatIsGone)
 {
     {
-        MonitorWindow Window({QStringLiteral("/dev/pts/77")});
-        ASSERT_TRUE(Window.ChoosePort(QStringLiteral("/dev/pts/77")));
-        Window.Form().IntervalBox->setValue(0.3);
-        Window.Form().SpanBox->setCurrentIndex(2);
-        Window.setGeometry(40, 50, 1100, 720);
-        Window.SaveSettings();
+        MonitorWindow window({QStringLiteral("/dev/pts/77")});
+        ASSERT_TRUE(window.ChoosePort(QStringLiteral("/dev/pts/77")));
+        window.Form().IntervalBox->setValue(0.3);
+        window.Form().SpanBox->setCurrentIndex(2);
+        window.setGeometry(40, 50, 1100, 720);
+        window.SaveSettings();
     }
     {
-        MonitorWindow Window({QStringLiteral("/dev/pts/77")});
-        EXPECT_EQ(Window.RestoreSettings(), 300);
-        EXPECT_EQ(Window.Form().PortBox->currentData().toString(), QStringLiteral("/dev/pts/77"));
-        EXPECT_EQ(Window.Form().SpanBox->currentIndex(), 2);
-        EXPECT_EQ(Window.size(), QSize(1100, 720));
+        MonitorWindow window({QStringLiteral("/dev/pts/77")});
+        EXPECT_EQ(window.RestoreSettings(), 300);
+        EXPECT_EQ(window.Form().PortBox->currentData().toString(), QStringLiteral("/dev/pts/77"));
+        EXPECT_EQ(window.Form().SpanBox->currentIndex(), 2);
+        EXPECT_EQ(window.size(), QSize(1100, 720));
     }
-    MonitorWindow Window({QStringLiteral("/dev/pts/78")});
-    EXPECT_EQ(Window.RestoreSettings(), 300);
-    EXPECT_EQ(Window.Form().PortBox->currentData().toString(), QString()) << "automatic";
-    EXPECT_TRUE(Window.statusBar()->currentMessage().contains(QStringLiteral("/dev/pts/77")))
-        << Window.statusBar()->currentMessage().toStdString();
+    MonitorWindow window({QStringLiteral("/dev/pts/78")});
+    EXPECT_EQ(window.RestoreSettings(), 300);
+    EXPECT_EQ(window.Form().PortBox->currentData().toString(), QString()) << "automatic";
+    EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("/dev/pts/77")))
+        << window.statusBar()->currentMessage().toStdString();
 }
 
 TEST_F(BoardlessWindow, TheChartKeepsItsRoomWhateverTheStatusSays)
 {
-    MonitorWindow Window({});
-    Window.resize(1000, 660);
-    Window.show();
+    MonitorWindow window({});
+    window.resize(1000, 660);
+    window.show();
     QApplication::processEvents();
-    const int ChartWidth = Window.Form().Chart->width();
-    const int PanelWidth = Window.Form().NowGroup->width();
+    const int chart_width = window.Form().Chart->width();
+    const int panel_width = window.Form().NowGroup->width();
     // A long error from a recording that is no recording.
-    const std::string Path = FConfig.Path(std::string(200, 'x') + ".csv");
-    QFile File(QString::fromStdString(Path));
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    File.write("something else entirely\n");
-    File.close();
-    EXPECT_FALSE(Window.OpenRecording(QString::fromStdString(Path)).isEmpty());
+    const std::string path = config_.Path(std::string(200, 'x') + ".csv");
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("something else entirely\n");
+    file.close();
+    EXPECT_FALSE(window.OpenRecording(QString::fromStdString(path)).isEmpty());
     QApplication::processEvents();
-    EXPECT_GT(Window.StatusText().size(), 300);
-    EXPECT_EQ(Window.width(), 1000);
-    EXPECT_EQ(Window.Form().Chart->width(), ChartWidth);
-    EXPECT_EQ(Window.Form().NowGroup->width(), PanelWidth);
-    EXPECT_EQ(PanelWidth, 260);
-    EXPECT_GT(ChartWidth, 1000 - 260 - 60);
+    EXPECT_GT(window.StatusText().size(), 300);
+    EXPECT_EQ(window.width(), 1000);
+    EXPECT_EQ(window.Form().Chart->width(), chart_width);
+    EXPECT_EQ(window.Form().NowGroup->width(), panel_width);
+    EXPECT_EQ(panel_width, 260);
+    EXPECT_GT(chart_width, 1000 - 260 - 60);
 }
 
 TEST_F(BoardlessWindow, AChartThatCannotBeSavedNamesTheFileAndTheReason)
 {
-    MonitorWindow Window({});
-    Window.show();
-    EXPECT_EQ(Window.SaveChart(QStringLiteral("/dev/full")).toStdString(),
+    MonitorWindow window({});
+    window.show();
+    EXPECT_EQ(window.SaveChart(QStringLiteral("/dev/full")).toStdString(),
               "cannot write /dev/full: No space left on device");
-    EXPECT_EQ(Window.SaveChart(QStringLiteral("/nonexistent/chart.png")).toStdString(),
+    EXPECT_EQ(window.SaveChart(QStringLiteral("/nonexistent/chart.png")).toStdString(),
               "cannot write /nonexistent/chart.png: No such file or directory");
 }
 
-}  // namespace
+} // namespace

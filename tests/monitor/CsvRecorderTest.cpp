@@ -12,107 +12,108 @@ namespace {
 
 using tq735test::ScratchDir;
 
-Poll Answered(int Second)
+Poll Answered(int second)
 {
-    Poll P;
-    P.When = std::chrono::system_clock::time_point(std::chrono::seconds(1765000000 + Second));
-    P.Ok = true;
-    P.Reading.temperatures.th = {25, 26, 27, 28};
-    P.Reading.temperatures.state = 0x01;
-    P.Reading.fan = {50, 45};
-    P.Reading.alarm = {55, 50};
-    return P;
+    Poll p;
+    p.when = std::chrono::system_clock::time_point(std::chrono::seconds(1765000000 + second));
+    p.ok = true;
+    p.reading.temperatures.th = {25, 26, 27, 28};
+    p.reading.temperatures.state = 0x01;
+    p.reading.fan = {50, 45};
+    p.reading.alarm = {55, 50};
+    return p;
 }
 
-Poll Failed(int Second, const QString& Error)
+Poll Failed(int second, const QString &error)
 {
-    Poll P = Answered(Second);
-    P.Ok = false;
-    P.Error = Error;
-    return P;
+    Poll p = Answered(second);
+    p.ok = false;
+    p.error = error;
+    return p;
 }
 
-QStringList FileLines(const std::string& Path, bool* EndsInNewline = nullptr)
+QStringList FileLines(const std::string &path, bool *ends_in_newline = nullptr)
 {
-    QFile File(QString::fromStdString(Path));
-    if (!File.open(QIODevice::ReadOnly))
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QString Text = QString::fromUtf8(File.readAll());
-    if (EndsInNewline != nullptr)
-        *EndsInNewline = Text.endsWith(QLatin1Char('\n'));
-    QStringList Lines = Text.split(QLatin1Char('\n'));
-    if (!Lines.isEmpty() && Lines.back().isEmpty())
-        Lines.removeLast();
-    return Lines;
+    const QString text = QString::fromUtf8(file.readAll());
+    if (ends_in_newline != nullptr)
+        *ends_in_newline = text.endsWith(QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 // The same columns as the client's watch, taken from the client itself.
 TEST(CsvRecorder, HasTheColumnsOfTheClientsWatch)
 {
-    SimulatedBoard Board;
-    tq735test::ChildProcess Watch({TQ735_PATH, "watch", "--format", "csv", "--count", "1"},
-                                  Board.Link());
-    const std::optional<std::string> ClientHeader = Watch.ReadLine(std::chrono::milliseconds(5000));
-    const std::optional<std::string> ClientRow = Watch.ReadLine(std::chrono::milliseconds(5000));
-    ASSERT_EQ(Watch.Wait(std::chrono::milliseconds(5000)), 0) << Watch.StandardError();
-    ASSERT_TRUE(ClientHeader && ClientRow);
+    SimulatedBoard board;
+    tq735test::ChildProcess watch({TQ735_PATH, "watch", "--format", "csv", "--count", "1"},
+                                  board.Link());
+    const std::optional<std::string> client_header =
+        watch.ReadLine(std::chrono::milliseconds(5000));
+    const std::optional<std::string> client_row = watch.ReadLine(std::chrono::milliseconds(5000));
+    ASSERT_EQ(watch.Wait(std::chrono::milliseconds(5000)), 0) << watch.StandardError();
+    ASSERT_TRUE(client_header && client_row);
 
-    ScratchDir Dir;
-    CsvRecorder Recorder;
-    QString Error;
-    ASSERT_TRUE(Recorder.Start(QString::fromStdString(Dir.Path("run.csv")), Error))
-        << Error.toStdString();
-    ASSERT_TRUE(Recorder.Record(Answered(0), Error));
-    ASSERT_TRUE(Recorder.Record(Failed(1, QStringLiteral("no reply, \"timed out\"")), Error));
+    ScratchDir dir;
+    CsvRecorder recorder;
+    QString error;
+    ASSERT_TRUE(recorder.Start(QString::fromStdString(dir.Path("run.csv")), error))
+        << error.toStdString();
+    ASSERT_TRUE(recorder.Record(Answered(0), error));
+    ASSERT_TRUE(recorder.Record(Failed(1, QStringLiteral("no reply, \"timed out\"")), error));
 
-    const QStringList Lines = FileLines(Dir.Path("run.csv"));
-    ASSERT_EQ(Lines.size(), 3);
-    EXPECT_EQ(Lines[0].toStdString(), *ClientHeader);
-    const int Columns = int(QString::fromStdString(*ClientRow).count(QLatin1Char(',')));
-    EXPECT_EQ(Lines[1].count(QLatin1Char(',')), Columns);
-    EXPECT_TRUE(Lines[1].startsWith(QStringLiteral("2025-12-06T05:46:40.000Z,25,26,27,28,")))
-        << Lines[1].toStdString();
-    EXPECT_TRUE(Lines[2].startsWith(QStringLiteral("2025-12-06T05:46:41.000Z,")));
-    EXPECT_TRUE(Lines[2].endsWith(QStringLiteral(",\"no reply, \"\"timed out\"\"\"")))
-        << Lines[2].toStdString();
+    const QStringList lines = FileLines(dir.Path("run.csv"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].toStdString(), *client_header);
+    const int columns = int(QString::fromStdString(*client_row).count(QLatin1Char(',')));
+    EXPECT_EQ(lines[1].count(QLatin1Char(',')), columns);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2025-12-06T05:46:40.000Z,25,26,27,28,")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("2025-12-06T05:46:41.000Z,")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(",\"no reply, \"\"timed out\"\"\"")))
+        << lines[2].toStdString();
 }
 
 TEST(CsvRecorder, EveryRecordedPollIsInTheFileAtOnce)
 {
-    ScratchDir Dir;
-    const std::string Path = Dir.Path("run.csv");
-    CsvRecorder Recorder;
-    QString Error;
-    ASSERT_TRUE(Recorder.Start(QString::fromStdString(Path), Error));
-    for (int Second = 0; Second < 20; ++Second) {
-        ASSERT_TRUE(Recorder.Record(Second % 7 == 3 ? Failed(Second, QStringLiteral("lost"))
-                                                    : Answered(Second),
-                                    Error));
-        bool Complete = false;
-        const QStringList Lines = FileLines(Path, &Complete);
-        ASSERT_EQ(Lines.size(), Second + 2) << "after poll " << Second;
-        EXPECT_TRUE(Complete) << "the last line is cut after poll " << Second;
+    ScratchDir dir;
+    const std::string path = dir.Path("run.csv");
+    CsvRecorder recorder;
+    QString error;
+    ASSERT_TRUE(recorder.Start(QString::fromStdString(path), error));
+    for (int second = 0; second < 20; ++second) {
+        ASSERT_TRUE(recorder.Record(
+            second % 7 == 3 ? Failed(second, QStringLiteral("lost")) : Answered(second), error));
+        bool complete = false;
+        const QStringList lines = FileLines(path, &complete);
+        ASSERT_EQ(lines.size(), second + 2) << "after poll " << second;
+        EXPECT_TRUE(complete) << "the last line is cut after poll " << second;
     }
 }
 
 TEST(CsvRecorder, StartingWhereNoFileCanBeMadeSaysWhy)
 {
-    CsvRecorder Recorder;
-    QString Error;
-    EXPECT_FALSE(Recorder.Start(QStringLiteral("/nonexistent/dir/run.csv"), Error));
-    EXPECT_FALSE(Recorder.Recording());
-    EXPECT_EQ(Error.toStdString(), "cannot write /nonexistent/dir/run.csv: No such file or directory");
+    CsvRecorder recorder;
+    QString error;
+    EXPECT_FALSE(recorder.Start(QStringLiteral("/nonexistent/dir/run.csv"), error));
+    EXPECT_FALSE(recorder.Recording());
+    EXPECT_EQ(error.toStdString(),
+              "cannot write /nonexistent/dir/run.csv: No such file or directory");
 }
 
 TEST(CsvRecorder, AFullDiskStopsTheRecordingWithTheReason)
 {
-    CsvRecorder Recorder;
-    QString Error;
+    CsvRecorder recorder;
+    QString error;
     // The header alone may still fit in the stream's buffer; the flush fails.
-    EXPECT_FALSE(Recorder.Start(QStringLiteral("/dev/full"), Error) &&
-                 Recorder.Record(Answered(0), Error));
-    EXPECT_FALSE(Recorder.Recording());
-    EXPECT_EQ(Error.toStdString(), "cannot write /dev/full: No space left on device");
+    EXPECT_FALSE(recorder.Start(QStringLiteral("/dev/full"), error) &&
+                 recorder.Record(Answered(0), error));
+    EXPECT_FALSE(recorder.Recording());
+    EXPECT_EQ(error.toStdString(), "cannot write /dev/full: No space left on device");
 }
 
-}  // namespace
+} // namespace

@@ -7,40 +7,41 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
-SimulatedBoard::SimulatedBoard(std::vector<std::string> Options)
-    : FLink(FDir.Path("board")), FOptions(std::move(Options))
+SimulatedBoard::SimulatedBoard(std::vector<std::string> options)
+    : link_(dir_.Path("board")),
+      options_(std::move(options))
 {
-    qputenv("D2XX_PORTS", QByteArray::fromStdString(FLink));
+    qputenv("D2XX_PORTS", QByteArray::fromStdString(link_));
     qputenv("D2XX_USB", "off");
     Start();
 }
 
 void SimulatedBoard::Start()
 {
-    std::vector<std::string> Args = FOptions;
-    Args.insert(Args.end(), {"--link", FLink});
-    FSim.emplace(Args);
-    EXPECT_FALSE(FSim->pty().empty()) << FSim->StandardError();
+    std::vector<std::string> args = options_;
+    args.insert(args.end(), {"--link", link_});
+    sim_.emplace(args);
+    EXPECT_FALSE(sim_->Pty().empty()) << sim_->StandardError();
 }
 
 void SimulatedBoard::Kill()
 {
-    FSim->Stop(SIGKILL);
-    FSim.reset();
+    sim_->Stop(SIGKILL);
+    sim_.reset();
 }
 
 void SimulatedBoard::Restart()
 {
-    FSim.reset();
+    sim_.reset();
     Start();
 }
 
-bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs)
+bool WaitUntil(const std::function<bool()> &done, int timeout_ms)
 {
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!Done()) {
-        if (Clock.elapsed() > TimeoutMs)
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeout_ms)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QTest::qSleep(5);
@@ -48,48 +49,50 @@ bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs)
     return true;
 }
 
-WorkerRun::WorkerRun(int IntervalMs) : FWorker(new BoardWorker)
+WorkerRun::WorkerRun(int interval_ms)
+    : worker_(new BoardWorker)
 {
-    FWorker->moveToThread(&FThread);
-    QObject::connect(&FThread, &QThread::finished, FWorker, &QObject::deleteLater);
-    QObject::connect(FWorker, &BoardWorker::Polled, &FReceiver,
-                     [this](const Poll& P) { Polls.push_back(P); });
-    QObject::connect(FWorker, &BoardWorker::Connected, &FReceiver,
-                     [this](const QString& Info) { Infos.push_back(Info); });
-    QObject::connect(FWorker, &BoardWorker::Lost, &FReceiver,
-                     [this](auto, const QString& Error) { Losses.push_back(Error); });
-    QObject::connect(FWorker, &BoardWorker::Written, &FReceiver,
-                     [this](BoardWrite What, const QString& Error) {
-                         Writes.push_back(What);
-                         WriteErrors.push_back(Error);
+    worker_->moveToThread(&thread_);
+    QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    QObject::connect(worker_, &BoardWorker::Polled, &receiver_,
+                     [this](const Poll &p) { polls.push_back(p); });
+    QObject::connect(worker_, &BoardWorker::Connected, &receiver_,
+                     [this](const QString &info) { infos.push_back(info); });
+    QObject::connect(worker_, &BoardWorker::Lost, &receiver_,
+                     [this](auto, const QString &error) { losses.push_back(error); });
+    QObject::connect(worker_, &BoardWorker::Written, &receiver_,
+                     [this](BoardWrite what, const QString &error) {
+                         writes.push_back(what);
+                         write_errors.push_back(error);
                      });
-    FThread.start();
-    QMetaObject::invokeMethod(FWorker, [Worker = FWorker, IntervalMs] { Worker->Start(IntervalMs); });
+    thread_.start();
+    QMetaObject::invokeMethod(worker_,
+                              [worker = worker_, interval_ms] { worker->Start(interval_ms); });
 }
 
 WorkerRun::~WorkerRun()
 {
-    FThread.quit();
-    FThread.wait();
+    thread_.quit();
+    thread_.wait();
 }
 
-void WorkerRun::WriteOutputs(quint8 Bits)
+void WorkerRun::WriteOutputs(quint8 bits)
 {
-    QMetaObject::invokeMethod(FWorker, [Worker = FWorker, Bits] { Worker->WriteOutputs(Bits); });
+    QMetaObject::invokeMethod(worker_, [worker = worker_, bits] { worker->WriteOutputs(bits); });
 }
 
-void WorkerRun::ChoosePort(const QString& Port)
+void WorkerRun::ChoosePort(const QString &port)
 {
-    QMetaObject::invokeMethod(FWorker, [Worker = FWorker, Port] { Worker->ChoosePort(Port); });
+    QMetaObject::invokeMethod(worker_, [worker = worker_, port] { worker->ChoosePort(port); });
 }
 
 size_t WorkerRun::AnsweredPolls() const
 {
     return static_cast<size_t>(
-        std::count_if(Polls.begin(), Polls.end(), [](const Poll& P) { return P.Ok; }));
+        std::count_if(polls.begin(), polls.end(), [](const Poll &p) { return p.ok; }));
 }
 
 size_t WorkerRun::FailedPolls() const
 {
-    return Polls.size() - AnsweredPolls();
+    return polls.size() - AnsweredPolls();
 }

@@ -17,46 +17,46 @@
 // tq735-sim on a link of its own, the only port discovery tries.
 class SimulatedBoard {
 public:
-    explicit SimulatedBoard(std::vector<std::string> Options = {});
+    explicit SimulatedBoard(std::vector<std::string> options = {});
     // As a pulled cable: the simulator dies, its link is left behind.
     void Kill();
     // A new simulator on the same link.
     void Restart();
-    const std::string& Link() const { return FLink; }
+    const std::string &Link() const { return link_; }
 
 private:
     void Start();
 
-    tq735test::ScratchDir FDir;
-    std::string FLink;
-    std::vector<std::string> FOptions;
-    std::optional<tq735test::SimulatorProcess> FSim;
+    tq735test::ScratchDir dir_;
+    std::string link_;
+    std::vector<std::string> options_;
+    std::optional<tq735test::SimulatorProcess> sim_;
 };
 
 // Runs the event loop until Done holds or TimeoutMs pass; gives Done().
-bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs = 10000);
+bool WaitUntil(const std::function<bool()> &done, int timeout_ms = 10000);
 
 // A BoardWorker on its own thread, as the window runs it, with every signal
 // it sent collected in the test's thread.
 class WorkerRun {
 public:
-    explicit WorkerRun(int IntervalMs);
+    explicit WorkerRun(int interval_ms);
     ~WorkerRun();
 
-    void WriteOutputs(quint8 Bits);
-    void ChoosePort(const QString& Port);
+    void WriteOutputs(quint8 bits);
+    void ChoosePort(const QString &port);
 
-    std::vector<Poll> Polls;
-    std::vector<QString> Infos;
-    std::vector<QString> Losses;
-    std::vector<BoardWrite> Writes;    // what each write set
-    std::vector<QString> WriteErrors;  // empty text for a write that worked
+    std::vector<Poll> polls;
+    std::vector<QString> infos;
+    std::vector<QString> losses;
+    std::vector<BoardWrite> writes;    // what each write set
+    std::vector<QString> write_errors; // empty text for a write that worked
 
     size_t AnsweredPolls() const;
     size_t FailedPolls() const;
 
 private:
-    QObject FReceiver;
-    QThread FThread;
-    BoardWorker* FWorker;
+    QObject receiver_;
+    QThread thread_;
+    BoardWorker *worker_;
 };

@@ -7,125 +7,130 @@
 
 namespace {
 
-Poll At(qint64 Ms, bool Ok)
+Poll At(qint64 ms, bool ok)
 {
-    Poll P;
-    P.When = std::chrono::system_clock::time_point(std::chrono::milliseconds(Ms));
-    P.Ok = Ok;
-    P.Reading.temperatures.th = {quint8(Ms % 200), 0, 0, 0};
-    return P;
+    Poll p;
+    p.when = std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
+    p.ok = ok;
+    p.reading.temperatures.th = {quint8(ms % 200), 0, 0, 0};
+    return p;
 }
 
 struct HistoryCase {
-    const char* Name;
-    const char* Polls;  // one letter a poll: a answered, f failed, 1 s apart
-    size_t Stretches;
-    std::vector<Gap> Gaps;
+    const char *name;
+    const char *polls; // one letter a poll: a answered, f failed, 1 s apart
+    size_t stretches;
+    std::vector<Gap> gaps;
 };
 
 class HistoryCases : public testing::TestWithParam<HistoryCase> {};
 
 TEST_P(HistoryCases, MakesStretchesAndGaps)
 {
-    PollHistory History;
-    qint64 Ms = 1000;
-    for (const char* C = GetParam().Polls; *C != '\0'; ++C, Ms += 1000)
-        History.Add(At(Ms, *C == 'a'));
+    PollHistory history;
+    qint64 ms = 1000;
+    for (const char *c = GetParam().polls; *c != '\0'; ++c, ms += 1000)
+        history.Add(At(ms, *c == 'a'));
 
-    EXPECT_EQ(History.Stretches().size(), GetParam().Stretches);
-    ASSERT_EQ(History.Gaps().size(), GetParam().Gaps.size());
-    for (size_t I = 0; I < History.Gaps().size(); ++I) {
-        EXPECT_EQ(History.Gaps()[I].From, GetParam().Gaps[I].From) << "gap " << I;
-        EXPECT_EQ(History.Gaps()[I].To, GetParam().Gaps[I].To) << "gap " << I;
-        EXPECT_EQ(History.Gaps()[I].Open, GetParam().Gaps[I].Open) << "gap " << I;
+    EXPECT_EQ(history.Stretches().size(), GetParam().stretches);
+    ASSERT_EQ(history.Gaps().size(), GetParam().gaps.size());
+    for (size_t i = 0; i < history.Gaps().size(); ++i) {
+        EXPECT_EQ(history.Gaps()[i].from, GetParam().gaps[i].from) << "gap " << i;
+        EXPECT_EQ(history.Gaps()[i].to, GetParam().gaps[i].to) << "gap " << i;
+        EXPECT_EQ(history.Gaps()[i].open, GetParam().gaps[i].open) << "gap " << i;
     }
-    EXPECT_EQ(History.LatestMs(), Ms - 1000);
+    EXPECT_EQ(history.LatestMs(), ms - 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Polls, HistoryCases,
-    testing::Values(
-        HistoryCase{"answered", "aaa", 1, {}},
-        // Nothing was drawn before the first answer, so nothing is cut.
-        HistoryCase{"failed_before_the_first_answer", "ffaa", 1, {}},
-        HistoryCase{"one_outage", "aaffaa", 2, {{2000, 5000, false}}},
-        HistoryCase{"still_lost", "aafff", 1, {{2000, 5000, true}}},
-        HistoryCase{"two_outages", "afafa", 3, {{1000, 3000, false}, {3000, 5000, false}}}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+    testing::Values(HistoryCase{"answered", "aaa", 1, {}},
+                    // Nothing was drawn before the first answer, so nothing is cut.
+                    HistoryCase{"failed_before_the_first_answer", "ffaa", 1, {}},
+                    HistoryCase{"one_outage", "aaffaa", 2, {{2000, 5000, false}}},
+                    HistoryCase{"still_lost", "aafff", 1, {{2000, 5000, true}}},
+                    HistoryCase{
+                        "two_outages", "afafa", 3, {{1000, 3000, false}, {3000, 5000, false}}}),
+    [](const auto &Info) { return std::string(Info.param.name); });
 
 TEST(PollHistory, ForgetsTheOldestSamplesBeyondItsBound)
 {
-    PollHistory History;
-    History.Add(At(0, true));
-    History.Add(At(1, false));
-    for (qint64 Ms = 2; Ms < qint64(PollHistory::kMaxSamples) + 10; ++Ms)
-        History.Add(At(Ms, true));
+    PollHistory history;
+    history.Add(At(0, true));
+    history.Add(At(1, false));
+    for (qint64 ms = 2; ms < qint64(PollHistory::kMaxSamples) + 10; ++ms)
+        history.Add(At(ms, true));
 
-    EXPECT_LE(History.SampleCount(), PollHistory::kMaxSamples);
-    EXPECT_GT(History.SampleCount(), PollHistory::kMaxSamples * 8 / 10);
+    EXPECT_LE(history.SampleCount(), PollHistory::kMaxSamples);
+    EXPECT_GT(history.SampleCount(), PollHistory::kMaxSamples * 8 / 10);
     // The first stretch went whole, and with it the gap after it.
-    ASSERT_EQ(History.Stretches().size(), 1u);
-    EXPECT_TRUE(History.Gaps().empty());
-    EXPECT_EQ(History.Latest().Ms, qint64(PollHistory::kMaxSamples) + 9);
+    ASSERT_EQ(history.Stretches().size(), 1u);
+    EXPECT_TRUE(history.Gaps().empty());
+    EXPECT_EQ(history.Latest().ms, qint64(PollHistory::kMaxSamples) + 9);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
-Poll Reading(qint64 Ms, quint8 Th1)
+Poll Reading(qint64 ms, quint8 th1)
 {
-    Poll P = At(Ms, true);
-    P.Reading.temperatures.th = {Th1, quint8(Th1 + 1), 0, 0};
-    P.Reading.fan = {50, 45};
-    return P;
+    Poll p = At(ms, true);
+    p.reading.temperatures.th = {th1, quint8(th1 + 1), 0, 0};
+    p.reading.fan = {50, 45};
+    return p;
 }
 
 TEST(PollHistory, RangesAgreeWithTheSamplesOneByOne)
 {
-    PollHistory History;
-    for (qint64 I = 0; I < 1000; ++I)
-        History.Add(Reading(I * 100, quint8((I * 37) % 101)));
-    for (const auto& [Begin, End] : {std::pair<size_t, size_t>{0, 1000}, {1, 2}, {3, 31}, {31, 97},
-                                     {64, 128}, {500, 999}, {17, 18}}) {
-        const Extremes E = History.Range(Begin, End);
-        quint8 Min = 255, Max = 0;
-        for (size_t I = Begin; I < End; ++I) {
-            Min = std::min(Min, History.At(I).Th(0));
-            Max = std::max(Max, History.At(I).Th(0));
+    PollHistory history;
+    for (qint64 i = 0; i < 1000; ++i)
+        history.Add(Reading(i * 100, quint8((i * 37) % 101)));
+    for (const auto &[begin, end] : {std::pair<size_t, size_t>{0, 1000},
+                                     {1, 2},
+                                     {3, 31},
+                                     {31, 97},
+                                     {64, 128},
+                                     {500, 999},
+                                     {17, 18}}) {
+        const Extremes e = history.Range(begin, end);
+        quint8 min = 255, max = 0;
+        for (size_t i = begin; i < end; ++i) {
+            min = std::min(min, history.At(i).Th(0));
+            max = std::max(max, history.At(i).Th(0));
         }
-        EXPECT_EQ(E.Min[kTh1], Min) << Begin << ".." << End;
-        EXPECT_EQ(E.Max[kTh1], Max) << Begin << ".." << End;
-        EXPECT_EQ(E.Max[kTh2], Max + 1) << Begin << ".." << End;
-        EXPECT_EQ(E.Min[kFanTOn], 50);
+        EXPECT_EQ(e.min[kTh1], min) << begin << ".." << end;
+        EXPECT_EQ(e.max[kTh1], max) << begin << ".." << end;
+        EXPECT_EQ(e.max[kTh2], max + 1) << begin << ".." << end;
+        EXPECT_EQ(e.min[kFanTOn], 50);
     }
 }
 
 TEST(PollHistory, FindsSamplesByTime)
 {
-    PollHistory History;
-    for (qint64 I = 0; I < 100; ++I)
-        History.Add(Reading(I * 100, 20));
-    EXPECT_EQ(History.FirstAtOrAfter(0, 0, 100), 0u);
-    EXPECT_EQ(History.FirstAtOrAfter(150, 0, 100), 2u);
-    EXPECT_EQ(History.FirstAtOrAfter(200, 0, 100), 2u);
-    EXPECT_EQ(History.FirstAtOrAfter(10000, 0, 100), 100u);
+    PollHistory history;
+    for (qint64 i = 0; i < 100; ++i)
+        history.Add(Reading(i * 100, 20));
+    EXPECT_EQ(history.FirstAtOrAfter(0, 0, 100), 0u);
+    EXPECT_EQ(history.FirstAtOrAfter(150, 0, 100), 2u);
+    EXPECT_EQ(history.FirstAtOrAfter(200, 0, 100), 2u);
+    EXPECT_EQ(history.FirstAtOrAfter(10000, 0, 100), 100u);
 }
 
 TEST(PollHistory, IndicesStayTheSamplesWhileTheOldestGo)
 {
-    PollHistory History;
-    for (qint64 Ms = 0; Ms < qint64(PollHistory::kMaxSamples) + 100; ++Ms)
-        History.Add(Reading(Ms, quint8(Ms % 200)));
-    EXPECT_EQ(History.FirstIndex(), 100u);
-    EXPECT_EQ(History.EndIndex(), PollHistory::kMaxSamples + 100);
-    EXPECT_EQ(History.At(150).Ms, 150);
-    EXPECT_EQ(History.EarliestMs(), 100);
-    const Extremes E = History.Range(100, 300);
-    EXPECT_EQ(E.Min[kTh1], 0);
-    EXPECT_EQ(E.Max[kTh1], 199);
-    ASSERT_EQ(History.Stretches().size(), 1u);
-    EXPECT_EQ(History.Stretches()[0].Begin, 100u);
+    PollHistory history;
+    for (qint64 ms = 0; ms < qint64(PollHistory::kMaxSamples) + 100; ++ms)
+        history.Add(Reading(ms, quint8(ms % 200)));
+    EXPECT_EQ(history.FirstIndex(), 100u);
+    EXPECT_EQ(history.EndIndex(), PollHistory::kMaxSamples + 100);
+    EXPECT_EQ(history.At(150).ms, 150);
+    EXPECT_EQ(history.EarliestMs(), 100);
+    const Extremes e = history.Range(100, 300);
+    EXPECT_EQ(e.min[kTh1], 0);
+    EXPECT_EQ(e.max[kTh1], 199);
+    ASSERT_EQ(history.Stretches().size(), 1u);
+    EXPECT_EQ(history.Stretches()[0].begin, 100u);
 }
 
-}  // namespace
+} // namespace

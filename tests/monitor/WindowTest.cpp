@@ -24,52 +24,52 @@ constexpr int kFastPollMs = 100;
 
 class MonitorWindowTest : public testing::Test {
 protected:
-    void Open(std::vector<std::string> BoardOptions = {})
+    void Open(std::vector<std::string> board_options = {})
     {
-        Board.emplace(std::move(BoardOptions));
-        Window.emplace(QStringList{QString::fromStdString(Board->Link())});
-        Window->show();
-        Window->StartPolling(kFastPollMs);
+        board_.emplace(std::move(board_options));
+        window_.emplace(QStringList{QString::fromStdString(board_->Link())});
+        window_->show();
+        window_->StartPolling(kFastPollMs);
         ASSERT_TRUE(WaitUntil([&] { return SamplesSeen() >= 1; }));
     }
 
-    size_t SamplesSeen() const { return Window->History().SampleCount(); }
+    size_t SamplesSeen() const { return window_->History().SampleCount(); }
 
     // Waits for polls made after now, so that their values are the board's
     // after whatever the test did.
-    const Sample& NextSamples(size_t Count = 2)
+    const Sample &NextSamples(size_t count = 2)
     {
-        const size_t Target = SamplesSeen() + Count;
-        EXPECT_TRUE(WaitUntil([&] { return SamplesSeen() >= Target; }));
-        return Window->History().Latest();
+        const size_t target = SamplesSeen() + count;
+        EXPECT_TRUE(WaitUntil([&] { return SamplesSeen() >= target; }));
+        return window_->History().Latest();
     }
 
-    void SetThresholds(double FanOn, double FanOff, double AlarmOn, double AlarmOff)
+    void SetThresholds(double fan_on, double fan_off, double alarm_on, double alarm_off)
     {
-        Ui::MonitorWindow& Form = Window->Form();
-        Form.FanOnEdit->SetValue(FanOn);
-        Form.FanOffEdit->SetValue(FanOff);
-        Form.AlarmOnEdit->SetValue(AlarmOn);
-        Form.AlarmOffEdit->SetValue(AlarmOff);
-        QTest::mouseClick(Form.ApplyButton, Qt::LeftButton);
+        Ui::MonitorWindow &form = window_->Form();
+        form.FanOnEdit->SetValue(fan_on);
+        form.FanOffEdit->SetValue(fan_off);
+        form.AlarmOnEdit->SetValue(alarm_on);
+        form.AlarmOffEdit->SetValue(alarm_off);
+        QTest::mouseClick(form.ApplyButton, Qt::LeftButton);
     }
 
-    QString ThresholdMessage() { return Window->Form().ThresholdMessage->text(); }
+    QString ThresholdMessage() { return window_->Form().ThresholdMessage->text(); }
 
     // On its box: a check box takes only clicks on its box and its text.
-    static void Toggle(QCheckBox* Box)
+    static void Toggle(QCheckBox *box)
     {
-        QTest::mouseClick(Box, Qt::LeftButton, {}, QPoint(6, Box->height() / 2));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     }
 
-    std::optional<SimulatedBoard> Board;
-    std::optional<MonitorWindow> Window;
+    std::optional<SimulatedBoard> board_;
+    std::optional<MonitorWindow> window_;
 };
 
 struct RefusedCase {
-    const char* Name;
-    double Values[4];  // fan T_ON, T_OFF, alarm T_ON, T_OFF
-    const char* Message;
+    const char *name;
+    double values[4]; // fan T_ON, T_OFF, alarm T_ON, T_OFF
+    const char *message;
 };
 
 class RefusedThresholds : public MonitorWindowTest,
@@ -78,207 +78,226 @@ class RefusedThresholds : public MonitorWindowTest,
 TEST_P(RefusedThresholds, AreNeverSent)
 {
     Open();
-    const double* V = GetParam().Values;
-    SetThresholds(V[0], V[1], V[2], V[3]);
-    EXPECT_EQ(ThresholdMessage().toStdString(), GetParam().Message);
+    const double *v = GetParam().values;
+    SetThresholds(v[0], v[1], v[2], v[3]);
+    EXPECT_EQ(ThresholdMessage().toStdString(), GetParam().message);
 
-    const Sample& Latest = NextSamples();
-    EXPECT_EQ(Latest.Fan().t_on, 50);
-    EXPECT_EQ(Latest.Fan().t_off, 45);
-    EXPECT_EQ(Latest.Alarm().t_on, 55);
-    EXPECT_EQ(Latest.Alarm().t_off, 50);
+    const Sample &latest = NextSamples();
+    EXPECT_EQ(latest.Fan().t_on, 50);
+    EXPECT_EQ(latest.Fan().t_off, 45);
+    EXPECT_EQ(latest.Alarm().t_on, 55);
+    EXPECT_EQ(latest.Alarm().t_off, 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Window, RefusedThresholds,
-    testing::Values(
-        RefusedCase{"fan_off_above_on", {40, 41, 55, 50}, "Fan: T_OFF (41) must not be above T_ON (40)."},
-        RefusedCase{"alarm_off_above_on", {50, 45, 60, 70}, "Alarm: T_OFF (70) must not be above T_ON (60)."},
-        RefusedCase{"fraction", {50, 44.5, 55, 50}, "Fan T_OFF must be a whole number of degrees from 0 to 255."}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+    testing::Values(RefusedCase{"fan_off_above_on",
+                                {40, 41, 55, 50},
+                                "Fan: T_OFF (41) must not be above T_ON (40)."},
+                    RefusedCase{"alarm_off_above_on",
+                                {50, 45, 60, 70},
+                                "Alarm: T_OFF (70) must not be above T_ON (60)."},
+                    RefusedCase{"fraction",
+                                {50, 44.5, 55, 50},
+                                "Fan T_OFF must be a whole number of degrees from 0 to 255."}),
+    [](const auto &Info) { return std::string(Info.param.name); });
 
 TEST_F(MonitorWindowTest, TextThatIsNoNumberIsNamedAndTheNumberStays)
 {
     Open();
-    TFloatEdit* Edit = Window->Form().FanOnEdit;
-    ASSERT_TRUE(WaitUntil([&] { return Edit->Value() == 50; }));
-    Edit->setFocus();
-    Edit->selectAll();
-    QTest::keyClicks(Edit, QStringLiteral("hot"));
-    QTest::keyClick(Edit, Qt::Key_Return);
+    TFloatEdit *edit = window_->Form().FanOnEdit;
+    ASSERT_TRUE(WaitUntil([&] { return edit->Value() == 50; }));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("hot"));
+    QTest::keyClick(edit, Qt::Key_Return);
 
-    EXPECT_TRUE(ThresholdMessage().contains(QStringLiteral("hot"))) << ThresholdMessage().toStdString();
-    EXPECT_EQ(Edit->Value(), 50);
-    EXPECT_EQ(Edit->text(), QStringLiteral("50"));
+    EXPECT_TRUE(ThresholdMessage().contains(QStringLiteral("hot")))
+        << ThresholdMessage().toStdString();
+    EXPECT_EQ(edit->Value(), 50);
+    EXPECT_EQ(edit->text(), QStringLiteral("50"));
 }
 
 TEST_F(MonitorWindowTest, AppliedThresholdsReachTheBoard)
 {
     Open();
-    SetThresholds(60, 60, 70, 65);  // equal T_ON and T_OFF is a pair the board takes
+    SetThresholds(60, 60, 70, 65); // equal T_ON and T_OFF is a pair the board takes
     ASSERT_TRUE(WaitUntil([&] { return ThresholdMessage() == QStringLiteral("Written."); }))
         << ThresholdMessage().toStdString();
-    const Sample& Latest = NextSamples();
-    EXPECT_EQ(Latest.Fan().t_on, 60);
-    EXPECT_EQ(Latest.Fan().t_off, 60);
-    EXPECT_EQ(Latest.Alarm().t_on, 70);
-    EXPECT_EQ(Latest.Alarm().t_off, 65);
+    const Sample &latest = NextSamples();
+    EXPECT_EQ(latest.Fan().t_on, 60);
+    EXPECT_EQ(latest.Fan().t_off, 60);
+    EXPECT_EQ(latest.Alarm().t_on, 70);
+    EXPECT_EQ(latest.Alarm().t_off, 65);
 }
 
 TEST_F(MonitorWindowTest, EachOutputSwitchWritesItsBit)
 {
     Open();
-    Ui::MonitorWindow& Form = Window->Form();
-    const std::pair<QCheckBox*, quint8> Switches[] = {
-        {Form.Out1Box, 0x01}, {Form.Out2Box, 0x02}, {Form.Out3Box, 0x04}, {Form.Out4Box, 0x08},
-        {Form.Out5Box, 0x10}, {Form.Out6Box, 0x20}, {Form.EnableBox, 0x40}};
-    quint8 Expected = 0;
-    for (const auto& [Box, Bit] : Switches) {
-        Toggle(Box);
-        Expected |= Bit;
-        EXPECT_EQ(NextSamples().Outputs(), Expected) << Box->text().toStdString() << " on";
+    Ui::MonitorWindow &form = window_->Form();
+    const std::pair<QCheckBox *, quint8> switches[] = {
+        {form.Out1Box, 0x01}, {form.Out2Box, 0x02}, {form.Out3Box, 0x04},  {form.Out4Box, 0x08},
+        {form.Out5Box, 0x10}, {form.Out6Box, 0x20}, {form.EnableBox, 0x40}};
+    quint8 expected = 0;
+    for (const auto &[box, bit] : switches) {
+        Toggle(box);
+        expected |= bit;
+        EXPECT_EQ(NextSamples().Outputs(), expected) << box->text().toStdString() << " on";
     }
-    Toggle(Form.Out3Box);
+    Toggle(form.Out3Box);
     EXPECT_EQ(NextSamples().Outputs(), 0x7B) << "OUT3 off";
-    EXPECT_TRUE(Form.EnableBox->isChecked());
-    EXPECT_FALSE(Form.Out3Box->isChecked());
+    EXPECT_TRUE(form.EnableBox->isChecked());
+    EXPECT_FALSE(form.Out3Box->isChecked());
 }
 
 TEST_F(MonitorWindowTest, AFailedWriteSaysWhatWasNotWritten)
 {
     Open();
-    Board->Kill();
-    ASSERT_TRUE(WaitUntil([&] { return Window->StatusText().startsWith(QStringLiteral("Lost since ")); }))
-        << Window->StatusText().toStdString();
-    QStatusBar* Bar = Window->statusBar();
+    board_->Kill();
+    ASSERT_TRUE(WaitUntil([&] {
+        return window_->StatusText().startsWith(QStringLiteral("Lost since "));
+    })) << window_->StatusText().toStdString();
+    QStatusBar *bar = window_->statusBar();
 
-    emit Window->OutputsRequested(0x01);
+    emit window_->OutputsRequested(0x01);
     EXPECT_TRUE(WaitUntil([&] {
-        return Bar->currentMessage() == QStringLiteral("Writing the outputs failed: the board is not connected");
-    })) << Bar->currentMessage().toStdString();
+        return bar->currentMessage() ==
+               QStringLiteral("Writing the outputs failed: the board is not connected");
+    })) << bar->currentMessage().toStdString();
 
-    emit Window->ThresholdsRequested({60, 55}, {70, 65});
+    emit window_->ThresholdsRequested({60, 55}, {70, 65});
     EXPECT_TRUE(WaitUntil([&] {
-        return Bar->currentMessage() == QStringLiteral("Writing the thresholds failed: the board is not connected");
-    })) << Bar->currentMessage().toStdString();
+        return bar->currentMessage() ==
+               QStringLiteral("Writing the thresholds failed: the board is not connected");
+    })) << bar->currentMessage().toStdString();
     EXPECT_EQ(ThresholdMessage(), QStringLiteral("Not written: the board is not connected"));
 }
 
 TEST_F(MonitorWindowTest, RecordsEveryPollAcrossARestart)
 {
-    ScratchDir Dir;
-    const std::string Path = Dir.Path("run.csv");
+    ScratchDir dir;
+    const std::string path = dir.Path("run.csv");
     Open();
-    ASSERT_EQ(Window->StartRecording(QString::fromStdString(Path)), QString());
+    ASSERT_EQ(window_->StartRecording(QString::fromStdString(path)), QString());
     NextSamples(3);
-    Board->Kill();
-    ASSERT_TRUE(WaitUntil([&] { return Window->StatusText().startsWith(QStringLiteral("Lost since ")); }))
-        << Window->StatusText().toStdString();
-    EXPECT_FALSE(Window->Form().OutputsGroup->isEnabled());
-    Board->Restart();
-    ASSERT_TRUE(WaitUntil([&] { return Window->StatusText().startsWith(QStringLiteral("Connected: ")); }))
-        << Window->StatusText().toStdString();
+    board_->Kill();
+    ASSERT_TRUE(WaitUntil([&] {
+        return window_->StatusText().startsWith(QStringLiteral("Lost since "));
+    })) << window_->StatusText().toStdString();
+    EXPECT_FALSE(window_->Form().OutputsGroup->isEnabled());
+    board_->Restart();
+    ASSERT_TRUE(WaitUntil([&] {
+        return window_->StatusText().startsWith(QStringLiteral("Connected: "));
+    })) << window_->StatusText().toStdString();
     NextSamples(3);
 
     // Read while the recording goes on: every line is whole.
-    QFile File(QString::fromStdString(Path));
-    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
-    const QString Text = QString::fromUtf8(File.readAll());
-    ASSERT_TRUE(Text.endsWith(QLatin1Char('\n')));
-    QStringList Lines = Text.split(QLatin1Char('\n'));
-    Lines.removeLast();
-    ASSERT_GT(Lines.size(), 7);
-    const int Columns = int(Lines[0].count(QLatin1Char(',')));
-    QString Shape;  // a for an answered poll, e for an error record
-    for (int I = 1; I < Lines.size(); ++I) {
-        EXPECT_EQ(Lines[I].count(QLatin1Char(',')), Columns) << Lines[I].toStdString();
-        Shape += Lines[I].endsWith(QLatin1Char(',')) ? QLatin1Char('a') : QLatin1Char('e');
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    ASSERT_TRUE(text.endsWith(QLatin1Char('\n')));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    lines.removeLast();
+    ASSERT_GT(lines.size(), 7);
+    const int columns = int(lines[0].count(QLatin1Char(',')));
+    QString shape; // a for an answered poll, e for an error record
+    for (int i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].count(QLatin1Char(',')), columns) << lines[i].toStdString();
+        shape += lines[i].endsWith(QLatin1Char(',')) ? QLatin1Char('a') : QLatin1Char('e');
     }
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^a{3,}e+a{3,}$")).match(Shape).hasMatch())
-        << Shape.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^a{3,}e+a{3,}$")).match(shape).hasMatch())
+        << shape.toStdString();
 
-    const PollHistory& History = Window->History();
-    EXPECT_EQ(History.Gaps().size(), 1u);
-    EXPECT_EQ(History.Stretches().size(), 2u);
+    const PollHistory &history = window_->History();
+    EXPECT_EQ(history.Gaps().size(), 1u);
+    EXPECT_EQ(history.Stretches().size(), 2u);
 }
 
 TEST_F(MonitorWindowTest, TheChartMarksTheGapAndSavesAsPng)
 {
     Open();
     NextSamples(2);
-    Board->Kill();
-    ASSERT_TRUE(WaitUntil([&] { return Window->StatusText().startsWith(QStringLiteral("Lost")); }));
-    Board->Restart();
+    board_->Kill();
+    ASSERT_TRUE(
+        WaitUntil([&] { return window_->StatusText().startsWith(QStringLiteral("Lost")); }));
+    board_->Restart();
     NextSamples(2);
-    QTest::qWait(300);  // the chart redraws a few times a second
+    QTest::qWait(300); // the chart redraws a few times a second
 
-    int GapBands = 0, Th1Lines = 0;
-    for (QAbstractSeries* Series : Window->Form().Chart->chart()->series()) {
-        GapBands += Series->name() == QStringLiteral("no answer");
-        Th1Lines += Series->name() == QStringLiteral("TH1");
+    int gap_bands = 0, th1_lines = 0;
+    for (QAbstractSeries *series : window_->Form().Chart->chart()->series()) {
+        gap_bands += series->name() == QStringLiteral("no answer");
+        th1_lines += series->name() == QStringLiteral("TH1");
     }
-    EXPECT_EQ(GapBands, 1);
-    EXPECT_EQ(Th1Lines, 1) << "named once in the legend";
-    EXPECT_EQ(Window->Form().Chart->LinesInUse(), 2) << "TH1 goes on after the gap as a line of its own";
-    EXPECT_FALSE(Window->Form().Chart->ThermometerPoints(1, 0).isEmpty());
+    EXPECT_EQ(gap_bands, 1);
+    EXPECT_EQ(th1_lines, 1) << "named once in the legend";
+    EXPECT_EQ(window_->Form().Chart->LinesInUse(), 2)
+        << "TH1 goes on after the gap as a line of its own";
+    EXPECT_FALSE(window_->Form().Chart->ThermometerPoints(1, 0).isEmpty());
 
-    ScratchDir Dir;
-    const QString Png = QString::fromStdString(Dir.Path("chart.png"));
-    ASSERT_EQ(Window->SaveChart(Png).toStdString(), "");
-    const QImage Image(Png);
-    EXPECT_FALSE(Image.isNull());
-    EXPECT_EQ(Image.size(), Window->Form().Chart->size() * Window->Form().Chart->devicePixelRatio());
+    ScratchDir dir;
+    const QString png = QString::fromStdString(dir.Path("chart.png"));
+    ASSERT_EQ(window_->SaveChart(png).toStdString(), "");
+    const QImage image(png);
+    EXPECT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(),
+              window_->Form().Chart->size() * window_->Form().Chart->devicePixelRatio());
 }
 
 TEST_F(MonitorWindowTest, ARecordingOpenedEndsTheWatchOfTheBoard)
 {
     Open();
     NextSamples(2);
-    ScratchDir Dir;
-    const std::string Path = Dir.Path("old.csv");
+    ScratchDir dir;
+    const std::string path = dir.Path("old.csv");
     {
-        CsvRecorder Recorder;
-        QString Error;
-        ASSERT_TRUE(Recorder.Start(QString::fromStdString(Path), Error));
-        Poll P;
-        P.Ok = true;
-        P.Reading.fan = {50, 45};
-        P.Reading.alarm = {55, 50};
-        for (int Second = 0; Second < 5; ++Second) {
-            P.When = std::chrono::system_clock::time_point(std::chrono::seconds(1765000000 + Second));
-            ASSERT_TRUE(Recorder.Record(P, Error));
+        CsvRecorder recorder;
+        QString error;
+        ASSERT_TRUE(recorder.Start(QString::fromStdString(path), error));
+        Poll p;
+        p.ok = true;
+        p.reading.fan = {50, 45};
+        p.reading.alarm = {55, 50};
+        for (int second = 0; second < 5; ++second) {
+            p.when =
+                std::chrono::system_clock::time_point(std::chrono::seconds(1765000000 + second));
+            ASSERT_TRUE(recorder.Record(p, error));
         }
     }
-    EXPECT_EQ(Window->OpenRecording(QString::fromStdString(Path)).toStdString(), "");
-    QTest::qWait(5 * kFastPollMs);  // polls and news of the board on their way arrive, and no more
+    EXPECT_EQ(window_->OpenRecording(QString::fromStdString(path)).toStdString(), "");
+    QTest::qWait(5 * kFastPollMs); // polls and news of the board on their way arrive, and no more
     EXPECT_EQ(SamplesSeen(), 5u);
-    EXPECT_TRUE(Window->StatusText().startsWith(QStringLiteral("Recording "))) << Window->StatusText().toStdString();
-    EXPECT_FALSE(Window->Form().PortBox->isEnabled());
+    EXPECT_TRUE(window_->StatusText().startsWith(QStringLiteral("Recording ")))
+        << window_->StatusText().toStdString();
+    EXPECT_FALSE(window_->Form().PortBox->isEnabled());
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST(MonitorPortChoice, TheWindowsChoiceIsThePortUsed)
 {
-    SimulatedBoard First({"--info", "TQ-735 first"});
-    SimulatedBoard Second({"--info", "TQ-735 second"});
-    qputenv("D2XX_PORTS", QByteArray::fromStdString(First.Link() + ":" + Second.Link()));
-    const QString SecondLink = QString::fromStdString(Second.Link());
-    MonitorWindow Window({QString::fromStdString(First.Link()), SecondLink});
-    Window.show();
-    Window.StartPolling(kFastPollMs);
-    auto ConnectedTo = [&](const char* Info) {
-        return WaitUntil([&] { return Window.StatusText() == QStringLiteral("Connected: ") + QLatin1String(Info); });
+    SimulatedBoard first({"--info", "TQ-735 first"});
+    SimulatedBoard second({"--info", "TQ-735 second"});
+    qputenv("D2XX_PORTS", QByteArray::fromStdString(first.Link() + ":" + second.Link()));
+    const QString second_link = QString::fromStdString(second.Link());
+    MonitorWindow window({QString::fromStdString(first.Link()), second_link});
+    window.show();
+    window.StartPolling(kFastPollMs);
+    auto connected_to = [&](const char *info) {
+        return WaitUntil([&] {
+            return window.StatusText() == QStringLiteral("Connected: ") + QLatin1String(info);
+        });
     };
-    EXPECT_TRUE(ConnectedTo("TQ-735 first")) << Window.StatusText().toStdString();
+    EXPECT_TRUE(connected_to("TQ-735 first")) << window.StatusText().toStdString();
 
-    ASSERT_TRUE(Window.ChoosePort(SecondLink));
-    EXPECT_TRUE(ConnectedTo("TQ-735 second")) << Window.StatusText().toStdString();
-    ASSERT_TRUE(Window.ChoosePort(QString()));
-    EXPECT_TRUE(ConnectedTo("TQ-735 first")) << "automatic again: " << Window.StatusText().toStdString();
-    EXPECT_FALSE(Window.ChoosePort(QStringLiteral("/dev/ttyUSB9")));
+    ASSERT_TRUE(window.ChoosePort(second_link));
+    EXPECT_TRUE(connected_to("TQ-735 second")) << window.StatusText().toStdString();
+    ASSERT_TRUE(window.ChoosePort(QString()));
+    EXPECT_TRUE(connected_to("TQ-735 first"))
+        << "automatic again: " << window.StatusText().toStdString();
+    EXPECT_FALSE(window.ChoosePort(QStringLiteral("/dev/ttyUSB9")));
 }
 
-}  // namespace
+} // namespace

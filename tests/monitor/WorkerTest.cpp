@@ -12,12 +12,12 @@ namespace {
 
 constexpr int kFastPollMs = 100;
 
-PollHistory HistoryOf(const std::vector<Poll>& Polls)
+PollHistory HistoryOf(const std::vector<Poll> &polls)
 {
-    PollHistory History;
-    for (const Poll& P : Polls)
-        History.Add(P);
-    return History;
+    PollHistory history;
+    for (const Poll &p : polls)
+        history.Add(p);
+    return history;
 }
 
 // The longest the GUI thread went without its timer firing while it ran.
@@ -25,45 +25,45 @@ class TimerWatch {
 public:
     TimerWatch()
     {
-        FTimer.setInterval(20);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] {
-            FLongestGapMs = std::max(FLongestGapMs, FSinceTick.restart());
-            ++FTicks;
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longest_gap_ms_ = std::max(longest_gap_ms_, since_tick_.restart());
+            ++ticks_;
         });
-        FSinceTick.start();
-        FTimer.start();
+        since_tick_.start();
+        timer_.start();
     }
-    qint64 LongestGapMs() const { return FLongestGapMs; }
-    int Ticks() const { return FTicks; }
+    qint64 LongestGapMs() const { return longest_gap_ms_; }
+    int Ticks() const { return ticks_; }
 
 private:
-    QTimer FTimer;
-    QElapsedTimer FSinceTick;
-    qint64 FLongestGapMs = 0;
-    int FTicks = 0;
+    QTimer timer_;
+    QElapsedTimer since_tick_;
+    qint64 longest_gap_ms_ = 0;
+    int ticks_ = 0;
 };
 
 TEST(Worker, PollsTheBoardInOrder)
 {
-    SimulatedBoard Board;
-    WorkerRun Run(kFastPollMs);
-    ASSERT_TRUE(WaitUntil([&] { return Run.Polls.size() >= 5; }));
+    SimulatedBoard board;
+    WorkerRun run(kFastPollMs);
+    ASSERT_TRUE(WaitUntil([&] { return run.polls.size() >= 5; }));
 
-    ASSERT_EQ(Run.Infos.size(), 1u);
-    EXPECT_EQ(Run.Infos[0], QStringLiteral("TQ-735 simulator 1.0.0"));
-    EXPECT_TRUE(Run.Losses.empty());
-    for (size_t I = 0; I < Run.Polls.size(); ++I) {
-        EXPECT_TRUE(Run.Polls[I].Ok) << "poll " << I << ": " << Run.Polls[I].Error.toStdString();
-        if (I > 0) {
-            EXPECT_LT(Run.Polls[I - 1].When, Run.Polls[I].When);
+    ASSERT_EQ(run.infos.size(), 1u);
+    EXPECT_EQ(run.infos[0], QStringLiteral("TQ-735 simulator 1.0.0"));
+    EXPECT_TRUE(run.losses.empty());
+    for (size_t i = 0; i < run.polls.size(); ++i) {
+        EXPECT_TRUE(run.polls[i].ok) << "poll " << i << ": " << run.polls[i].error.toStdString();
+        if (i > 0) {
+            EXPECT_LT(run.polls[i - 1].when, run.polls[i].when);
         }
     }
-    const tq735::Reading& Reading = Run.Polls.back().Reading;
-    EXPECT_EQ(Reading.fan.t_on, 50);
-    EXPECT_EQ(Reading.fan.t_off, 45);
-    EXPECT_EQ(Reading.alarm.t_on, 55);
-    EXPECT_EQ(Reading.alarm.t_off, 50);
-    EXPECT_EQ(Reading.temperatures.th[0], 25);
+    const tq735::Reading &reading = run.polls.back().reading;
+    EXPECT_EQ(reading.fan.t_on, 50);
+    EXPECT_EQ(reading.fan.t_off, 45);
+    EXPECT_EQ(reading.alarm.t_on, 55);
+    EXPECT_EQ(reading.alarm.t_off, 50);
+    EXPECT_EQ(reading.temperatures.th[0], 25);
 }
 
 // On an instant line and on one that takes a 38400 baud line's time per byte.
@@ -71,108 +71,109 @@ class WorkerOnLine : public testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(WorkerOnLine, ARestartedBoardLeavesOneGapAndOneReconnect)
 {
-    SimulatedBoard Board(GetParam());
-    WorkerRun Run(kFastPollMs);
-    ASSERT_TRUE(WaitUntil([&] { return Run.AnsweredPolls() >= 3; }));
+    SimulatedBoard board(GetParam());
+    WorkerRun run(kFastPollMs);
+    ASSERT_TRUE(WaitUntil([&] { return run.AnsweredPolls() >= 3; }));
 
-    Board.Kill();
-    std::optional<TimerWatch> Watch(std::in_place);
-    ASSERT_TRUE(WaitUntil([&] { return Run.FailedPolls() >= 3; }));
-    const int OutageTicks = Watch->Ticks();
-    const qint64 OutageLongestGapMs = Watch->LongestGapMs();
-    Watch.reset();
-    Board.Restart();
-    const size_t AnsweredBefore = Run.AnsweredPolls();
-    ASSERT_TRUE(WaitUntil([&] { return Run.AnsweredPolls() >= AnsweredBefore + 3; }));
+    board.Kill();
+    std::optional<TimerWatch> watch(std::in_place);
+    ASSERT_TRUE(WaitUntil([&] { return run.FailedPolls() >= 3; }));
+    const int outage_ticks = watch->Ticks();
+    const qint64 outage_longest_gap_ms = watch->LongestGapMs();
+    watch.reset();
+    board.Restart();
+    const size_t answered_before = run.AnsweredPolls();
+    ASSERT_TRUE(WaitUntil([&] { return run.AnsweredPolls() >= answered_before + 3; }));
 
-    EXPECT_EQ(Run.Infos.size(), 2u);
-    ASSERT_EQ(Run.Losses.size(), 1u);
-    EXPECT_FALSE(Run.Losses[0].isEmpty());
-    const PollHistory History = HistoryOf(Run.Polls);
-    ASSERT_EQ(History.Gaps().size(), 1u);
-    EXPECT_FALSE(History.Gaps()[0].Open);
-    EXPECT_EQ(History.Stretches().size(), 2u);
-    for (size_t I = 1; I < Run.Polls.size(); ++I)
-        EXPECT_LE(Run.Polls[I - 1].When, Run.Polls[I].When);
+    EXPECT_EQ(run.infos.size(), 2u);
+    ASSERT_EQ(run.losses.size(), 1u);
+    EXPECT_FALSE(run.losses[0].isEmpty());
+    const PollHistory history = HistoryOf(run.polls);
+    ASSERT_EQ(history.Gaps().size(), 1u);
+    EXPECT_FALSE(history.Gaps()[0].open);
+    EXPECT_EQ(history.Stretches().size(), 2u);
+    for (size_t i = 1; i < run.polls.size(); ++i)
+        EXPECT_LE(run.polls[i - 1].when, run.polls[i].when);
     // The window's own timer kept its pace all through the outage.
-    EXPECT_GT(OutageTicks, 0);
-    EXPECT_LT(OutageLongestGapMs, 500);
+    EXPECT_GT(outage_ticks, 0);
+    EXPECT_LT(outage_longest_gap_ms, 500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, WorkerOnLine,
                          testing::Values(std::vector<std::string>{},
                                          std::vector<std::string>{"--baud-pace"}),
-                         [](const auto& Info) { return Info.param.empty() ? "instant" : "paced"; });
+                         [](const auto &Info) { return Info.param.empty() ? "instant" : "paced"; });
 
 // Each reply comes in two halves 150 ms apart (the library waits at most
 // 200 ms between bytes), so that a poll of four requests holds the worker
 // thread for 600 ms or more; the GUI thread must not notice.
 TEST(Worker, ASlowBoardNeverHoldsUpTheGuiThread)
 {
-    SimulatedBoard Board({"--stall", "150"});
-    TimerWatch Watch;
-    QElapsedTimer Clock;
-    Clock.start();
-    WorkerRun Run(kFastPollMs);
-    ASSERT_TRUE(WaitUntil([&] { return Run.AnsweredPolls() >= 2; }))
-        << (Run.Polls.empty() ? "no poll" : Run.Polls.back().Error.toStdString());
+    SimulatedBoard board({"--stall", "150"});
+    TimerWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    WorkerRun run(kFastPollMs);
+    ASSERT_TRUE(WaitUntil([&] { return run.AnsweredPolls() >= 2; }))
+        << (run.polls.empty() ? "no poll" : run.polls.back().error.toStdString());
 
-    EXPECT_GE(Clock.elapsed(), 2 * 4 * 150) << "the calls did not wait for the slow board";
-    EXPECT_GT(Watch.Ticks(), 0);
-    EXPECT_LT(Watch.LongestGapMs(), 400);
+    EXPECT_GE(clock.elapsed(), 2 * 4 * 150) << "the calls did not wait for the slow board";
+    EXPECT_GT(watch.Ticks(), 0);
+    EXPECT_LT(watch.LongestGapMs(), 400);
 }
 
 TEST(Worker, ASilentBoardIsOneLossHoweverOftenItsOpenFails)
 {
-    SimulatedBoard Board({"--silent", "1"});
-    WorkerRun Run(kFastPollMs);
-    ASSERT_TRUE(WaitUntil([&] { return Run.Polls.size() >= 3; }));
+    SimulatedBoard board({"--silent", "1"});
+    WorkerRun run(kFastPollMs);
+    ASSERT_TRUE(WaitUntil([&] { return run.polls.size() >= 3; }));
 
-    EXPECT_TRUE(Run.Infos.empty());
-    ASSERT_EQ(Run.Losses.size(), 1u);
-    for (const Poll& P : Run.Polls) {
-        EXPECT_FALSE(P.Ok);
-        EXPECT_FALSE(P.Error.isEmpty());
+    EXPECT_TRUE(run.infos.empty());
+    ASSERT_EQ(run.losses.size(), 1u);
+    for (const Poll &p : run.polls) {
+        EXPECT_FALSE(p.ok);
+        EXPECT_FALSE(p.error.isEmpty());
     }
 }
 
 TEST(Worker, AHeatedBoardSwitchesTheFanOn)
 {
     // A thousand seconds of the board's time pass every second.
-    SimulatedBoard Board({"--time-scale", "1000"});
-    WorkerRun Run(kFastPollMs);
-    ASSERT_TRUE(WaitUntil([&] { return Run.AnsweredPolls() >= 1; }));
-    EXPECT_FALSE(Run.Polls.back().Reading.temperatures.fan_on());
+    SimulatedBoard board({"--time-scale", "1000"});
+    WorkerRun run(kFastPollMs);
+    ASSERT_TRUE(WaitUntil([&] { return run.AnsweredPolls() >= 1; }));
+    EXPECT_FALSE(run.polls.back().reading.temperatures.FanOn());
 
-    Run.WriteOutputs(0x7F);
-    ASSERT_TRUE(WaitUntil([&] { return Run.Polls.back().Reading.temperatures.fan_on(); }));
-    ASSERT_EQ(Run.WriteErrors.size(), 1u);
-    EXPECT_EQ(Run.Writes[0], BoardWrite::Outputs);
-    EXPECT_EQ(Run.WriteErrors[0], QString());
-    EXPECT_EQ(Run.Polls.back().Outputs, 0x7F);
-    EXPECT_GE(Run.Polls.back().Reading.temperatures.th[0], 50);
+    run.WriteOutputs(0x7F);
+    ASSERT_TRUE(WaitUntil([&] { return run.polls.back().reading.temperatures.FanOn(); }));
+    ASSERT_EQ(run.write_errors.size(), 1u);
+    EXPECT_EQ(run.writes[0], BoardWrite::kOutputs);
+    EXPECT_EQ(run.write_errors[0], QString());
+    EXPECT_EQ(run.polls.back().outputs, 0x7F);
+    EXPECT_GE(run.polls.back().reading.temperatures.th[0], 50);
 }
 
 TEST(Worker, AWriteWithoutABoardFailsWithAReason)
 {
     qputenv("D2XX_PORTS", "/nonexistent/tq735");
     qputenv("D2XX_USB", "off");
-    WorkerRun Run(kFastPollMs);
-    ASSERT_TRUE(WaitUntil([&] { return !Run.Losses.empty(); }));
-    Run.WriteOutputs(0x01);
-    ASSERT_TRUE(WaitUntil([&] { return !Run.WriteErrors.empty(); }));
-    EXPECT_EQ(Run.Writes[0], BoardWrite::Outputs);
-    EXPECT_EQ(Run.WriteErrors[0], QStringLiteral("the board is not connected"));
+    WorkerRun run(kFastPollMs);
+    ASSERT_TRUE(WaitUntil([&] { return !run.losses.empty(); }));
+    run.WriteOutputs(0x01);
+    ASSERT_TRUE(WaitUntil([&] { return !run.write_errors.empty(); }));
+    EXPECT_EQ(run.writes[0], BoardWrite::kOutputs);
+    EXPECT_EQ(run.write_errors[0], QStringLiteral("the board is not connected"));
 }
 
 // D2XX_PORTS and D2XX_USB as the process's environment has them, an unset
 // one told apart from an empty one.
 std::vector<std::optional<QByteArray>> DiscoverySettings()
 {
-    std::vector<std::optional<QByteArray>> Settings;
-    for (const char* Name : {"D2XX_PORTS", "D2XX_USB"})
-        Settings.push_back(qEnvironmentVariableIsSet(Name) ? std::optional(qgetenv(Name)) : std::nullopt);
-    return Settings;
+    std::vector<std::optional<QByteArray>> settings;
+    for (const char *name : {"D2XX_PORTS", "D2XX_USB"})
+        settings.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                           : std::nullopt);
+    return settings;
 }
 
 // The worker chooses its port through libftd2xx: the environment stays as
@@ -180,26 +181,27 @@ std::vector<std::optional<QByteArray>> DiscoverySettings()
 // that the settings name first.
 TEST(Worker, ChoosingAPortAndThenDiscoveryLeavesTheEnvironmentAlone)
 {
-    SimulatedBoard First({"--info", "TQ-735 first"});
-    SimulatedBoard Second({"--info", "TQ-735 second"});
-    qputenv("D2XX_PORTS", QByteArray::fromStdString(First.Link() + ":" + Second.Link()));
+    SimulatedBoard first({"--info", "TQ-735 first"});
+    SimulatedBoard second({"--info", "TQ-735 second"});
+    qputenv("D2XX_PORTS", QByteArray::fromStdString(first.Link() + ":" + second.Link()));
     // USB converters are tried, but only one that no bus has.
     qputenv("D2XX_USB", "TQ735-NO-SUCH-SERIAL");
-    const auto Before = DiscoverySettings();
-    WorkerRun Run(kFastPollMs);
-    auto ConnectedTo = [&](const char* Info) {
-        return WaitUntil([&] { return !Run.Infos.empty() && Run.Infos.back() == QLatin1String(Info); });
+    const auto before = DiscoverySettings();
+    WorkerRun run(kFastPollMs);
+    auto connected_to = [&](const char *info) {
+        return WaitUntil(
+            [&] { return !run.infos.empty() && run.infos.back() == QLatin1String(info); });
     };
-    ASSERT_TRUE(ConnectedTo("TQ-735 first"));
+    ASSERT_TRUE(connected_to("TQ-735 first"));
 
-    Run.ChoosePort(QString::fromStdString(Second.Link()));
-    ASSERT_TRUE(ConnectedTo("TQ-735 second"));
-    EXPECT_EQ(DiscoverySettings(), Before) << "while a port is chosen";
+    run.ChoosePort(QString::fromStdString(second.Link()));
+    ASSERT_TRUE(connected_to("TQ-735 second"));
+    EXPECT_EQ(DiscoverySettings(), before) << "while a port is chosen";
 
-    Run.ChoosePort(QString());
-    ASSERT_TRUE(ConnectedTo("TQ-735 first")) << "automatic discovery again";
-    EXPECT_EQ(DiscoverySettings(), Before) << "after automatic discovery";
-    EXPECT_TRUE(Run.Losses.empty());
+    run.ChoosePort(QString());
+    ASSERT_TRUE(connected_to("TQ-735 first")) << "automatic discovery again";
+    EXPECT_EQ(DiscoverySettings(), before) << "after automatic discovery";
+    EXPECT_TRUE(run.losses.empty());
 }
 
-}  // namespace
+} // namespace

@@ -4,13 +4,13 @@
 #include "qt_test_main.h"
 
 // The monitor's tests run in the program's own application object.
-std::unique_ptr<QApplication> MakeTestApplication(int& argc, char** argv)
+std::unique_ptr<QApplication> MakeTestApplication(int &argc, char **argv)
 {
     // The monitor keeps its settings between runs: the tests' windows and
     // programs keep theirs in a folder of their own, not the user's.
-    static const QTemporaryDir Config;
-    qputenv("XDG_CONFIG_HOME", Config.path().toLocal8Bit());
-    auto Application = std::make_unique<TApplication>(argc, argv);
-    Application->SetTitle(QStringLiteral("TQ-735 Monitor"));
-    return Application;
+    static const QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    auto application = std::make_unique<TApplication>(argc, argv);
+    application->SetTitle(QStringLiteral("TQ-735 Monitor"));
+    return application;
 }

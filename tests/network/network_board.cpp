@@ -24,9 +24,9 @@ void BoardTest::OpenBoard(const std::vector<std::string> &options)
     if (HasFatalFailure())
         return;
     Server().reset();
-    Server().emplace(std::vector<tq735test::ServedDevice>{
-        {tq735test::Served::Rfc2217, board_->pty()}});
-    ASSERT_TRUE(Server()->serving()) << Server()->StandardError();
+    Server().emplace(
+        std::vector<tq735test::ServedDevice>{{tq735test::Served::kRfc2217, board_->Pty()}});
+    ASSERT_TRUE(Server()->Serving()) << Server()->StandardError();
     UsePorts({Server()->Url(0)});
     ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
 }

@@ -49,7 +49,8 @@ int FreeLocalPort()
     return port;
 }
 
-Ser2netProcess::Ser2netProcess(const std::vector<ServedDevice> &devices) : devices_(devices)
+Ser2netProcess::Ser2netProcess(const std::vector<ServedDevice> &devices)
+    : devices_(devices)
 {
     std::ofstream config(dir_.Path("ser2net.yaml"));
     // The device's own line settings; "local" leaves the modem lines alone,
@@ -57,7 +58,7 @@ Ser2netProcess::Ser2netProcess(const std::vector<ServedDevice> &devices) : devic
     for (const ServedDevice &device : devices_) {
         ports_.push_back(FreeLocalPort());
         config << "connection: &port" << ports_.back() << "\n"
-               << "  accepter: " << (device.as == Served::Rfc2217 ? "telnet(rfc2217)," : "")
+               << "  accepter: " << (device.as == Served::kRfc2217 ? "telnet(rfc2217)," : "")
                << "tcp,127.0.0.1," << ports_.back() << "\n"
                << "  connector: serialdev," << device.device << ",38400n81,local\n"
                << "  options:\n"
@@ -71,8 +72,9 @@ Ser2netProcess::Ser2netProcess(const std::vector<ServedDevice> &devices) : devic
 
 bool Ser2netProcess::Start()
 {
-    process_.emplace(std::vector<std::string>{TQ735_SER2NET_PATH, "-n", "-c", dir_.Path("ser2net.yaml")},
-                     std::nullopt);
+    process_.emplace(
+        std::vector<std::string>{TQ735_SER2NET_PATH, "-n", "-c", dir_.Path("ser2net.yaml")},
+        std::nullopt);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (const int port : ports_) {
         while (!Accepts(port)) {
@@ -86,7 +88,7 @@ bool Ser2netProcess::Start()
 
 std::string Ser2netProcess::Url(size_t index) const
 {
-    return std::string(devices_.at(index).as == Served::Rfc2217 ? "rfc2217" : "tcp") +
+    return std::string(devices_.at(index).as == Served::kRfc2217 ? "rfc2217" : "tcp") +
            "://127.0.0.1:" + std::to_string(ports_.at(index));
 }
 

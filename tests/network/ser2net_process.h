@@ -14,7 +14,7 @@
 
 namespace tq735test {
 
-enum class Served { Rfc2217, RawTcp };
+enum class Served { kRfc2217, kRawTcp };
 
 struct ServedDevice {
     Served as;
@@ -32,7 +32,7 @@ public:
     Ser2netProcess &operator=(const Ser2netProcess &) = delete;
 
     // Whether every port took a connection.
-    bool serving() const { return serving_; }
+    bool Serving() const { return serving_; }
     // rfc2217://127.0.0.1:PORT or tcp://127.0.0.1:PORT of device `index`.
     std::string Url(size_t index) const;
 

@@ -27,7 +27,6 @@
 namespace tq735test {
 namespace {
 
-using json = nlohmann::json;
 using Arguments = std::vector<std::string>;
 
 RunResult Tq735(const Arguments &arguments)
@@ -53,7 +52,8 @@ protected:
     // A board whose temperatures stand still, so that two reads agree.
     Arguments BoardOptions() const
     {
-        Arguments options{"--info", "TQ-735 behind ser2net", "--time-scale", "0", "--ambient", "31"};
+        Arguments options{"--info", "TQ-735 behind ser2net", "--time-scale", "0", "--ambient",
+                          "31"};
         options.insert(options.end(), GetParam().simulator.begin(), GetParam().simulator.end());
         return options;
     }
@@ -62,24 +62,24 @@ protected:
 TEST_P(ThroughSer2net, ReadGivesWhatTheBoardGivesOnItsOwnPort)
 {
     SimulatorProcess board(BoardOptions());
-    ASSERT_FALSE(board.pty().empty());
-    const RunResult direct = Tq735({"--port", board.pty(), "read", "--json"});
+    ASSERT_FALSE(board.Pty().empty());
+    const RunResult direct = Tq735({"--port", board.Pty(), "read", "--json"});
     ASSERT_EQ(direct.exit_code, 0) << direct.err;
 
-    Ser2netProcess server({{GetParam().as, board.pty()}});
-    ASSERT_TRUE(server.serving()) << server.StandardError();
+    Ser2netProcess server({{GetParam().as, board.Pty()}});
+    ASSERT_TRUE(server.Serving()) << server.StandardError();
     const RunResult served = Tq735({"--port", server.Url(0), "read", "--json"});
     ASSERT_EQ(served.exit_code, 0) << served.err;
     EXPECT_EQ(served.out, direct.out);
-    EXPECT_EQ(json::parse(served.out).value("info", ""), "TQ-735 behind ser2net");
+    EXPECT_EQ(nlohmann::json::parse(served.out).value("info", ""), "TQ-735 behind ser2net");
 }
 
 TEST_P(ThroughSer2net, SettingsGoThroughAndReadBack)
 {
     SimulatorProcess board(BoardOptions());
-    ASSERT_FALSE(board.pty().empty());
-    Ser2netProcess server({{GetParam().as, board.pty()}});
-    ASSERT_TRUE(server.serving()) << server.StandardError();
+    ASSERT_FALSE(board.Pty().empty());
+    Ser2netProcess server({{GetParam().as, board.Pty()}});
+    ASSERT_TRUE(server.Serving()) << server.StandardError();
     const std::string port = server.Url(0);
     // 255 is 0xFF on the wire, which Telnet doubles.
     for (const Arguments &command :
@@ -92,7 +92,7 @@ TEST_P(ThroughSer2net, SettingsGoThroughAndReadBack)
     }
     const RunResult read = Tq735({"--port", port, "read", "--json"});
     ASSERT_EQ(read.exit_code, 0) << read.err;
-    const json state = json::parse(read.out);
+    const nlohmann::json state = nlohmann::json::parse(read.out);
     EXPECT_EQ(state["outputs"]["OUT2"], true) << read.out;
     EXPECT_EQ(state["outputs"]["OUT1"], false) << read.out;
     EXPECT_EQ(state["fan"]["t_on"], 255) << read.out;
@@ -110,9 +110,9 @@ std::pair<int, int> FanPairWithCrcFF(uint8_t command, bool with_status)
             std::vector<uint8_t> data{static_cast<uint8_t>(on), static_cast<uint8_t>(off)};
             if (with_status)
                 data.insert(data.begin(), StatusOk);
-            uint8_t wire[WAKE_MAX_FRAME];
-            const size_t length = WakeEncodeFrame(0, command, static_cast<uint8_t>(data.size()),
-                                                  data.data(), wire);
+            uint8_t wire[kWakeMaxFrame];
+            const size_t length =
+                WakeEncodeFrame(0, command, static_cast<uint8_t>(data.size()), data.data(), wire);
             if (wire[length - 1] == 0xFF)
                 return {on, off};
         }
@@ -123,9 +123,9 @@ std::pair<int, int> FanPairWithCrcFF(uint8_t command, bool with_status)
 TEST_P(ThroughSer2net, FramesWhoseCrcIs0xFFCrossBothWays)
 {
     SimulatorProcess board(BoardOptions());
-    ASSERT_FALSE(board.pty().empty());
-    Ser2netProcess server({{GetParam().as, board.pty()}});
-    ASSERT_TRUE(server.serving()) << server.StandardError();
+    ASSERT_FALSE(board.Pty().empty());
+    Ser2netProcess server({{GetParam().as, board.Pty()}});
+    ASSERT_TRUE(server.Serving()) << server.StandardError();
     const std::string port = server.Url(0);
     const auto request_ff = FanPairWithCrcFF(CmdSetFan, false);
     const auto reply_ff = FanPairWithCrcFF(CmdGetFan, true);
@@ -137,7 +137,7 @@ TEST_P(ThroughSer2net, FramesWhoseCrcIs0xFFCrossBothWays)
         ASSERT_EQ(set.exit_code, 0) << on << "/" << off << ": " << set.err;
         const RunResult read = Tq735({"--port", port, "read", "--json"});
         ASSERT_EQ(read.exit_code, 0) << read.err;
-        const json state = json::parse(read.out);
+        const nlohmann::json state = nlohmann::json::parse(read.out);
         EXPECT_EQ(state["fan"]["t_on"], on) << read.out;
         EXPECT_EQ(state["fan"]["t_off"], off) << read.out;
     }
@@ -145,17 +145,18 @@ TEST_P(ThroughSer2net, FramesWhoseCrcIs0xFFCrossBothWays)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ThroughSer2net,
-    testing::Values(LineCase{"rfc2217", Served::Rfc2217, {}},
-                    LineCase{"rfc2217_paced", Served::Rfc2217, {"--baud-pace"}},
-                    LineCase{"raw_tcp", Served::RawTcp, {}},
-                    LineCase{"raw_tcp_paced", Served::RawTcp, {"--baud-pace"}}),
+    testing::Values(LineCase{"rfc2217", Served::kRfc2217, {}},
+                    LineCase{"rfc2217_paced", Served::kRfc2217, {"--baud-pace"}},
+                    LineCase{"raw_tcp", Served::kRawTcp, {}},
+                    LineCase{"raw_tcp_paced", Served::kRawTcp, {"--baud-pace"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A socket on 127.0.0.1 that takes connections in the kernel and never
 // says a word.
 class SilentServer {
 public:
-    SilentServer() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    SilentServer()
+        : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -170,7 +171,7 @@ public:
     SilentServer(const SilentServer &) = delete;
     SilentServer &operator=(const SilentServer &) = delete;
 
-    int fd() const { return fd_; }
+    int Fd() const { return fd_; }
     std::string Url(const char *scheme) const
     {
         return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
@@ -193,17 +194,18 @@ TEST(NetworkPortProblems, ListSaysWhyEachGaveNoBoard)
                                 "tcp://HOST:PORT"},
     };
     Arguments argv;
-    json expected = json::array();
+    nlohmann::json expected = nlohmann::json::array();
     for (const auto &[port, problem] : ports) {
         argv.insert(argv.end(), {"--port", port});
-        expected.push_back({{"kind", "port"}, {"path", port}, {"tq735", false}, {"problem", problem}});
+        expected.push_back(
+            {{"kind", "port"}, {"path", port}, {"tq735", false}, {"problem", problem}});
     }
     argv.insert(argv.end(), {"list", "--json"});
     const auto started = std::chrono::steady_clock::now();
     const RunResult listed = Tq735(argv);
     const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_EQ(listed.exit_code, 0) << listed.err;
-    EXPECT_EQ(json::parse(listed.out, nullptr, false), expected) << listed.out;
+    EXPECT_EQ(nlohmann::json::parse(listed.out, nullptr, false), expected) << listed.out;
     // Each port is tried twice, each try within a serial port's bounds.
     EXPECT_LT(took, std::chrono::seconds(15));
 }
@@ -231,7 +233,8 @@ void RelayUntil(int listener, const std::string &pty, size_t cut)
             if (got <= 0)
                 break;
             // Half of what came when the cut falls in it, so that a frame breaks off.
-            const size_t pass = passed + size_t(got) < cut ? size_t(got) : std::max<size_t>(1, size_t(got) / 2);
+            const size_t pass =
+                passed + size_t(got) < cut ? size_t(got) : std::max<size_t>(1, size_t(got) / 2);
             if (::write(client, bytes, pass) != ssize_t(pass))
                 break;
             passed += pass < size_t(got) ? cut : pass;
@@ -246,9 +249,9 @@ void RelayUntil(int listener, const std::string &pty, size_t cut)
 TEST(NetworkPortProblems, AConnectionDroppedInsideAReplyEndsTheWatchWithAnError)
 {
     SimulatorProcess board({"--info", "TQ-735 relayed"});
-    ASSERT_FALSE(board.pty().empty());
+    ASSERT_FALSE(board.Pty().empty());
     SilentServer listener;
-    std::thread relay(RelayUntil, listener.fd(), board.pty(), 1500);
+    std::thread relay(RelayUntil, listener.Fd(), board.Pty(), 1500);
     ChildProcess watch({TQ735_PATH, "--port", listener.Url("tcp"), "watch", "--format", "csv",
                         "--interval", "0.02"},
                        std::nullopt);
@@ -267,13 +270,13 @@ TEST(NetworkPortProblems, AConnectionDroppedInsideAReplyEndsTheWatchWithAnError)
 TEST(NetworkPortProblems, WatchReconnectRidesOutSer2netKilledAndStartedAgain)
 {
     SimulatorProcess board({"--info", "TQ-735 behind ser2net"});
-    ASSERT_FALSE(board.pty().empty());
-    Ser2netProcess server({{Served::Rfc2217, board.pty()}});
-    ASSERT_TRUE(server.serving()) << server.StandardError();
+    ASSERT_FALSE(board.Pty().empty());
+    Ser2netProcess server({{Served::kRfc2217, board.Pty()}});
+    ASSERT_TRUE(server.Serving()) << server.StandardError();
     ChildProcess watch({TQ735_PATH, "--port", server.Url(0), "watch", "--format", "csv",
                         "--reconnect", "--interval", "0.05"},
                        std::nullopt);
-    auto rowsUntil = [&watch](bool error) {
+    auto rows_until = [&watch](bool error) {
         for (int rows = 0; rows < 200; ++rows) {
             const auto line = watch.ReadLine(std::chrono::seconds(10));
             if (!line)
@@ -284,11 +287,11 @@ TEST(NetworkPortProblems, WatchReconnectRidesOutSer2netKilledAndStartedAgain)
         }
         return false;
     };
-    ASSERT_TRUE(rowsUntil(false)) << watch.StandardError();
+    ASSERT_TRUE(rows_until(false)) << watch.StandardError();
     server.Stop(SIGKILL);
-    ASSERT_TRUE(rowsUntil(true)) << watch.StandardError();
+    ASSERT_TRUE(rows_until(true)) << watch.StandardError();
     ASSERT_TRUE(server.Restart()) << server.StandardError();
-    ASSERT_TRUE(rowsUntil(false)) << watch.StandardError();
+    ASSERT_TRUE(rows_until(false)) << watch.StandardError();
     watch.Signal(SIGINT);
     watch.ReadToEnd(std::chrono::seconds(10));
     EXPECT_EQ(watch.Wait(std::chrono::seconds(10)), 0) << watch.StandardError();
@@ -300,8 +303,8 @@ TEST(NetworkPortProblems, WatchReconnectRidesOutSer2netKilledAndStartedAgain)
 TEST(NetworkPortBytes, EveryValueCrossesRfc2217BothWays)
 {
     PseudoTerminal line;
-    Ser2netProcess server({{Served::Rfc2217, line.slavePath()}});
-    ASSERT_TRUE(server.serving()) << server.StandardError();
+    Ser2netProcess server({{Served::kRfc2217, line.SlavePath()}});
+    ASSERT_TRUE(server.Serving()) << server.StandardError();
     const PortsInEnvironment ports({server.Url(0)});
     ::setenv("D2XX_USB", "off", 1);
     FT_HANDLE handle = nullptr;
@@ -316,9 +319,9 @@ TEST(NetworkPortBytes, EveryValueCrossesRfc2217BothWays)
     uint32_t moved = 0;
     ASSERT_EQ(FT_Write(handle, every.data(), static_cast<uint32_t>(every.size()), &moved), FT_OK);
     EXPECT_EQ(moved, every.size());
-    EXPECT_EQ(line.receive(every.size(), std::chrono::seconds(2)), every);
+    EXPECT_EQ(line.Receive(every.size(), std::chrono::seconds(2)), every);
 
-    line.send(every);
+    line.Send(every);
     std::string back(every.size(), '\0');
     ASSERT_EQ(FT_Read(handle, back.data(), static_cast<uint32_t>(back.size()), &moved), FT_OK);
     back.resize(moved);

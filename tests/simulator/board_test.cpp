@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
     FreshBoard, CommandTable,
     testing::Values(
         CommandCase{"EchoEmpty", CmdGetEcho, {}, {}},
-        CommandCase{"EchoSpecialBytes", CmdGetEcho, {0xC0, 0xDB, 0x0D, 0x11}, {0xC0, 0xDB, 0x0D, 0x11}},
+        CommandCase{
+            "EchoSpecialBytes", CmdGetEcho, {0xC0, 0xDB, 0x0D, 0x11}, {0xC0, 0xDB, 0x0D, 0x11}},
         CommandCase{"EchoLongest", CmdGetEcho, AllValues(), AllValues()},
         CommandCase{"Info", CmdGetInfo, {}, InfoReply()},
         CommandCase{"SetAddress", CmdSetAddress, {5}, {StatusOk}},
@@ -137,12 +138,13 @@ TEST_F(BoardTest, TemperatureReplyCarriesTheFourReadingsAndTheStateBits)
 {
     // With every output on the fan and the alarm cycle: on to a moment when
     // both are on.
-    for (int second = 0; second < 900 && board_.thermal.StateBits() != (kFanOnBit | kAlarmOnBit); ++second)
+    for (int second = 0; second < 900 && board_.thermal.StateBits() != (kFanOnBit | kAlarmOnBit);
+         ++second)
         board_.thermal.Advance(1, {kEnableBit | kOutputBits, board_.fan, board_.alarm});
     ASSERT_EQ(board_.thermal.StateBits(), kFanOnBit | kAlarmOnBit);
     const auto readings = board_.thermal.Readings();
     EXPECT_EQ(Ask(CmdGetTemp).data, (Bytes{StatusOk, readings[0], readings[1], readings[2],
-                                            readings[3], board_.thermal.StateBits()}));
+                                           readings[3], board_.thermal.StateBits()}));
 }
 
 TEST_F(BoardTest, AnswersUnaddressedFramesAndItsOwnAddressOnly)

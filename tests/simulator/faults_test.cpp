@@ -34,8 +34,8 @@ Bytes Whole(const Transmission &transmission)
 
 uint8_t CrcOf(const Frame &frame)
 {
-    uint8_t crc = WAKE_CRC_START;
-    WakeCrc8(WAKE_FEND, &crc);
+    uint8_t crc = kWakeCrcStart;
+    WakeCrc8(kWakeFend, &crc);
     WakeCrc8(frame.command, &crc);
     WakeCrc8(static_cast<uint8_t>(frame.data.size()), &crc);
     for (uint8_t byte : frame.data)
@@ -82,22 +82,22 @@ TEST_P(BadCrc, FrameEndsWhereItShouldButFailsItsCrc)
     FaultInjector injector{Always(kBadCrc)};
     const auto frames = DecodeFrames(Whole(injector.Shape(GetParam(), Only(kBadCrc))));
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].step, WAKE_FRAME_BAD);
+    EXPECT_EQ(frames[0].step, kWakeFrameBad);
     EXPECT_EQ(frames[0].data, GetParam().data);
 }
 
 // CRCs that go out stuffed, one whose flip would be FEND, and a plain one.
 INSTANTIATE_TEST_SUITE_P(Crcs, BadCrc,
-                         testing::Values(EchoWithCrc(WAKE_FEND), EchoWithCrc(WAKE_FESC),
+                         testing::Values(EchoWithCrc(kWakeFend), EchoWithCrc(kWakeFesc),
                                          EchoWithCrc(0xC1), EchoWithCrc(0xDA), kTempReply));
 
 TEST(FaultShape, DropByteLeavesTheFrameUnfinished)
 {
     FaultInjector injector{Always(kDropByte)};
-    for (const Frame &reply : {kTempReply, EchoWithCrc(WAKE_FEND)}) {
+    for (const Frame &reply : {kTempReply, EchoWithCrc(kWakeFend)}) {
         const auto frames = DecodeFrames(Whole(injector.Shape(reply, Only(kDropByte))));
         ASSERT_EQ(frames.size(), 1u);
-        EXPECT_EQ(frames[0].step, WAKE_NEED_MORE);
+        EXPECT_EQ(frames[0].step, kWakeNeedMore);
     }
 }
 
@@ -107,9 +107,9 @@ TEST(FaultShape, NoiseBeforeTheFrameStaysWithinTheHostsHunt)
     for (int reply = 0; reply < 50; ++reply) {
         const auto frames = DecodeFrames(Whole(injector.Shape(kTempReply, Only(kNoise))));
         ASSERT_EQ(frames.size(), 1u);
-        EXPECT_EQ(frames[0].step, WAKE_FRAME_DONE);
+        EXPECT_EQ(frames[0].step, kWakeFrameDone);
         EXPECT_GE(frames[0].skipped, 1u);
-        EXPECT_LT(frames[0].skipped, WAKE_MAX_HUNT);
+        EXPECT_LT(frames[0].skipped, kWakeMaxHunt);
     }
 }
 
@@ -122,7 +122,7 @@ TEST(FaultShape, NoiseOfAFixedLength)
         const auto frames = DecodeFrames(Whole(injector.Shape(kTempReply, Only(kNoise))));
         ASSERT_EQ(frames.size(), 1u);
         EXPECT_EQ(frames[0].skipped, length);
-        EXPECT_EQ(frames[0].step, WAKE_FRAME_DONE);
+        EXPECT_EQ(frames[0].step, kWakeFrameDone);
     }
 }
 
@@ -141,7 +141,7 @@ TEST(FaultShape, OversizePadsTo255DataBytes)
     FaultInjector injector{Always(kOversize)};
     const auto frames = DecodeFrames(Whole(injector.Shape(kTempReply, Only(kOversize))));
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].step, WAKE_FRAME_DONE);
+    EXPECT_EQ(frames[0].step, kWakeFrameDone);
     ASSERT_EQ(frames[0].data.size(), 255u);
     EXPECT_TRUE(std::equal(kTempReply.data.begin(), kTempReply.data.end(), frames[0].data.begin()));
 }
@@ -156,7 +156,7 @@ TEST(FaultShape, ExtraFrameFollowsTheReplyInTheSameWrite)
     const auto frames = DecodeFrames(out.head);
     ASSERT_EQ(frames.size(), 2u);
     for (const WireFrame &frame : frames) {
-        EXPECT_EQ(frame.step, WAKE_FRAME_DONE);
+        EXPECT_EQ(frame.step, kWakeFrameDone);
         EXPECT_EQ(frame.command, kTempReply.command);
         EXPECT_EQ(frame.data, kTempReply.data);
     }
@@ -178,8 +178,8 @@ TEST(FaultRoll, RatesZeroAndOneNeverAndAlways)
         const Faults faults = injector.Roll();
         EXPECT_EQ(faults, Only(kBusy));
     }
-    EXPECT_EQ(injector.counts()[kBusy], 1000u);
-    EXPECT_EQ(injector.counts()[kSilent], 0u);
+    EXPECT_EQ(injector.Counts()[kBusy], 1000u);
+    EXPECT_EQ(injector.Counts()[kSilent], 0u);
 }
 
 TEST(FaultRoll, HalfRateStrikesAboutHalfTheTime)

@@ -15,12 +15,15 @@ public:
     // settings are what count.
     explicit HostPort(const std::string &path);
     // Takes over an open descriptor.
-    explicit HostPort(int fd) : fd_(fd) {}
+    explicit HostPort(int fd)
+        : fd_(fd)
+    {
+    }
     ~HostPort();
     HostPort(const HostPort &) = delete;
     HostPort &operator=(const HostPort &) = delete;
 
-    bool is_open() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_ >= 0; }
     void Send(const Bytes &bytes);
     // Reads on after the bytes already read until they hold this many
     // ended frames or the time is up.

@@ -40,23 +40,23 @@ TEST_F(RequestReaderTest, TakesAWholeFrame)
 {
     const Bytes data = {0xC0, 0xDB, 7};
     EXPECT_EQ(Feed(EncodeRequest(CmdGetEcho, data)), std::vector<Event>{Event::kRequest});
-    EXPECT_EQ(reader_.request().address, 0);
-    EXPECT_EQ(reader_.request().command, CmdGetEcho);
-    EXPECT_EQ(reader_.request().data, data);
+    EXPECT_EQ(reader_.Request().address, 0);
+    EXPECT_EQ(reader_.Request().command, CmdGetEcho);
+    EXPECT_EQ(reader_.Request().data, data);
 }
 
 TEST_F(RequestReaderTest, KeepsTheAddress)
 {
     EXPECT_EQ(Feed(EncodeRequest(CmdGetOuts, {}, 0x5B)), std::vector<Event>{Event::kRequest});
-    EXPECT_EQ(reader_.request().address, 0x5B);
-    EXPECT_EQ(reader_.request().command, CmdGetOuts);
+    EXPECT_EQ(reader_.Request().address, 0x5B);
+    EXPECT_EQ(reader_.Request().command, CmdGetOuts);
 }
 
 TEST_F(RequestReaderTest, SkipsNoiseBeforeTheFrame)
 {
     EXPECT_EQ(Feed(Join({{0x01, 0xDB, 0xFF}, EncodeRequest(CmdGetTemp, {})})),
               std::vector<Event>{Event::kRequest});
-    EXPECT_EQ(reader_.request().command, CmdGetTemp);
+    EXPECT_EQ(reader_.Request().command, CmdGetTemp);
 }
 
 // Spoiled frames, each followed by a good one that must still come through.
@@ -86,7 +86,7 @@ TEST_P(SpoiledFrame, CountsAsCorruptAndTheNextFrameComesThrough)
     const Bytes good = EncodeRequest(CmdGetFan, {});
     EXPECT_EQ(Feed(Join({GetParam().wire, good})),
               (std::vector<Event>{Event::kCorrupt, Event::kRequest}));
-    EXPECT_EQ(reader_.request().command, CmdGetFan);
+    EXPECT_EQ(reader_.Request().command, CmdGetFan);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,7 +108,7 @@ TEST_F(RequestReaderTest, TakesBackToBackFrames)
     EXPECT_EQ(Feed(Join({EncodeRequest(CmdSetOuts, {1}), EncodeRequest(CmdGetOuts, {}),
                          EncodeRequest(CmdGetTemp, {})})),
               std::vector<Event>(3, Event::kRequest));
-    EXPECT_EQ(reader_.request().command, CmdGetTemp);
+    EXPECT_EQ(reader_.Request().command, CmdGetTemp);
 }
 
 } // namespace

@@ -38,9 +38,9 @@ protected:
     {
         args.insert(args.end(), {"--link", LinkPath()});
         sim_.emplace(args);
-        ASSERT_FALSE(sim_->pty().empty());
-        host_.emplace(sim_->pty());
-        ASSERT_TRUE(host_->is_open());
+        ASSERT_FALSE(sim_->Pty().empty());
+        host_.emplace(sim_->Pty());
+        ASSERT_TRUE(host_->IsOpen());
     }
 
     std::vector<WireFrame> Exchange(uint8_t command, const Bytes &data = {}, size_t frames = 1)
@@ -54,7 +54,7 @@ protected:
     Bytes Ask(uint8_t command, const Bytes &data = {})
     {
         const auto frames = Exchange(command, data);
-        if (frames.size() != 1 || frames[0].step != WAKE_FRAME_DONE) {
+        if (frames.size() != 1 || frames[0].step != kWakeFrameDone) {
             ADD_FAILURE() << "no good reply to command " << int(command);
             return {};
         }
@@ -103,8 +103,8 @@ TEST_F(SimTest, AnswersTheCommandSet)
     // Frozen time: the readings are those of a board that has just started.
     const ThermalModel cold(30.0);
     const auto readings = cold.Readings();
-    EXPECT_EQ(Ask(CmdGetTemp), (Bytes{StatusOk, readings[0], readings[1], readings[2],
-                                       readings[3], 0}));
+    EXPECT_EQ(Ask(CmdGetTemp),
+              (Bytes{StatusOk, readings[0], readings[1], readings[2], readings[3], 0}));
 }
 
 TEST_F(SimTest, PassesEveryByteValueUntranslated)
@@ -152,9 +152,9 @@ TEST_P(StopSignal, WritesStatsAndRemovesTheLink)
     Start();
     char target[256] = {};
     ASSERT_GT(readlink(LinkPath().c_str(), target, sizeof target - 1), 0);
-    EXPECT_EQ(std::string(target), sim_->pty());
+    EXPECT_EQ(std::string(target), sim_->Pty());
     HostPort through_link(LinkPath());
-    ASSERT_TRUE(through_link.is_open());
+    ASSERT_TRUE(through_link.IsOpen());
     Ask(CmdGetTemp);
 
     const nlohmann::json stats = StopAndReadStats(GetParam());
@@ -177,7 +177,7 @@ TEST_F(SimTest, ReplacesAStaleLinkButNoOtherFile)
     const std::string other = dir_.Path("precious");
     std::ofstream(other) << "keep me";
     SimulatorProcess refused({"--link", other});
-    EXPECT_TRUE(refused.pty().empty());
+    EXPECT_TRUE(refused.Pty().empty());
     EXPECT_NE(refused.Wait(), 0);
     std::string kept;
     std::getline(std::ifstream(other), kept);
@@ -188,14 +188,15 @@ TEST_F(SimTest, RefusesToTakeOverALiveSimulatorsLink)
 {
     Start();
     SimulatorProcess second({"--link", LinkPath()});
-    EXPECT_TRUE(second.pty().empty());
+    EXPECT_TRUE(second.Pty().empty());
     EXPECT_EQ(second.Wait(), 1);
     EXPECT_NE(second.StandardError().find("another simulator that still serves"), std::string::npos)
         << second.StandardError();
     Ask(CmdGetInfo); // the first one still serves on its link
     StopAndReadStats();
     struct stat info {};
-    EXPECT_NE(stat(LinkLock::PathFor(LinkPath()).c_str(), &info), 0) << "the lock file stays behind";
+    EXPECT_NE(stat(LinkLock::PathFor(LinkPath()).c_str(), &info), 0)
+        << "the lock file stays behind";
 }
 
 // A killed simulator's pty number goes to the next pty opened, which may be
@@ -213,7 +214,7 @@ TEST_F(SimTest, TakesOverTheLinkOfAKilledSimulatorWhosePtyIsReused)
     Start();
     char target[256] = {};
     ASSERT_GT(readlink(LinkPath().c_str(), target, sizeof target - 1), 0);
-    EXPECT_EQ(std::string(target), sim_->pty());
+    EXPECT_EQ(std::string(target), sim_->Pty());
     Ask(CmdGetInfo);
     StopAndReadStats();
     close(slave);
@@ -229,12 +230,12 @@ TEST_F(SimTest, ServesARealSerialPort)
     ASSERT_EQ(ttyname_r(slave, name, sizeof name), 0);
     SimulatorProcess sim({"--port", name});
     close(slave);
-    ASSERT_EQ(sim.pty(), name);
+    ASSERT_EQ(sim.Pty(), name);
 
     host.Send(EncodeRequest(CmdGetFan, {}));
     const auto frames = DecodeFrames(host.ReadFrames(1, kReplyTimeoutMs));
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].step, WAKE_FRAME_DONE);
+    EXPECT_EQ(frames[0].step, kWakeFrameDone);
     EXPECT_EQ(frames[0].data, (Bytes{StatusOk, 50, 45}));
     EXPECT_EQ(sim.Stop(SIGTERM), 0);
 }
@@ -270,7 +271,7 @@ TEST_F(SimTest, BadCrcFaultSpoilsTheReply)
     Start({"--bad-crc", "1"});
     const auto frames = Exchange(CmdGetOuts);
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].step, WAKE_FRAME_BAD);
+    EXPECT_EQ(frames[0].step, kWakeFrameBad);
     EXPECT_EQ(frames[0].data, (Bytes{StatusOk, 0}));
     EXPECT_EQ(StopAndReadStats()["faults"]["bad-crc"], 1);
 }
@@ -281,7 +282,7 @@ TEST_F(SimTest, ExtraFrameFaultSendsTwoFrames)
     const auto frames = Exchange(CmdGetFan, {}, 2);
     ASSERT_EQ(frames.size(), 2u);
     for (const WireFrame &frame : frames) {
-        EXPECT_EQ(frame.step, WAKE_FRAME_DONE);
+        EXPECT_EQ(frame.step, kWakeFrameDone);
         EXPECT_EQ(frame.data, (Bytes{StatusOk, 50, 45}));
     }
 }
@@ -345,7 +346,7 @@ TEST_F(SimTest, StallHoldsBackTheSecondHalf)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
     const auto frames = DecodeFrames(all);
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].step, WAKE_FRAME_DONE);
+    EXPECT_EQ(frames[0].step, kWakeFrameDone);
 }
 
 TEST_F(SimTest, BaudPaceTakesTheLinesByteTime)
@@ -399,12 +400,12 @@ TEST_P(PacedRoundTrip, NeverBeatsTheWire)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, PacedRoundTrip,
-    testing::Values(PacedCase{"get_temp", CmdGetTemp, {}}, PacedCase{"get_info", CmdGetInfo, {}},
-                    PacedCase{"set_fan", CmdSetFan, {50, 45}},
-                    PacedCase{"long_echo", CmdGetEcho, Bytes(200, 0x55)}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, PacedRoundTrip,
+                         testing::Values(PacedCase{"get_temp", CmdGetTemp, {}},
+                                         PacedCase{"get_info", CmdGetInfo, {}},
+                                         PacedCase{"set_fan", CmdSetFan, {50, 45}},
+                                         PacedCase{"long_echo", CmdGetEcho, Bytes(200, 0x55)}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PacedTest, RequestIsAnsweredOnlyOnceItsLastByteIsIn)
 {
@@ -476,9 +477,9 @@ TEST_P(Usage, RefusesBadOptionsBeforeServing)
 TEST(SimTrace, ShowsARequestAndItsReplyInHex)
 {
     SimulatorProcess board({"--trace", "--info", "TQ-735"});
-    ASSERT_FALSE(board.pty().empty()) << board.StandardError();
+    ASSERT_FALSE(board.Pty().empty()) << board.StandardError();
     const tq735test::RunResult run =
-        tq735test::Run({TQ735_CLIENT_PATH, "--port", board.pty(), "info"}, std::nullopt);
+        tq735test::Run({TQ735_CLIENT_PATH, "--port", board.Pty(), "info"}, std::nullopt);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     ASSERT_EQ(board.Stop(), 0);
     const std::string time = R"(tq735-sim: \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z )";

@@ -155,7 +155,8 @@ TEST(ThermalModel, FanAndAlarmCycleWithEveryOutputOnAtFactoryThresholds)
         }
         if (model.AlarmOn() != alarm_was) {
             ++alarm_switches;
-            EXPECT_EQ(Hottest(model), model.AlarmOn() ? alarm.t_on : alarm.t_off) << "second " << second;
+            EXPECT_EQ(Hottest(model), model.AlarmOn() ? alarm.t_on : alarm.t_off)
+                << "second " << second;
         }
         fan_was = model.FanOn();
         alarm_was = model.AlarmOn();
@@ -217,7 +218,8 @@ protected:
 
 TEST_P(ThresholdSwitch, StaysOffJustBelowTon)
 {
-    model_.Advance(0, With({static_cast<uint8_t>(hottest_ + 1), static_cast<uint8_t>(hottest_ - 5)}));
+    model_.Advance(0,
+                   With({static_cast<uint8_t>(hottest_ + 1), static_cast<uint8_t>(hottest_ - 5)}));
     EXPECT_FALSE(IsOn());
 }
 
@@ -230,7 +232,8 @@ TEST_P(ThresholdSwitch, SwitchesOnAtExactlyTon)
 TEST_P(ThresholdSwitch, StaysOnJustAboveToff)
 {
     model_.Advance(0, With({hottest_, static_cast<uint8_t>(hottest_ - 5)}));
-    model_.Advance(0, With({static_cast<uint8_t>(hottest_ + 10), static_cast<uint8_t>(hottest_ - 1)}));
+    model_.Advance(0,
+                   With({static_cast<uint8_t>(hottest_ + 10), static_cast<uint8_t>(hottest_ - 1)}));
     EXPECT_TRUE(IsOn());
 }
 

@@ -6,7 +6,7 @@ std::vector<WireFrame> DecodeFrames(const std::vector<uint8_t> &wire)
     size_t at = 0;
     while (at < wire.size()) {
         WireFrame frame;
-        while (at < wire.size() && wire[at] != WAKE_FEND) {
+        while (at < wire.size() && wire[at] != kWakeFend) {
             ++frame.skipped;
             ++at;
         }
@@ -16,7 +16,7 @@ std::vector<WireFrame> DecodeFrames(const std::vector<uint8_t> &wire)
         uint8_t data[255];
         WakeDecoder decoder;
         WakeDecoderStart(&decoder, data, sizeof data);
-        while (at < wire.size() && frame.step == WAKE_NEED_MORE)
+        while (at < wire.size() && frame.step == kWakeNeedMore)
             frame.step = WakeDecodeByte(&decoder, wire[at++]);
         frame.address = decoder.address;
         frame.command = decoder.command;
@@ -30,14 +30,14 @@ bool HasEndedFrames(const std::vector<uint8_t> &wire, size_t count)
 {
     size_t ended = 0;
     for (const WireFrame &frame : DecodeFrames(wire))
-        ended += frame.step != WAKE_NEED_MORE;
+        ended += frame.step != kWakeNeedMore;
     return ended >= count;
 }
 
 std::vector<uint8_t> EncodeRequest(uint8_t command, const std::vector<uint8_t> &data,
                                    uint8_t address)
 {
-    uint8_t wire[WAKE_MAX_FRAME];
+    uint8_t wire[kWakeMaxFrame];
     const size_t length =
         WakeEncodeFrame(address, command, static_cast<uint8_t>(data.size()), data.data(), wire);
     return {wire, wire + length};

@@ -10,7 +10,7 @@
 
 struct WireFrame {
     // WAKE_NEED_MORE: the bytes ended inside the frame.
-    WakeStep step = WAKE_NEED_MORE;
+    WakeStep step = kWakeNeedMore;
     uint8_t address = 0;
     uint8_t command = 0;
     std::vector<uint8_t> data;

@@ -9,17 +9,17 @@ extern "C" void *__libc_realloc(void *, size_t);
 
 namespace {
 
-std::atomic<bool> g_counting{false};
-std::atomic<uint64_t> g_allocations{0};
-std::atomic<bool (*)()> g_ignored{nullptr};
+std::atomic<bool> Counting{false};
+std::atomic<uint64_t> Allocations{0};
+std::atomic<bool (*)()> Ignored{nullptr};
 
 void Count()
 {
-    if (!g_counting.load(std::memory_order_relaxed))
+    if (!Counting.load(std::memory_order_relaxed))
         return;
-    const auto ignored = g_ignored.load(std::memory_order_relaxed);
+    const auto ignored = Ignored.load(std::memory_order_relaxed);
     if (!ignored || !ignored())
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
+        Allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -44,17 +44,17 @@ extern "C" void *realloc(void *block, size_t size)
 
 void StartCountingAllocations()
 {
-    g_allocations = 0;
-    g_counting = true;
+    Allocations = 0;
+    Counting = true;
 }
 
 uint64_t StopCountingAllocations()
 {
-    g_counting = false;
-    return g_allocations;
+    Counting = false;
+    return Allocations;
 }
 
 void IgnoreAllocationsWhile(bool (*ignored)())
 {
-    g_ignored = ignored;
+    Ignored = ignored;
 }

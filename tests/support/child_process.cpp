@@ -175,7 +175,7 @@ RunResult Run(const std::vector<std::string> &argv, const std::optional<std::str
 {
     ChildProcess child(argv, d2xx_ports);
     RunResult result;
-    if (!child.started())
+    if (!child.Started())
         return result;
     result.out = child.ReadToEnd(kRunLimit);
     result.exit_code = child.Wait(kRunLimit);

@@ -27,7 +27,7 @@ public:
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
 
-    bool started() const { return pid_ > 0; }
+    bool Started() const { return pid_ > 0; }
 
     // The next line of standard output without its newline; none when the
     // output ends or the time runs out first.

@@ -14,7 +14,7 @@
 
 namespace {
 
-void require(bool ok, const char *what)
+void Require(bool ok, const char *what)
 {
     if (!ok)
         throw std::runtime_error(what);
@@ -25,33 +25,33 @@ void require(bool ok, const char *what)
 PseudoTerminal::PseudoTerminal()
 {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    require(master_ >= 0, "posix_openpt");
-    require(::grantpt(master_) == 0 && ::unlockpt(master_) == 0, "grantpt/unlockpt");
+    Require(master_ >= 0, "posix_openpt");
+    Require(::grantpt(master_) == 0 && ::unlockpt(master_) == 0, "grantpt/unlockpt");
     const char *name = ::ptsname(master_);
-    require(name != nullptr, "ptsname");
-    slavePath_ = name;
+    Require(name != nullptr, "ptsname");
+    slave_path_ = name;
     observer_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    require(observer_ >= 0, "open slave");
+    Require(observer_ >= 0, "open slave");
 }
 
 PseudoTerminal::~PseudoTerminal()
 {
-    closeMaster();
+    CloseMaster();
     ::close(observer_);
 }
 
-void PseudoTerminal::send(const std::string &bytes)
+void PseudoTerminal::Send(const std::string &bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t sent = ::write(master_, bytes.data() + done, bytes.size() - done);
-        require(sent > 0 || errno == EINTR, "write master");
+        Require(sent > 0 || errno == EINTR, "write master");
         if (sent > 0)
             done += static_cast<size_t>(sent);
     }
 }
 
-std::string PseudoTerminal::receive(size_t size, std::chrono::milliseconds timeout)
+std::string PseudoTerminal::Receive(size_t size, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::string bytes;
@@ -70,33 +70,33 @@ std::string PseudoTerminal::receive(size_t size, std::chrono::milliseconds timeo
     return bytes;
 }
 
-termios PseudoTerminal::slaveAttributes() const
+termios PseudoTerminal::SlaveAttributes() const
 {
     termios attributes{};
-    require(::tcgetattr(observer_, &attributes) == 0, "tcgetattr");
+    Require(::tcgetattr(observer_, &attributes) == 0, "tcgetattr");
     return attributes;
 }
 
-bool PseudoTerminal::exclusive() const
+bool PseudoTerminal::Exclusive() const
 {
     int set = 0;
-    require(::ioctl(observer_, TIOCGEXCL, &set) == 0, "TIOCGEXCL");
+    Require(::ioctl(observer_, TIOCGEXCL, &set) == 0, "TIOCGEXCL");
     return set != 0;
 }
 
-void PseudoTerminal::admitEveryone()
+void PseudoTerminal::AdmitEveryone()
 {
-    require(::fchmod(observer_, 0666) == 0, "fchmod slave");
+    Require(::fchmod(observer_, 0666) == 0, "fchmod slave");
 }
 
-size_t PseudoTerminal::waitingOnSlave() const
+size_t PseudoTerminal::WaitingOnSlave() const
 {
     int count = 0;
-    require(::ioctl(observer_, FIONREAD, &count) == 0, "FIONREAD");
+    Require(::ioctl(observer_, FIONREAD, &count) == 0, "FIONREAD");
     return static_cast<size_t>(count);
 }
 
-void PseudoTerminal::closeMaster()
+void PseudoTerminal::CloseMaster()
 {
     if (master_ >= 0)
         ::close(master_);
@@ -121,10 +121,10 @@ PortsInEnvironment::~PortsInEnvironment()
         ::unsetenv("D2XX_PORTS");
 }
 
-uint32_t usbConverterCount()
+uint32_t UsbConverterCount()
 {
     const PortsInEnvironment none({});
     uint32_t count = 0;
-    require(FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY) == FT_OK, "FT_ListDevices");
+    Require(FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY) == FT_OK, "FT_ListDevices");
     return count;
 }

@@ -17,28 +17,28 @@ public:
     PseudoTerminal(const PseudoTerminal &) = delete;
     PseudoTerminal &operator=(const PseudoTerminal &) = delete;
 
-    const std::string &slavePath() const { return slavePath_; }
+    const std::string &SlavePath() const { return slave_path_; }
 
-    void send(const std::string &bytes);
+    void Send(const std::string &bytes);
     // What arrived on the master within `timeout`, at most `size` bytes.
-    std::string receive(size_t size, std::chrono::milliseconds timeout);
+    std::string Receive(size_t size, std::chrono::milliseconds timeout);
     // The slave's line settings, through a slave descriptor opened before
     // the library took the port for itself.
-    termios slaveAttributes() const;
+    termios SlaveAttributes() const;
     // Whether the tty refuses opens by anyone but root (TIOCEXCL).
-    bool exclusive() const;
+    bool Exclusive() const;
     // Lets every user open the slave, as a test running as root needs
     // before it tries the port as someone else.
-    void admitEveryone();
+    void AdmitEveryone();
     // The bytes waiting in the slave's input queue, not yet read by anyone.
-    size_t waitingOnSlave() const;
+    size_t WaitingOnSlave() const;
     // The device vanishes: the slave side hangs up.
-    void closeMaster();
+    void CloseMaster();
 
 private:
     int master_ = -1;
     int observer_ = -1;
-    std::string slavePath_;
+    std::string slave_path_;
 };
 
 // Sets D2XX_PORTS to these paths, joined by colons, while it lives.
@@ -54,6 +54,6 @@ private:
 };
 
 // The number of USB converters the library finds on this machine.
-uint32_t usbConverterCount();
+uint32_t UsbConverterCount();
 
 #endif

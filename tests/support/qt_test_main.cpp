@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);
-    const std::unique_ptr<QApplication> Application = MakeTestApplication(argc, argv);
+    const std::unique_ptr<QApplication> application = MakeTestApplication(argc, argv);
     return RUN_ALL_TESTS();
 }

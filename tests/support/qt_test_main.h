@@ -9,6 +9,6 @@
 // The application object the suite's tests run in, made once before they
 // run and living until they have all run. Each suite that links
 // tq735_qt_test_main defines it.
-std::unique_ptr<QApplication> MakeTestApplication(int& argc, char** argv);
+std::unique_ptr<QApplication> MakeTestApplication(int &argc, char **argv);
 
 #endif

@@ -26,7 +26,7 @@ public:
 
     // The path a host opens, from the first line of output; empty when the
     // simulator ended without serving.
-    const std::string &pty() const { return pty_; }
+    const std::string &Pty() const { return pty_; }
 
     // Sends the signal and waits: the exit status as ChildProcess::Wait
     // gives it (0 after a clean stop on SIGTERM or SIGINT).

@@ -44,7 +44,8 @@ bool Accepts(int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     const sockaddr_in address = Loopback(port);
-    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    const bool connected =
+        ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
     ::close(fd);
     return connected;
 }
@@ -59,7 +60,8 @@ std::vector<std::string> LoginArguments(const std::optional<Login> &login)
 std::vector<std::string> Client(const char *program, const BrokerProcess &broker,
                                 const std::optional<Login> &login)
 {
-    std::vector<std::string> command{program, "-h", "127.0.0.1", "-p", std::to_string(broker.port())};
+    std::vector<std::string> command{program, "-h", "127.0.0.1", "-p",
+                                     std::to_string(broker.Port())};
     const std::vector<std::string> credentials = LoginArguments(login);
     command.insert(command.end(), credentials.begin(), credentials.end());
     return command;
@@ -67,7 +69,8 @@ std::vector<std::string> Client(const char *program, const BrokerProcess &broker
 
 } // namespace
 
-BrokerProcess::BrokerProcess(const std::vector<Login> &users) : port_(FreePort())
+BrokerProcess::BrokerProcess(const std::vector<Login> &users)
+    : port_(FreePort())
 {
     std::ofstream config(dir_.Path("mosquitto.conf"));
     config << "listener " << port_ << " 127.0.0.1\n";
@@ -182,7 +185,8 @@ std::optional<Message> Subscriber::WaitFor(const std::string &topic, millisecond
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
-        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return std::nullopt;
         const auto message = Next(left);

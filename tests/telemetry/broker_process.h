@@ -26,8 +26,8 @@ public:
     BrokerProcess &operator=(const BrokerProcess &) = delete;
 
     // Whether it accepts connections.
-    bool ready() const { return ready_; }
-    int port() const { return port_; }
+    bool Ready() const { return ready_; }
+    int Port() const { return port_; }
     std::string Url(const std::string &prefix, const std::string &user = "") const;
 
     // Killed at once, as a crash; then started again on the same port.
@@ -55,7 +55,7 @@ public:
     Subscriber(const BrokerProcess &broker, const std::vector<std::string> &topics,
                const std::optional<Login> &login = std::nullopt);
 
-    bool subscribed() const { return subscribed_; }
+    bool Subscribed() const { return subscribed_; }
     // The next message; none when none came in time.
     std::optional<Message> Next(milliseconds timeout);
     // The first message on the topic, with the payload if one is given,

@@ -92,9 +92,9 @@ TEST(Discovery, ValuesComeFromThePublishedRecords)
         {kPrefix + "/outputs", OutputsJson(0x44)},
     };
     const std::map<std::string, std::string> expected = {
-        {"th1", "21"},       {"th4", "24"},      {"fan", "false"},     {"alarm", "true"},
-        {"fan_t_on", "50"},  {"fan_t_off", "45"}, {"alarm_t_on", "60"}, {"alarm_t_off", "55"},
-        {"out1", "false"},   {"out3", "true"},   {"enable", "true"},   {"out6", "false"},
+        {"th1", "21"},      {"th4", "24"},       {"fan", "false"},     {"alarm", "true"},
+        {"fan_t_on", "50"}, {"fan_t_off", "45"}, {"alarm_t_on", "60"}, {"alarm_t_off", "55"},
+        {"out1", "false"},  {"out3", "true"},    {"enable", "true"},   {"out6", "false"},
     };
     size_t checked = 0;
     for (const auto &[name, config] : Configs()) {
@@ -123,10 +123,12 @@ TEST(Discovery, CommandsGoWhereTheWatchTakesThem)
         ++commanded;
         EXPECT_TRUE(taken.count(config["command_topic"])) << name;
         // What the entity sends is what the command topic takes.
-        const std::string topic = config["command_topic"].get<std::string>().substr(kPrefix.size() + 1);
-        for (const std::string &payload : config.contains("payload_on")
-                                             ? std::vector<std::string>{config["payload_on"], config["payload_off"]}
-                                             : std::vector<std::string>{"0", "255"})
+        const std::string topic =
+            config["command_topic"].get<std::string>().substr(kPrefix.size() + 1);
+        for (const std::string &payload :
+             config.contains("payload_on")
+                 ? std::vector<std::string>{config["payload_on"], config["payload_off"]}
+                 : std::vector<std::string>{"0", "255"})
             EXPECT_TRUE(ParseMqttCommand(topic, payload).value) << name << " " << payload;
     }
     EXPECT_EQ(commanded, 7u + 4u);

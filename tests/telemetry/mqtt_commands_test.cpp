@@ -37,9 +37,9 @@ TEST_P(AcceptedCommand, GivesTheWrite)
     EXPECT_EQ(write.value->t_off, command.t_off);
 }
 
-constexpr auto kOutputs = WriteTarget::Outputs;
-constexpr auto kFan = WriteTarget::Fan;
-constexpr auto kAlarm = WriteTarget::Alarm;
+constexpr auto kOutputs = WriteTarget::kOutputs;
+constexpr auto kFan = WriteTarget::kFan;
+constexpr auto kAlarm = WriteTarget::kAlarm;
 const std::optional<uint8_t> kKept;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,17 +114,17 @@ TEST(CommandTopics, EachIsACommandAndNoneTwice)
 
 TEST(WrittenValues, ChangeOnlyWhatTheCommandNames)
 {
-    RequestedWrite out3_on{WriteTarget::Outputs, 0x04, 0x04, {}, {}};
+    RequestedWrite out3_on{WriteTarget::kOutputs, 0x04, 0x04, {}, {}};
     EXPECT_EQ(WrittenOutputs(out3_on, 0x41), 0x45);
-    RequestedWrite enable_off{WriteTarget::Outputs, 0x40, 0x00, {}, {}};
+    RequestedWrite enable_off{WriteTarget::kOutputs, 0x40, 0x00, {}, {}};
     EXPECT_EQ(WrittenOutputs(enable_off, 0xC1), 0x81);
-    RequestedWrite all{WriteTarget::Outputs, 0xFF, 0x02, {}, {}};
+    RequestedWrite all{WriteTarget::kOutputs, 0xFF, 0x02, {}, {}};
     EXPECT_EQ(WrittenOutputs(all, 0xFF), 0x02);
 
-    RequestedWrite t_on{WriteTarget::Fan, 0, 0, 70, {}};
+    RequestedWrite t_on{WriteTarget::kFan, 0, 0, 70, {}};
     EXPECT_EQ(WrittenThresholds(t_on, {50, 45}).t_on, 70);
     EXPECT_EQ(WrittenThresholds(t_on, {50, 45}).t_off, 45);
-    RequestedWrite pair{WriteTarget::Alarm, 0, 0, 60, 40};
+    RequestedWrite pair{WriteTarget::kAlarm, 0, 0, 60, 40};
     EXPECT_EQ(WrittenThresholds(pair, {50, 45}).t_on, 60);
     EXPECT_EQ(WrittenThresholds(pair, {50, 45}).t_off, 40);
 }

@@ -40,20 +40,23 @@ class MqttWatch : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(board_.pty().empty()) << "tq735-sim did not start";
-        ASSERT_TRUE(broker_.ready()) << "mosquitto did not start";
+        ASSERT_FALSE(board_.Pty().empty()) << "tq735-sim did not start";
+        ASSERT_TRUE(broker_.Ready()) << "mosquitto did not start";
     }
 
     Arguments Tool(const Arguments &arguments, const std::string &url = "")
     {
-        Arguments command{TQ735_PATH, "--port", board_.pty()};
+        Arguments command{TQ735_PATH, "--port", board_.Pty()};
         command.insert(command.end(), arguments.begin(), arguments.end());
         if (arguments.front() == "watch")
             command.insert(command.end(), {"--mqtt", url.empty() ? broker_.Url(kPrefix) : url});
         return command;
     }
 
-    RunResult Tq735(const Arguments &arguments) { return tq735test::Run(Tool(arguments), std::nullopt); }
+    RunResult Tq735(const Arguments &arguments)
+    {
+        return tq735test::Run(Tool(arguments), std::nullopt);
+    }
 
     json ReadState()
     {
@@ -71,12 +74,13 @@ TEST_F(MqttWatch, EachPollIsPublishedAsTheJsonRecordWithTheOutputs)
     ASSERT_EQ(Tq735({"set-outs", "OUT2,ENABLE"}).exit_code, 0);
     ASSERT_EQ(Tq735({"set-alarm", "66", "56"}).exit_code, 0);
     Subscriber subscriber(broker_, {Topic("state"), Topic("outputs")});
-    ASSERT_TRUE(subscriber.subscribed());
+    ASSERT_TRUE(subscriber.Subscribed());
     const RunResult watch = Tq735({"watch", "--json", "--count", "3", "--interval", "0.1"});
     ASSERT_EQ(watch.exit_code, 0) << watch.err;
 
     std::vector<json> printed;
-    for (size_t start = 0, end; (end = watch.out.find('\n', start)) != std::string::npos; start = end + 1)
+    for (size_t start = 0, end; (end = watch.out.find('\n', start)) != std::string::npos;
+         start = end + 1)
         printed.push_back(Json(watch.out.substr(start, end - start)));
     ASSERT_EQ(printed.size(), 3u) << watch.out;
     const json board = ReadState();
@@ -98,7 +102,7 @@ TEST_F(MqttWatch, DiscoveryIsRetainedAndTheEndIsOffline)
     ASSERT_EQ(Tq735({"watch", "--count", "1"}).exit_code, 0);
     // A subscriber that comes afterwards, as Home Assistant starting later.
     Subscriber later(broker_, {"homeassistant/#", Topic("availability")});
-    ASSERT_TRUE(later.subscribed());
+    ASSERT_TRUE(later.Subscribed());
     std::map<std::string, std::set<std::string>> entities;
     std::set<std::string> unique_ids;
     std::optional<Message> availability;
@@ -113,7 +117,8 @@ TEST_F(MqttWatch, DiscoveryIsRetainedAndTheEndIsOffline)
         } else if (std::regex_match(message->topic, match, config)) {
             entities[match[1]].insert(match[2]);
             const json payload = Json(message->payload);
-            EXPECT_TRUE(unique_ids.insert(payload.value("unique_id", "")).second) << message->payload;
+            EXPECT_TRUE(unique_ids.insert(payload.value("unique_id", "")).second)
+                << message->payload;
             EXPECT_EQ(payload["device"]["model"], kBoardInfo);
         } else {
             ADD_FAILURE() << "unexpected " << message->topic;
@@ -131,9 +136,10 @@ TEST_F(MqttWatch, DiscoveryIsRetainedAndTheEndIsOffline)
 TEST_F(MqttWatch, AKilledClientIsOfflineByItsLastWill)
 {
     Subscriber subscriber(broker_, {Topic("availability")});
-    ASSERT_TRUE(subscriber.subscribed());
+    ASSERT_TRUE(subscriber.Subscribed());
     ChildProcess watch(Tool({"watch", "--interval", "0.1"}), std::nullopt);
-    ASSERT_TRUE(subscriber.WaitFor(Topic("availability"), kLimit, "online")) << watch.StandardError();
+    ASSERT_TRUE(subscriber.WaitFor(Topic("availability"), kLimit, "online"))
+        << watch.StandardError();
     watch.Signal(SIGKILL);
     const auto offline = subscriber.WaitFor(Topic("availability"), kLimit);
     ASSERT_TRUE(offline);
@@ -150,24 +156,28 @@ TEST_F(MqttWatch, ALostBoardIsOfflineWithTheErrorUntilItAnswers)
 {
     ScratchDir dir;
     const std::string link = dir.Path("board");
-    std::optional<SimulatorProcess> board(std::in_place, Arguments{"--info", kBoardInfo, "--link", link});
-    ASSERT_FALSE(board->pty().empty());
+    std::optional<SimulatorProcess> board(std::in_place,
+                                          Arguments{"--info", kBoardInfo, "--link", link});
+    ASSERT_FALSE(board->Pty().empty());
     Subscriber subscriber(broker_, {Topic("availability"), Topic("error")});
-    ASSERT_TRUE(subscriber.subscribed());
+    ASSERT_TRUE(subscriber.Subscribed());
     ChildProcess watch({TQ735_PATH, "--port", link, "watch", "--reconnect", "--interval", "0.1",
                         "--mqtt", broker_.Url(kPrefix)},
                        std::nullopt);
-    ASSERT_TRUE(subscriber.WaitFor(Topic("availability"), kLimit, "online")) << watch.StandardError();
+    ASSERT_TRUE(subscriber.WaitFor(Topic("availability"), kLimit, "online"))
+        << watch.StandardError();
 
     board->Stop(SIGKILL);
     EXPECT_TRUE(subscriber.WaitFor(Topic("availability"), kLimit, "offline"));
     const auto error = subscriber.WaitFor(Topic("error"), kLimit);
     ASSERT_TRUE(error) << watch.StandardError();
-    EXPECT_EQ(Json(error->payload).value("error", ""), "IO error: device not responding.") << error->payload;
+    EXPECT_EQ(Json(error->payload).value("error", ""), "IO error: device not responding.")
+        << error->payload;
 
     board.emplace(Arguments{"--info", kBoardInfo, "--link", link});
-    ASSERT_FALSE(board->pty().empty());
-    EXPECT_TRUE(subscriber.WaitFor(Topic("availability"), kLimit, "online")) << watch.StandardError();
+    ASSERT_FALSE(board->Pty().empty());
+    EXPECT_TRUE(subscriber.WaitFor(Topic("availability"), kLimit, "online"))
+        << watch.StandardError();
     watch.Signal(SIGTERM);
     EXPECT_EQ(watch.Wait(kLimit), 0) << watch.StandardError();
 }
@@ -184,19 +194,22 @@ TEST_F(MqttWatch, ReconnectRidesOutARestartedBroker)
     // The new broker knows nothing: the client gives it everything again.
     Subscriber after(broker_, {Topic("state"), Topic("availability"),
                                "homeassistant/sensor/tq735_lab_bench1/th1/config"});
-    ASSERT_TRUE(after.subscribed());
+    ASSERT_TRUE(after.Subscribed());
     EXPECT_TRUE(after.WaitFor(Topic("state"), kReconnectLimit)) << watch.StandardError();
-    Subscriber retained(broker_, {Topic("availability"), "homeassistant/sensor/tq735_lab_bench1/th1/config"});
+    Subscriber retained(
+        broker_, {Topic("availability"), "homeassistant/sensor/tq735_lab_bench1/th1/config"});
     const auto first = retained.Next(kLimit), second = retained.Next(kLimit);
     ASSERT_TRUE(first && second);
     EXPECT_TRUE(first->retained && second->retained);
-    EXPECT_EQ(std::set<std::string>({first->payload == "online" ? "online" : first->topic,
-                                     second->payload == "online" ? "online" : second->topic}),
-              (std::set<std::string>{"online", "homeassistant/sensor/tq735_lab_bench1/th1/config"}));
+    EXPECT_EQ(
+        std::set<std::string>({first->payload == "online" ? "online" : first->topic,
+                               second->payload == "online" ? "online" : second->topic}),
+        (std::set<std::string>{"online", "homeassistant/sensor/tq735_lab_bench1/th1/config"}));
 
     watch.Signal(SIGTERM);
     EXPECT_EQ(watch.Wait(kLimit), 0);
-    const std::string lost = "lost the broker mqtt://127.0.0.1:" + std::to_string(broker_.port()) + "/" + kPrefix;
+    const std::string lost =
+        "lost the broker mqtt://127.0.0.1:" + std::to_string(broker_.Port()) + "/" + kPrefix;
     EXPECT_NE(watch.StandardError().find("tq735: "), std::string::npos);
     EXPECT_TRUE(std::regex_search(watch.StandardError(),
                                   std::regex("tq735: \\S+Z " + lost + ": .+; reconnecting\n")))
@@ -212,8 +225,9 @@ TEST_F(MqttWatch, WithoutReconnectALostBrokerEndsTheWatch)
     }
     broker_.Kill();
     EXPECT_EQ(watch.Wait(kLimit), 1);
-    const std::string lost = "tq735: lost the broker mqtt://127.0.0.1:" + std::to_string(broker_.port()) +
-                             "/" + kPrefix + ": ";
+    const std::string lost =
+        "tq735: lost the broker mqtt://127.0.0.1:" + std::to_string(broker_.Port()) + "/" +
+        kPrefix + ": ";
     EXPECT_EQ(watch.StandardError().rfind(lost, 0), 0u) << watch.StandardError();
 }
 
@@ -239,7 +253,7 @@ TEST_F(MqttWatch, WritesReachTheBoardAndRefusedOnesDoNot)
         {"outputs/ENABLE/set", "yes", "refused: ENABLE takes ON or OFF"},
     };
     Subscriber subscriber(broker_, {Topic("outputs"), Topic("state"), Topic("error")});
-    ASSERT_TRUE(subscriber.subscribed());
+    ASSERT_TRUE(subscriber.Subscribed());
     ChildProcess watch(Tool({"watch", "--interval", "0.2", "--mqtt-commands"}), std::nullopt);
     ASSERT_TRUE(subscriber.WaitFor(Topic("state"), kLimit)) << watch.StandardError();
     for (const Command &command : commands) {
@@ -270,7 +284,7 @@ TEST_F(MqttWatch, CommandsAreNotTakenUnlessAskedFor)
 {
     const json before = ReadState();
     Subscriber subscriber(broker_, {Topic("state"), Topic("error")});
-    ASSERT_TRUE(subscriber.subscribed());
+    ASSERT_TRUE(subscriber.Subscribed());
     ChildProcess watch(Tool({"watch", "--interval", "0.05"}), std::nullopt);
     ASSERT_TRUE(subscriber.WaitFor(Topic("state"), kLimit)) << watch.StandardError();
     ASSERT_TRUE(Publish(broker_, Topic("outputs/set"), "127"));
@@ -290,15 +304,16 @@ class MqttLogin : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(board_.pty().empty());
-        ASSERT_TRUE(broker_.ready());
+        ASSERT_FALSE(board_.Pty().empty());
+        ASSERT_TRUE(broker_.Ready());
         std::ofstream(password_file_) << kPassword << "\n";
     }
 
     Arguments Watch(const Arguments &options)
     {
-        Arguments command{TQ735_PATH, "--port", board_.pty(), "watch", "--count", "2", "--interval", "0.1",
-                          "--mqtt", broker_.Url(kPrefix, "tq735")};
+        Arguments command{
+            TQ735_PATH, "--port",     board_.Pty(), "watch",  "--count",
+            "2",        "--interval", "0.1",        "--mqtt", broker_.Url(kPrefix, "tq735")};
         command.insert(command.end(), options.begin(), options.end());
         return command;
     }
@@ -324,7 +339,7 @@ TEST_F(MqttLogin, ThePasswordComesFromAFileOrTheEnvironment)
     };
     for (const Arguments &command : commands) {
         Subscriber subscriber(broker_, {Topic("state")}, reader_);
-        ASSERT_TRUE(subscriber.subscribed());
+        ASSERT_TRUE(subscriber.Subscribed());
         const RunResult watch = tq735test::Run(command, std::nullopt);
         EXPECT_EQ(watch.exit_code, 0) << watch.err;
         EXPECT_TRUE(subscriber.WaitFor(Topic("state"), kLimit)) << command.front();
@@ -339,7 +354,8 @@ TEST_F(MqttLogin, AWrongOrMissingPasswordIsRefusedAndNeverShown)
         const RunResult watch = tq735test::Run(Watch(options), std::nullopt);
         EXPECT_EQ(watch.exit_code, 1);
         EXPECT_EQ(watch.out, "");
-        EXPECT_EQ(watch.err, "tq735: cannot connect to the broker " + broker_.Url(kPrefix, "tq735") +
+        EXPECT_EQ(watch.err, "tq735: cannot connect to the broker " +
+                                 broker_.Url(kPrefix, "tq735") +
                                  ": Connection Refused: not authorised.\n");
         EXPECT_EQ(watch.err.find("wrong-secret"), std::string::npos);
     }

@@ -34,7 +34,8 @@ TEST_P(AcceptedUrl, GivesItsParts)
 INSTANTIATE_TEST_SUITE_P(
     Urls, AcceptedUrl,
     testing::Values(GoodUrl{"mqtt://127.0.0.1/lab", {false, "", "127.0.0.1", 1883, "lab"}},
-                    GoodUrl{"mqtts://broker.example.org/lab", {true, "", "broker.example.org", 8883, "lab"}},
+                    GoodUrl{"mqtts://broker.example.org/lab",
+                            {true, "", "broker.example.org", 8883, "lab"}},
                     GoodUrl{"mqtt://tq735@localhost:1884/lab/bench-1/tq735_a.b",
                             {false, "tq735", "localhost", 1884, "lab/bench-1/tq735_a.b"}},
                     GoodUrl{"mqtts://u.s-e_r@h:65535/p", {true, "u.s-e_r", "h", 65535, "p"}}));
@@ -58,8 +59,9 @@ TEST_P(RefusedUrl, SaysWhy)
 INSTANTIATE_TEST_SUITE_P(
     Urls, RefusedUrl,
     testing::Values(BadUrl{"", "does not start with"}, BadUrl{"http://h/p", "does not start with"},
-                    BadUrl{"MQTT://h/p", "does not start with"}, BadUrl{"mqtt://h", "no topic prefix"},
-                    BadUrl{"mqtt://h/", "topic prefix"}, BadUrl{"mqtt://h/a/+/b", "topic prefix"},
+                    BadUrl{"MQTT://h/p", "does not start with"},
+                    BadUrl{"mqtt://h", "no topic prefix"}, BadUrl{"mqtt://h/", "topic prefix"},
+                    BadUrl{"mqtt://h/a/+/b", "topic prefix"},
                     BadUrl{"mqtt://h/a/#", "topic prefix"}, BadUrl{"mqtt://h/a//b", "topic prefix"},
                     BadUrl{"mqtt://h//a", "topic prefix"}, BadUrl{"mqtt://h/a/", "topic prefix"},
                     BadUrl{"mqtt://h/$SYS", "topic prefix"}, BadUrl{"mqtt://h/a b", "topic prefix"},
@@ -68,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadUrl{"mqtt://h:/p", "port"}, BadUrl{"mqtt://h:+1/p", "port"},
                     BadUrl{"mqtt://h:1x/p", "port"}, BadUrl{"mqtt:///p", "host"},
                     BadUrl{"mqtt://-h/p", "host"}, BadUrl{"mqtt://[::1]/p", "host"},
-                    BadUrl{"mqtt://h_1/p", "host"}, BadUrl{"mqtt://" + std::string(254, 'h') + "/p", "host"},
+                    BadUrl{"mqtt://h_1/p", "host"},
+                    BadUrl{"mqtt://" + std::string(254, 'h') + "/p", "host"},
                     BadUrl{"mqtt://user:secret@h/p", "a password does not go in the URL"},
                     BadUrl{"mqtt://@h/p", "user"}, BadUrl{"mqtt://a@b@h/p", "host"},
                     BadUrl{"mqtt://" + std::string(65, 'u') + "@h/p", "user"},
@@ -117,7 +120,8 @@ TEST_F(MqttPasswordTest, IsTheFilesFirstLine)
 TEST_F(MqttPasswordTest, TheFileComesBeforeTheEnvironment)
 {
     ::setenv(kMqttPasswordVariable, "from-environment", 1);
-    EXPECT_EQ(MqttPassword(WithUser(File("from-file\n"))).value, std::optional<std::string>("from-file"));
+    EXPECT_EQ(MqttPassword(WithUser(File("from-file\n"))).value,
+              std::optional<std::string>("from-file"));
     EXPECT_EQ(MqttPassword(WithUser()).value, std::optional<std::string>("from-environment"));
 }
 
@@ -133,8 +137,10 @@ TEST_F(MqttPasswordTest, IsRefusedWhenItCannotBeUsed)
     MqttSettings anonymous;
     anonymous.password_file = File("s3cret\n");
     const std::pair<MqttSettings, std::string> cases[] = {
-        {WithUser(missing), "cannot read the password file " + missing + ": No such file or directory"},
-        {WithUser(dir_.Path("")), "cannot read the password file " + dir_.Path("") + ": Is a directory"},
+        {WithUser(missing),
+         "cannot read the password file " + missing + ": No such file or directory"},
+        {WithUser(dir_.Path("")),
+         "cannot read the password file " + dir_.Path("") + ": Is a directory"},
         {WithUser(File("\nsecond\n")), "starts with an empty line"},
         {WithUser(File(std::string(1025, 'p'))), "is longer than 1024 bytes"},
         {anonymous, "needs a user in the URL"},

@@ -20,7 +20,10 @@ bool IsNameCharacter(char c)
 
 class LineReader {
 public:
-    explicit LineReader(const std::string &line) : line_(line) {}
+    explicit LineReader(const std::string &line)
+        : line_(line)
+    {
+    }
 
     bool AtEnd() const { return at_ == line_.size(); }
     bool Take(char c)

@@ -48,7 +48,8 @@ Labels Board(Labels labels = {})
 
 double Now()
 {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // Reads the file over and over while it lives; every text it saw must be
@@ -87,14 +88,16 @@ private:
 
 class PrometheusWatch : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(board_.pty().empty()); }
+    void SetUp() override { ASSERT_FALSE(board_.Pty().empty()); }
 
-    RunResult Tq735(const Arguments &arguments) { return tq735test::Run(Tool(board_.pty(), arguments), std::nullopt); }
+    RunResult Tq735(const Arguments &arguments)
+    {
+        return tq735test::Run(Tool(board_.Pty(), arguments), std::nullopt);
+    }
 
     // The file's exposition once the condition holds for it; none when it
     // did not within the limit.
-    template <typename Condition>
-    std::optional<Exposition> Once(Condition condition)
+    template <typename Condition> std::optional<Exposition> Once(Condition condition)
     {
         const auto deadline = std::chrono::steady_clock::now() + kLimit;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -119,8 +122,8 @@ TEST_F(PrometheusWatch, HoldsTheBoardAndIsNeverSeenHalfWritten)
     ASSERT_EQ(Tq735({"set-fan", "61", "51"}).exit_code, 0);
     const double started = Now();
     PollingReader reader(path_);
-    const RunResult watch = Tq735({"watch", "--json", "--prometheus", path_, "--count", "40",
-                                   "--interval", "0.01"});
+    const RunResult watch =
+        Tq735({"watch", "--json", "--prometheus", path_, "--count", "40", "--interval", "0.01"});
     const auto [reads, half_written] = reader.Stop();
     ASSERT_EQ(watch.exit_code, 0) << watch.err;
     EXPECT_GT(reads, 40);
@@ -136,16 +139,20 @@ TEST_F(PrometheusWatch, HoldsTheBoardAndIsNeverSeenHalfWritten)
     const json poll = json::parse(last_line, nullptr, false);
     ASSERT_TRUE(poll.is_object()) << watch.out;
     for (int i = 1; i <= 4; ++i)
-        EXPECT_EQ(file.Value("tq735_temperature_celsius", Board({{"sensor", "TH" + std::to_string(i)}})),
-                  poll["temperatures"]["th" + std::to_string(i)].get<double>());
+        EXPECT_EQ(
+            file.Value("tq735_temperature_celsius", Board({{"sensor", "TH" + std::to_string(i)}})),
+            poll["temperatures"]["th" + std::to_string(i)].get<double>());
     EXPECT_EQ(file.Value("tq735_fan_on", Board()), poll["fan"]["on"].get<bool>() ? 1 : 0);
     EXPECT_EQ(file.Value("tq735_alarm_on", Board()), poll["alarm"]["on"].get<bool>() ? 1 : 0);
-    EXPECT_EQ(file.Value("tq735_threshold_celsius", Board({{"switch", "fan"}, {"edge", "on"}})), 61);
-    EXPECT_EQ(file.Value("tq735_threshold_celsius", Board({{"switch", "fan"}, {"edge", "off"}})), 51);
+    EXPECT_EQ(file.Value("tq735_threshold_celsius", Board({{"switch", "fan"}, {"edge", "on"}})),
+              61);
+    EXPECT_EQ(file.Value("tq735_threshold_celsius", Board({{"switch", "fan"}, {"edge", "off"}})),
+              51);
     EXPECT_EQ(file.Value("tq735_threshold_celsius", Board({{"switch", "alarm"}, {"edge", "on"}})),
               poll["alarm"]["t_on"].get<double>());
-    const std::pair<const char *, double> outputs[] = {{"OUT1", 0}, {"OUT2", 1}, {"OUT3", 0}, {"OUT4", 0},
-                                                       {"OUT5", 1}, {"OUT6", 0}, {"ENABLE", 1}};
+    const std::pair<const char *, double> outputs[] = {{"OUT1", 0},  {"OUT2", 1}, {"OUT3", 0},
+                                                       {"OUT4", 0},  {"OUT5", 1}, {"OUT6", 0},
+                                                       {"ENABLE", 1}};
     for (const auto &[name, on] : outputs)
         EXPECT_EQ(file.Value("tq735_output_on", Board({{"output", name}})), on) << name;
     EXPECT_EQ(file.Value("tq735_info", Board({{"info", "TQ-735 \"bench\" board"}})), 1);
@@ -168,11 +175,11 @@ TEST_F(PrometheusWatch, HoldsTheBoardAndIsNeverSeenHalfWritten)
 
 TEST_F(PrometheusWatch, CountsFailedPollsAndKeepsTheTimeOfTheLastGoodOne)
 {
-    ChildProcess watch(Tool(board_.pty(), {"watch", "--reconnect", "--prometheus", path_, "--interval", "0.05"}),
-                       std::nullopt);
-    const auto good = Once([](const Exposition &file) {
-        return file.Value("tq735_polls_total", Board()) >= 2;
-    });
+    ChildProcess watch(
+        Tool(board_.Pty(), {"watch", "--reconnect", "--prometheus", path_, "--interval", "0.05"}),
+        std::nullopt);
+    const auto good =
+        Once([](const Exposition &file) { return file.Value("tq735_polls_total", Board()) >= 2; });
     ASSERT_TRUE(good) << watch.StandardError();
     board_.Stop(SIGKILL);
     const auto failed = Once([](const Exposition &file) {
@@ -204,7 +211,8 @@ TEST_F(PrometheusWatch, AFileThatCannotBeWrittenNamesItselfAndTheReason)
         const RunResult watch = Tq735({"watch", "--prometheus", path, "--count", "3"});
         EXPECT_EQ(watch.exit_code, 1);
         EXPECT_EQ(watch.err, "tq735: cannot write " + path + ": " + reason + "\n");
-        EXPECT_EQ(std::count(watch.out.begin(), watch.out.end(), '\n'), 1) << "ends after the first poll";
+        EXPECT_EQ(std::count(watch.out.begin(), watch.out.end(), '\n'), 1)
+            << "ends after the first poll";
     }
 }
 

@@ -57,10 +57,11 @@ TEST(PrometheusText, HoldsEveryValueOfAGoodPoll)
     const std::tuple<const char *, const char *, double> thresholds[] = {
         {"fan", "on", 50}, {"fan", "off", 45}, {"alarm", "on", 60}, {"alarm", "off", 55}};
     for (const auto &[which, edge, degrees] : thresholds)
-        EXPECT_EQ(exposition.Value("tq735_threshold_celsius", Board({{"switch", which}, {"edge", edge}})),
-                  degrees);
-    const std::pair<const char *, double> outputs[] = {{"OUT1", 1}, {"OUT2", 0}, {"OUT3", 1},
-                                                       {"OUT4", 0}, {"OUT5", 0}, {"OUT6", 0},
+        EXPECT_EQ(
+            exposition.Value("tq735_threshold_celsius", Board({{"switch", which}, {"edge", edge}})),
+            degrees);
+    const std::pair<const char *, double> outputs[] = {{"OUT1", 1},  {"OUT2", 0}, {"OUT3", 1},
+                                                       {"OUT4", 0},  {"OUT5", 0}, {"OUT6", 0},
                                                        {"ENABLE", 1}};
     for (const auto &[name, on] : outputs)
         EXPECT_EQ(exposition.Value("tq735_output_on", Board({{"output", name}})), on) << name;
@@ -74,8 +75,10 @@ TEST(PrometheusText, HoldsEveryValueOfAGoodPoll)
 
 TEST(PrometheusText, AfterAFailedPollHoldsTheCountsAndNoValues)
 {
-    for (const std::optional<double> last_good : {std::optional<double>(), std::optional<double>(12.5)}) {
-        const Exposition exposition = Parsed(PrometheusText("bench-1", {std::nullopt, 3, 3, last_good}));
+    for (const std::optional<double> last_good :
+         {std::optional<double>(), std::optional<double>(12.5)}) {
+        const Exposition exposition =
+            Parsed(PrometheusText("bench-1", {std::nullopt, 3, 3, last_good}));
         EXPECT_EQ(exposition.Value("tq735_up", Board({})), 0);
         EXPECT_EQ(exposition.Value("tq735_polls_failed_total", Board({})), 3);
         EXPECT_EQ(exposition.Value("tq735_last_good_poll_timestamp_seconds", Board({})), last_good);

@@ -13,16 +13,19 @@
 
 namespace {
 
-TApplication& Application()
+TApplication &Application()
 {
-    return *static_cast<TApplication*>(qApp);
+    return *static_cast<TApplication *>(qApp);
 }
 
 // Runs a step in an event handler that the event loop calls, as the
 // window's are; whatever the step throws leaves through the handler.
 class Handler : public QObject {
 public:
-    explicit Handler(std::function<void()> Step) : FStep(std::move(Step)) {}
+    explicit Handler(std::function<void()> step)
+        : step_(std::move(step))
+    {
+    }
 
     void PostAndWait()
     {
@@ -31,90 +34,87 @@ public:
     }
 
 protected:
-    bool event(QEvent* E) override
+    bool event(QEvent *e) override
     {
-        if (E->type() != QEvent::User)
-            return QObject::event(E);
-        FStep();
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        step_();
         return true;
     }
 
 private:
-    std::function<void()> FStep;
+    std::function<void()> step_;
 };
 
-template <typename Error>
-void ThrowFromTheLoop(Error E)
+template <typename Error> void ThrowFromTheLoop(Error e)
 {
-    Handler([E] { throw E; }).PostAndWait();
+    Handler([e] { throw e; }).PostAndWait();
 }
 
 struct ShownCase {
-    std::string Name;
-    std::string Message;
-    const char* Shown;
+    std::string name;
+    std::string message;
+    const char *shown;
 };
 
-std::ostream& operator<<(std::ostream& Out, const ShownCase& Case)
+std::ostream &operator<<(std::ostream &out, const ShownCase &row)
 {
-    return Out << Case.Name;
+    return out << row.name;
 }
 
 class ShowExceptionTest : public testing::TestWithParam<ShownCase> {};
 
 TEST_P(ShowExceptionTest, BoxWithTitleMessageIconAndOk)
 {
-    ErrorBoxes Boxes;
-    ThrowFromTheLoop(Exception(GetParam().Message));
-    ASSERT_EQ(Boxes.Seen().size(), 1u);
-    const ErrorBoxes::Box& Box = Boxes.Seen()[0];
-    EXPECT_EQ(Box.Caption, "TQ-735");
-    EXPECT_EQ(Box.Text, QString::fromUtf8(GetParam().Shown));
-    EXPECT_EQ(Box.Format, Qt::PlainText);
-    EXPECT_EQ(Box.Icon, QMessageBox::Critical);
-    EXPECT_EQ(Box.Buttons, QMessageBox::Ok);
+    ErrorBoxes boxes;
+    ThrowFromTheLoop(Exception(GetParam().message));
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    const ErrorBoxes::Box &box = boxes.Seen()[0];
+    EXPECT_EQ(box.caption, "TQ-735");
+    EXPECT_EQ(box.text, QString::fromUtf8(GetParam().shown));
+    EXPECT_EQ(box.format, Qt::PlainText);
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttons, QMessageBox::Ok);
 }
 
 // A full stop is added when the last character sorts after the full stop.
 INSTANTIATE_TEST_SUITE_P(
     Application, ShowExceptionTest,
-    testing::Values(ShownCase{"Letter", "Board lost", "Board lost."},
-                    ShownCase{"Digit", "Code 7", "Code 7."},
-                    ShownCase{"QuoteSortsBefore", "'x' is not 'y'", "'x' is not 'y'"},
-                    ShownCase{"FullStopKept", "Done.", "Done."},
-                    ShownCase{"BangSortsBefore", "Stop!", "Stop!"},
-                    ShownCase{"ParenthesisSortsBefore", "value (3)", "value (3)"},
-                    ShownCase{"NonAsciiLast", "25 \u00b0", "25 \u00b0."},
-                    ShownCase{"Empty", "", ""},
-                    ShownCase{"MarkupShownAsText", "<b>bold</b>", "<b>bold</b>."}),
-    [](const auto& Info) { return Info.param.Name; });
+    testing::Values(
+        ShownCase{"Letter", "Board lost", "Board lost."}, ShownCase{"Digit", "Code 7", "Code 7."},
+        ShownCase{"QuoteSortsBefore", "'x' is not 'y'", "'x' is not 'y'"},
+        ShownCase{"FullStopKept", "Done.", "Done."}, ShownCase{"BangSortsBefore", "Stop!", "Stop!"},
+        ShownCase{"ParenthesisSortsBefore", "value (3)", "value (3)"},
+        ShownCase{"NonAsciiLast", "25 \u00b0", "25 \u00b0."}, ShownCase{"Empty", "", ""},
+        ShownCase{"MarkupShownAsText", "<b>bold</b>", "<b>bold</b>."}),
+    [](const auto &Info) { return Info.param.name; });
 
 TEST(ApplicationTest, OtherErrorsShowAnEmptyMessage)
 {
-    ErrorBoxes Boxes;
+    ErrorBoxes boxes;
     ThrowFromTheLoop(std::runtime_error("inner detail"));
     ThrowFromTheLoop(42);
-    ASSERT_EQ(Boxes.Seen().size(), 2u);
-    EXPECT_EQ(Boxes.Seen()[0].Text, "");
-    EXPECT_EQ(Boxes.Seen()[1].Text, "");
-    EXPECT_EQ(Boxes.Seen()[1].Caption, "TQ-735");
+    ASSERT_EQ(boxes.Seen().size(), 2u);
+    EXPECT_EQ(boxes.Seen()[0].text, "");
+    EXPECT_EQ(boxes.Seen()[1].text, "");
+    EXPECT_EQ(boxes.Seen()[1].caption, "TQ-735");
 }
 
 TEST(ApplicationTest, AbortIsDroppedAndTheLoopGoesOn)
 {
-    ErrorBoxes Boxes;
-    bool After = false;
-    Handler Aborting([] { throw EAbort("quiet"); });
-    Handler Next([&After] { After = true; });
-    QCoreApplication::postEvent(&Aborting, new QEvent(QEvent::User));
-    Next.PostAndWait();
-    EXPECT_TRUE(Boxes.Seen().empty());
-    EXPECT_TRUE(After);
+    ErrorBoxes boxes;
+    bool after = false;
+    Handler aborting([] { throw EAbort("quiet"); });
+    Handler next([&after] { after = true; });
+    QCoreApplication::postEvent(&aborting, new QEvent(QEvent::User));
+    next.PostAndWait();
+    EXPECT_TRUE(boxes.Seen().empty());
+    EXPECT_TRUE(after);
 }
 
 TEST(ApplicationTest, HandleExceptionOutsideTheLoopShowsTheSameBox)
 {
-    ErrorBoxes Boxes;
+    ErrorBoxes boxes;
     // As the entry point does with what leaves start-up.
     QTimer::singleShot(0, qApp, [] {
         try {
@@ -124,49 +124,49 @@ TEST(ApplicationTest, HandleExceptionOutsideTheLoopShowsTheSameBox)
         }
     });
     QTest::qWait(50);
-    ASSERT_EQ(Boxes.Seen().size(), 1u);
-    EXPECT_EQ(Boxes.Seen()[0].Text, "start-up failed.");
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_EQ(boxes.Seen()[0].text, "start-up failed.");
 }
 
 // ---- Errors of the numeric edits in the window ------------------------
 
 struct EditErrorCase {
-    std::string Name;
-    const char* Typed;
-    const char* Shown;   // in the box
-    const char* Left;    // in the edit afterwards
-    double Value;
+    std::string name;
+    const char *typed;
+    const char *shown; // in the box
+    const char *left;  // in the edit afterwards
+    double value;
 };
 
-std::ostream& operator<<(std::ostream& Out, const EditErrorCase& Case)
+std::ostream &operator<<(std::ostream &out, const EditErrorCase &row)
 {
-    return Out << Case.Name;
+    return out << row.name;
 }
 
 class EditErrorTest : public WindowFixture, public testing::WithParamInterface<EditErrorCase> {};
 
 TEST_P(EditErrorTest, ShownInTheBoxAndTheWindowGoesOn)
 {
-    ErrorBoxes Boxes;
-    Type(Form->FloatEdit2, QString::fromUtf8(GetParam().Typed));
-    QTest::keyClick(Form->FloatEdit2, Qt::Key_Return);
+    ErrorBoxes boxes;
+    Type(form_->FloatEdit2, QString::fromUtf8(GetParam().typed));
+    QTest::keyClick(form_->FloatEdit2, Qt::Key_Return);
     QTest::qWait(50);
-    ASSERT_EQ(Boxes.Seen().size(), 1u);
+    ASSERT_EQ(boxes.Seen().size(), 1u);
     // A window manager hands the activation back when the box closes;
     // offscreen there is none to do it.
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    EXPECT_EQ(Boxes.Seen()[0].Caption, "TQ-735");
-    EXPECT_EQ(Boxes.Seen()[0].Text, QString::fromUtf8(GetParam().Shown));
-    EXPECT_EQ(Form->FloatEdit2->text(), QString::fromUtf8(GetParam().Left));
-    EXPECT_EQ(Form->FloatEdit2->Value(), GetParam().Value);
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    EXPECT_EQ(boxes.Seen()[0].caption, "TQ-735");
+    EXPECT_EQ(boxes.Seen()[0].text, QString::fromUtf8(GetParam().shown));
+    EXPECT_EQ(form_->FloatEdit2->text(), QString::fromUtf8(GetParam().left));
+    EXPECT_EQ(form_->FloatEdit2->Value(), GetParam().value);
 
     // The window still answers: Write sends the number the edit holds.
-    Type(Form->FloatEdit2, QStringLiteral("12"));
-    Click(Form->Button4);
-    ASSERT_FALSE(Device->Calls.empty());
-    EXPECT_EQ(Device->Calls[0], (RecordingDevice::Call{"SetFan", {12, 45}}));
-    EXPECT_EQ(Boxes.Seen().size(), 1u) << "no second box on the way";
+    Type(form_->FloatEdit2, QStringLiteral("12"));
+    Click(form_->Button4);
+    ASSERT_FALSE(device_->calls.empty());
+    EXPECT_EQ(device_->calls[0], (RecordingDevice::Call{"SetFan", {12, 45}}));
+    EXPECT_EQ(boxes.Seen().size(), 1u) << "no second box on the way";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,6 +177,6 @@ INSTANTIATE_TEST_SUITE_P(
         EditErrorCase{"Empty", "", "'' is not a valid floating point value.", "50", 50},
         // Beyond a double: the edit leaves the text and its number as they were.
         EditErrorCase{"Overflow", "1e400", "Floating point overflow.", "1e400", 50}),
-    [](const auto& Info) { return Info.param.Name; });
+    [](const auto &Info) { return Info.param.name; });
 
-}  // namespace
+} // namespace

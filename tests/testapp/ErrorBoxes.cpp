@@ -5,19 +5,19 @@
 
 ErrorBoxes::ErrorBoxes()
 {
-    QObject::connect(&FTimer, &QTimer::timeout, [this] { Answer(); });
-    FTimer.start(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
+    timer_.start(5);
 }
 
 void ErrorBoxes::Answer()
 {
-    auto* MessageBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!MessageBox || !MessageBox->isVisible())
+    auto *message_box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!message_box || !message_box->isVisible())
         return;
-    FSeen.push_back({MessageBox->windowTitle(), MessageBox->text(), MessageBox->textFormat(),
-                     MessageBox->icon(), MessageBox->standardButtons()});
-    if (QAbstractButton* Ok = MessageBox->button(QMessageBox::Ok))
-        Ok->click();
+    seen_.push_back({message_box->windowTitle(), message_box->text(), message_box->textFormat(),
+                     message_box->icon(), message_box->standardButtons()});
+    if (QAbstractButton *ok = message_box->button(QMessageBox::Ok))
+        ok->click();
     else
-        MessageBox->done(0);  // a box without OK fails the test, it must not hang it
+        message_box->done(0); // a box without OK fails the test, it must not hang it
 }

@@ -10,20 +10,20 @@
 class ErrorBoxes {
 public:
     struct Box {
-        QString Caption;
-        QString Text;
-        Qt::TextFormat Format;
-        QMessageBox::Icon Icon;
-        QMessageBox::StandardButtons Buttons;
+        QString caption;
+        QString text;
+        Qt::TextFormat format;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
     };
 
     ErrorBoxes();
 
-    const std::vector<Box>& Seen() const { return FSeen; }
+    const std::vector<Box> &Seen() const { return seen_; }
 
 private:
     void Answer();
 
-    QTimer FTimer;
-    std::vector<Box> FSeen;
+    QTimer timer_;
+    std::vector<Box> seen_;
 };

@@ -18,17 +18,17 @@ namespace {
 // window itself is Form1), its caption or text, place and size, and its tab
 // order among its siblings (-1: takes no focus).
 struct Control {
-    const char* Name;
-    const char* Kind;
-    const char* Parent;
-    const char* Text;
-    QRect Place;
-    int TabOrder;
+    const char *name;
+    const char *kind;
+    const char *parent;
+    const char *text;
+    QRect place;
+    int tab_order;
 };
 
-const std::vector<Control>& Controls()
+const std::vector<Control> &Controls()
 {
-    static const std::vector<Control> Rows{
+    static const std::vector<Control> rows{
         {"Button1", "QPushButton", "Form1", "Open Device", {504, 24, 81, 25}, 0},
         {"Button2", "QPushButton", "Form1", "Close Device", {504, 56, 81, 25}, 1},
         {"Button3", "QPushButton", "Form1", "Read", {504, 112, 81, 25}, 2},
@@ -66,156 +66,155 @@ const std::vector<Control>& Controls()
         {"Label11", "QLabel", "GroupBox4", "State:", {248, 24, 28, 13}, -1},
         {"Label12", "QLabel", "GroupBox4", "OFF", {288, 24, 20, 13}, -1},
     };
-    return Rows;
+    return rows;
 }
 
-const Control& Row(const std::string& Name)
+const Control &Row(const std::string &name)
 {
     return *std::find_if(Controls().begin(), Controls().end(),
-                         [&](const Control& C) { return Name == C.Name; });
+                         [&](const Control &c) { return name == c.name; });
 }
 
-QString TextOf(const QWidget* W)
+QString TextOf(const QWidget *w)
 {
-    if (auto* Button = qobject_cast<const QAbstractButton*>(W))
-        return Button->text();
-    if (auto* Group = qobject_cast<const QGroupBox*>(W))
-        return Group->title();
-    if (auto* Label = qobject_cast<const QLabel*>(W))
-        return Label->text();
-    return qobject_cast<const QLineEdit*>(W)->text();
+    if (auto *button = qobject_cast<const QAbstractButton *>(w))
+        return button->text();
+    if (auto *group = qobject_cast<const QGroupBox *>(w))
+        return group->title();
+    if (auto *label = qobject_cast<const QLabel *>(w))
+        return label->text();
+    return qobject_cast<const QLineEdit *>(w)->text();
 }
 
 class LayoutTest : public WindowFixture {
 protected:
-    QWidget* Find(const char* Name) { return Form->findChild<QWidget*>(Name); }
+    QWidget *Find(const char *name) { return form_->findChild<QWidget *>(name); }
 
     // The client area stands for the window as the controls' parent.
-    std::string ParentName(const QWidget* W)
+    std::string ParentName(const QWidget *w)
     {
-        return W->parentWidget() == Form->centralWidget()
+        return w->parentWidget() == form_->centralWidget()
                    ? "Form1"
-                   : W->parentWidget()->objectName().toStdString();
+                   : w->parentWidget()->objectName().toStdString();
     }
 
     // Focus order: the window's controls by tab order, each group's controls
     // in its place among them.
-    std::vector<std::string> ExpectedFocusOrder(const std::string& Parent)
+    std::vector<std::string> ExpectedFocusOrder(const std::string &parent)
     {
-        std::vector<const Control*> Siblings;
-        for (const Control& C : Controls())
-            if (C.Parent == Parent && C.TabOrder >= 0)
-                Siblings.push_back(&C);
-        std::sort(Siblings.begin(), Siblings.end(),
-                  [](const Control* A, const Control* B) { return A->TabOrder < B->TabOrder; });
-        std::vector<std::string> Order;
-        for (const Control* C : Siblings) {
-            if (std::string(C->Kind) == "QGroupBox") {
-                const auto Inner = ExpectedFocusOrder(C->Name);
-                Order.insert(Order.end(), Inner.begin(), Inner.end());
+        std::vector<const Control *> siblings;
+        for (const Control &c : Controls())
+            if (c.parent == parent && c.tab_order >= 0)
+                siblings.push_back(&c);
+        std::sort(siblings.begin(), siblings.end(),
+                  [](const Control *a, const Control *b) { return a->tab_order < b->tab_order; });
+        std::vector<std::string> order;
+        for (const Control *c : siblings) {
+            if (std::string(c->kind) == "QGroupBox") {
+                const auto inner = ExpectedFocusOrder(c->name);
+                order.insert(order.end(), inner.begin(), inner.end());
             } else {
-                Order.push_back(C->Name);
+                order.push_back(c->name);
             }
         }
-        return Order;
+        return order;
     }
 };
 
 TEST_F(LayoutTest, EveryControlHasItsKindParentTextAndPlace)
 {
-    for (const Control& C : Controls()) {
-        SCOPED_TRACE(C.Name);
-        QWidget* W = Find(C.Name);
-        ASSERT_NE(W, nullptr);
-        EXPECT_STREQ(W->metaObject()->className(), C.Kind);
-        EXPECT_EQ(ParentName(W), C.Parent);
-        EXPECT_EQ(TextOf(W), QString::fromUtf8(C.Text));
-        EXPECT_TRUE(W->isVisible() && W->isEnabled());
-        if (std::string(C.Kind) == "QLabel") {
+    for (const Control &c : Controls()) {
+        SCOPED_TRACE(c.name);
+        QWidget *w = Find(c.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_STREQ(w->metaObject()->className(), c.kind);
+        EXPECT_EQ(ParentName(w), c.parent);
+        EXPECT_EQ(TextOf(w), QString::fromUtf8(c.text));
+        EXPECT_TRUE(w->isVisible() && w->isEnabled());
+        if (std::string(c.kind) == "QLabel") {
             // Labels fit their text, in whatever face stands in for the
             // designed one; they start at their place and end before the
             // control to their right.
-            EXPECT_EQ(W->pos(), C.Place.topLeft());
-            EXPECT_EQ(W->size(), W->sizeHint());
-            const auto Siblings =
-                W->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-            for (QWidget* Sibling : Siblings)
-                if (Sibling != W && Sibling->x() > W->x()) {
-                    EXPECT_LT(W->geometry().right(), Sibling->x())
-                        << Sibling->objectName().toStdString();
+            EXPECT_EQ(w->pos(), c.place.topLeft());
+            EXPECT_EQ(w->size(), w->sizeHint());
+            const auto siblings =
+                w->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+            for (QWidget *sibling : siblings)
+                if (sibling != w && sibling->x() > w->x()) {
+                    EXPECT_LT(w->geometry().right(), sibling->x())
+                        << sibling->objectName().toStdString();
                 }
         } else {
-            EXPECT_EQ(W->geometry(), C.Place);
+            EXPECT_EQ(w->geometry(), c.place);
         }
         // A group box passes the focus on to its controls.
-        const bool TakesFocus = C.TabOrder >= 0 && std::string(C.Kind) != "QGroupBox";
-        EXPECT_EQ(TakesFocus, (W->focusPolicy() & Qt::TabFocus) != 0);
+        const bool takes_focus = c.tab_order >= 0 && std::string(c.kind) != "QGroupBox";
+        EXPECT_EQ(takes_focus, (w->focusPolicy() & Qt::TabFocus) != 0);
     }
 }
 
 TEST_F(LayoutTest, TabGoesThroughTheButtonsThenEachGroup)
 {
-    const std::vector<std::string> Expected = ExpectedFocusOrder("Form1");
-    ASSERT_EQ(Expected.size(), 20u);
-    std::vector<std::string> Visited;
-    for (std::size_t i = 0; i < Expected.size(); ++i) {
-        Visited.push_back(QApplication::focusWidget()->objectName().toStdString());
+    const std::vector<std::string> expected = ExpectedFocusOrder("Form1");
+    ASSERT_EQ(expected.size(), 20u);
+    std::vector<std::string> visited;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        visited.push_back(QApplication::focusWidget()->objectName().toStdString());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    EXPECT_EQ(Visited, Expected);
-    EXPECT_EQ(QApplication::focusWidget(), Form->Button1) << "round to the first again";
+    EXPECT_EQ(visited, expected);
+    EXPECT_EQ(QApplication::focusWidget(), form_->Button1) << "round to the first again";
 }
 
 TEST_F(LayoutTest, WindowPlaceSizeTitleFontAndIcon)
 {
-    EXPECT_EQ(Form->pos(), QPoint(487, 295));
-    EXPECT_EQ(Form->size(), QSize(599, 284));
-    EXPECT_EQ(Form->windowTitle(), "TQ-735 Test");
-    EXPECT_EQ(Form->font().family(), QApplication::font().family());
-    EXPECT_EQ(Form->font().pointSize(), 8);
-    EXPECT_EQ(Form->Button1->font().pointSize(), 8);
-    EXPECT_EQ(Form->StatusBar1->font().pointSizeF(), QApplication::font().pointSizeF());
-    EXPECT_NE(Form->minimumSize(), Form->maximumSize()) << "resizable";
-    EXPECT_TRUE(Form->windowFlags() & Qt::WindowMinMaxButtonsHint);
-    const QList<QSize> Sizes = Form->windowIcon().availableSizes();
-    EXPECT_TRUE(Sizes.contains(QSize(32, 32)) && Sizes.contains(QSize(16, 16)));
-    for (QPushButton* Button : Form->findChildren<QPushButton*>())
-        EXPECT_FALSE(Button->isDefault() || Button->autoDefault()) << Button->text().toStdString();
+    EXPECT_EQ(form_->pos(), QPoint(487, 295));
+    EXPECT_EQ(form_->size(), QSize(599, 284));
+    EXPECT_EQ(form_->windowTitle(), "TQ-735 Test");
+    EXPECT_EQ(form_->font().family(), QApplication::font().family());
+    EXPECT_EQ(form_->font().pointSize(), 8);
+    EXPECT_EQ(form_->Button1->font().pointSize(), 8);
+    EXPECT_EQ(form_->StatusBar1->font().pointSizeF(), QApplication::font().pointSizeF());
+    EXPECT_NE(form_->minimumSize(), form_->maximumSize()) << "resizable";
+    EXPECT_TRUE(form_->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    const QList<QSize> sizes = form_->windowIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(32, 32)) && sizes.contains(QSize(16, 16)));
+    for (QPushButton *button : form_->findChildren<QPushButton *>())
+        EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->text().toStdString();
 }
 
 TEST_F(LayoutTest, NumericEditsCarryTheThresholdSettings)
 {
-    for (const char* Name : {"FloatEdit1", "FloatEdit2", "FloatEdit3", "FloatEdit4"}) {
-        SCOPED_TRACE(Name);
-        auto* Edit = Form->findChild<TFloatEdit*>(Name);
-        EXPECT_EQ(Edit->Format(), ffFixed);
-        EXPECT_EQ(Edit->Digits(), 0);
-        EXPECT_EQ(Edit->Precision(), 5);
-        EXPECT_TRUE(Edit->MinMaxCheck());
-        EXPECT_EQ(Edit->MinValue(), 0.0);
-        EXPECT_EQ(Edit->MaxValue(), 99.0);
-        EXPECT_EQ(QString::number(Edit->Value()), QString::fromUtf8(Row(Name).Text));
-        EXPECT_TRUE(Edit->ValueVisible());
+    for (const char *name : {"FloatEdit1", "FloatEdit2", "FloatEdit3", "FloatEdit4"}) {
+        SCOPED_TRACE(name);
+        auto *edit = form_->findChild<TFloatEdit *>(name);
+        EXPECT_EQ(edit->Format(), ffFixed);
+        EXPECT_EQ(edit->Digits(), 0);
+        EXPECT_EQ(edit->Precision(), 5);
+        EXPECT_TRUE(edit->MinMaxCheck());
+        EXPECT_EQ(edit->MinValue(), 0.0);
+        EXPECT_EQ(edit->MaxValue(), 99.0);
+        EXPECT_EQ(QString::number(edit->Value()), QString::fromUtf8(Row(name).text));
+        EXPECT_TRUE(edit->ValueVisible());
     }
 }
 
 TEST_F(LayoutTest, StatusBarStaysAlongTheBottomAndTheRestInPlace)
 {
-    EXPECT_EQ(Form->statusBar(), Form->StatusBar1);
-    EXPECT_EQ(Form->StatusBar1->geometry(), QRect(0, 265, 599, 19));
-    EXPECT_EQ(Form->StatusBar1->currentMessage(), "");
-    for (const QSize Size : {QSize(800, 400), QSize(420, 200)}) {
-        SCOPED_TRACE(Size.width());
-        Form->resize(Size);
+    EXPECT_EQ(form_->statusBar(), form_->StatusBar1);
+    EXPECT_EQ(form_->StatusBar1->geometry(), QRect(0, 265, 599, 19));
+    EXPECT_EQ(form_->StatusBar1->currentMessage(), "");
+    for (const QSize size : {QSize(800, 400), QSize(420, 200)}) {
+        SCOPED_TRACE(size.width());
+        form_->resize(size);
         QApplication::processEvents();
-        ASSERT_EQ(Form->size(), Size);
-        EXPECT_EQ(Form->StatusBar1->geometry(),
-                  QRect(0, Size.height() - 19, Size.width(), 19));
-        for (const Control& C : Controls())
-            if (std::string(C.Kind) != "QLabel") {
-                EXPECT_EQ(Find(C.Name)->geometry(), C.Place) << C.Name;
+        ASSERT_EQ(form_->size(), size);
+        EXPECT_EQ(form_->StatusBar1->geometry(), QRect(0, size.height() - 19, size.width(), 19));
+        for (const Control &c : Controls())
+            if (std::string(c.kind) != "QLabel") {
+                EXPECT_EQ(Find(c.name)->geometry(), c.place) << c.name;
             }
     }
 }
 
-}  // namespace
+} // namespace

@@ -4,43 +4,43 @@
 
 #include "tq735usb.h"
 
-RecordingDevice& RecordingDevice::Instance()
+RecordingDevice &RecordingDevice::Instance()
 {
-    static RecordingDevice Device;
-    return Device;
+    static RecordingDevice device;
+    return device;
 }
 
-RecordingDevice& RecordingDevice::Reset()
+RecordingDevice &RecordingDevice::Reset()
 {
     return Instance() = RecordingDevice();
 }
 
 std::vector<std::string> RecordingDevice::FunctionsCalled() const
 {
-    std::vector<std::string> Names;
-    for (const Call& C : Calls)
-        Names.push_back(C.Function);
-    return Names;
+    std::vector<std::string> names;
+    for (const Call &c : calls)
+        names.push_back(c.function);
+    return names;
 }
 
-std::ostream& operator<<(std::ostream& Out, const RecordingDevice::Call& Call)
+std::ostream &operator<<(std::ostream &out, const RecordingDevice::Call &call)
 {
-    Out << Call.Function << '(';
-    for (std::size_t i = 0; i < Call.Args.size(); ++i)
-        Out << (i ? ", " : "") << Call.Args[i];
-    return Out << ')';
+    out << call.function << '(';
+    for (std::size_t i = 0; i < call.args.size(); ++i)
+        out << (i ? ", " : "") << call.args[i];
+    return out << ')';
 }
 
 namespace {
 
-TQ735_BOOL Record(const char* Function, std::vector<int32_t> Args = {})
+TQ735_BOOL Record(const char *function, std::vector<int32_t> args = {})
 {
-    RecordingDevice& Device = RecordingDevice::Instance();
-    Device.Calls.push_back({Function, std::move(Args)});
-    return Device.Result;
+    RecordingDevice &device = RecordingDevice::Instance();
+    device.calls.push_back({function, std::move(args)});
+    return device.result;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -54,34 +54,34 @@ TQ735_BOOL TQ735_CloseDevice(void)
     return Record("CloseDevice");
 }
 
-TQ735_BOOL TQ735_GetTemp(int32_t* th1, int32_t* th2, int32_t* th3, int32_t* th4, int32_t* state)
+TQ735_BOOL TQ735_GetTemp(int32_t *th1, int32_t *th2, int32_t *th3, int32_t *th4, int32_t *state)
 {
-    const RecordingDevice& Device = RecordingDevice::Instance();
-    *th1 = Device.Temps[0];
-    *th2 = Device.Temps[1];
-    *th3 = Device.Temps[2];
-    *th4 = Device.Temps[3];
-    *state = Device.State;
+    const RecordingDevice &device = RecordingDevice::Instance();
+    *th1 = device.temps[0];
+    *th2 = device.temps[1];
+    *th3 = device.temps[2];
+    *th4 = device.temps[3];
+    *state = device.state;
     return Record("GetTemp");
 }
 
-TQ735_BOOL TQ735_GetFan(int32_t* t_on, int32_t* t_off)
+TQ735_BOOL TQ735_GetFan(int32_t *t_on, int32_t *t_off)
 {
-    *t_on = RecordingDevice::Instance().FanOn;
-    *t_off = RecordingDevice::Instance().FanOff;
+    *t_on = RecordingDevice::Instance().fan_on;
+    *t_off = RecordingDevice::Instance().fan_off;
     return Record("GetFan");
 }
 
-TQ735_BOOL TQ735_GetAlarm(int32_t* t_on, int32_t* t_off)
+TQ735_BOOL TQ735_GetAlarm(int32_t *t_on, int32_t *t_off)
 {
-    *t_on = RecordingDevice::Instance().AlarmOn;
-    *t_off = RecordingDevice::Instance().AlarmOff;
+    *t_on = RecordingDevice::Instance().alarm_on;
+    *t_off = RecordingDevice::Instance().alarm_off;
     return Record("GetAlarm");
 }
 
-TQ735_BOOL TQ735_GetOuts(int32_t* outs)
+TQ735_BOOL TQ735_GetOuts(int32_t *outs)
 {
-    *outs = RecordingDevice::Instance().Outs;
+    *outs = RecordingDevice::Instance().outs;
     return Record("GetOuts");
 }
 
@@ -100,4 +100,4 @@ TQ735_BOOL TQ735_SetOuts(int32_t outs)
     return Record("SetOuts", {outs});
 }
 
-}  // extern "C"
+} // extern "C"

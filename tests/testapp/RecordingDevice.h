@@ -9,30 +9,30 @@
 // deliver the values set here. Nothing else of the library exists.
 struct RecordingDevice {
     struct Call {
-        std::string Function;
-        std::vector<int32_t> Args;  // the values written; empty for the others
+        std::string function;
+        std::vector<int32_t> args; // the values written; empty for the others
 
-        bool operator==(const Call& Other) const
+        bool operator==(const Call &other) const
         {
-            return Function == Other.Function && Args == Other.Args;
+            return function == other.function && args == other.args;
         }
     };
 
     // What the board answers. The results of all nine functions.
-    bool Result = true;
-    int32_t Temps[4] = {};
-    int32_t State = 0;
-    int32_t FanOn = 0, FanOff = 0;
-    int32_t AlarmOn = 0, AlarmOff = 0;
-    int32_t Outs = 0;
+    bool result = true;
+    int32_t temps[4] = {};
+    int32_t state = 0;
+    int32_t fan_on = 0, fan_off = 0;
+    int32_t alarm_on = 0, alarm_off = 0;
+    int32_t outs = 0;
 
-    std::vector<Call> Calls;
+    std::vector<Call> calls;
 
     // A fresh stand-in: every value 0, every call succeeding, nothing recorded.
-    static RecordingDevice& Reset();
-    static RecordingDevice& Instance();
+    static RecordingDevice &Reset();
+    static RecordingDevice &Instance();
 
     std::vector<std::string> FunctionsCalled() const;
 };
 
-std::ostream& operator<<(std::ostream& Out, const RecordingDevice::Call& Call);
+std::ostream &operator<<(std::ostream &out, const RecordingDevice::Call &call);

@@ -7,36 +7,36 @@
 
 void WindowFixture::SetUp()
 {
-    Device = &RecordingDevice::Reset();
-    Form = std::make_unique<TForm1>();
-    Form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    Form->Button1->setFocus();
+    device_ = &RecordingDevice::Reset();
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    form_->Button1->setFocus();
 }
 
 void WindowFixture::TearDown()
 {
     // A window that was not closed in the test leaves without its close
     // sequence; its calls are the test's business, not the next test's.
-    Form->hide();
-    Form.reset();
+    form_->hide();
+    form_.reset();
 }
 
-void WindowFixture::Click(QWidget* Control)
+void WindowFixture::Click(QWidget *control)
 {
-    QTest::mouseClick(Control, Qt::LeftButton, Qt::NoModifier, Control->rect().center());
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
 }
 
-void WindowFixture::Type(QLineEdit* Edit, const QString& Text)
+void WindowFixture::Type(QLineEdit *edit, const QString &text)
 {
-    Click(Edit);
-    QTest::keyClick(Edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(Edit, Qt::Key_Delete);
-    QTest::keyClicks(Edit, Text);
+    Click(edit);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
 }
 
-QString WindowFixture::Typed(const TFloatEdit* Edit, const QString& Number)
+QString WindowFixture::Typed(const TFloatEdit *edit, const QString &number)
 {
-    QString Text = Number;
-    return Text.replace('.', QString::fromStdString(Edit->LocaleSettings().DecimalSeparator));
+    QString text = number;
+    return text.replace('.', QString::fromStdString(edit->LocaleSettings().decimal_separator));
 }

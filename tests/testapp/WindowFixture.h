@@ -16,17 +16,17 @@ class TFloatEdit;
 class WindowFixture : public testing::Test {
 public:
     // A left click in the middle of the control, as the operator makes it.
-    static void Click(QWidget* Control);
+    static void Click(QWidget *control);
     // Clicks into the edit, types over its whole text and presses nothing
     // else: the text is applied when the focus leaves it.
-    static void Type(QLineEdit* Edit, const QString& Text);
+    static void Type(QLineEdit *edit, const QString &text);
     // A number written with the edit's decimal separator.
-    static QString Typed(const TFloatEdit* Edit, const QString& Number);
+    static QString Typed(const TFloatEdit *edit, const QString &number);
 
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    RecordingDevice* Device = nullptr;
-    std::unique_ptr<TForm1> Form;
+    RecordingDevice *device_ = nullptr;
+    std::unique_ptr<TForm1> form_;
 };

@@ -3,9 +3,9 @@
 
 // The window tests run in the program's own application object, titled as
 // the program titles it.
-std::unique_ptr<QApplication> MakeTestApplication(int& argc, char** argv)
+std::unique_ptr<QApplication> MakeTestApplication(int &argc, char **argv)
 {
-    auto Application = std::make_unique<TApplication>(argc, argv);
-    Application->SetTitle(QStringLiteral("TQ-735"));
-    return Application;
+    auto application = std::make_unique<TApplication>(argc, argv);
+    application->SetTitle(QStringLiteral("TQ-735"));
+    return application;
 }

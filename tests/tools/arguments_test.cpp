@@ -9,29 +9,25 @@
 namespace tq735 {
 namespace {
 
-template <typename T>
-struct Accepted {
+template <typename T> struct Accepted {
     const char *text;
     T value;
 };
 
 // Prints the text of a case in test names' failure messages.
-template <typename T>
-std::ostream &operator<<(std::ostream &out, const Accepted<T> &accepted)
+template <typename T> std::ostream &operator<<(std::ostream &out, const Accepted<T> &accepted)
 {
     return out << '"' << accepted.text << '"';
 }
 
-template <typename T>
-void ExpectAccepted(const Parsed<T> &parsed, T value)
+template <typename T> void ExpectAccepted(const Parsed<T> &parsed, T value)
 {
     ASSERT_TRUE(parsed.value.has_value()) << parsed.error;
     EXPECT_EQ(*parsed.value, value);
     EXPECT_TRUE(parsed.error.empty());
 }
 
-template <typename T>
-void ExpectRefused(const Parsed<T> &parsed, const std::string &text)
+template <typename T> void ExpectRefused(const Parsed<T> &parsed, const std::string &text)
 {
     EXPECT_FALSE(parsed.value.has_value());
     // The message quotes what was typed so that the user sees which value.
@@ -121,8 +117,8 @@ TEST_P(IntervalRefused, WithAMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Malformed, IntervalRefused,
-                         testing::Values("", "0", "0.0", "-1", "0.009", "0.001", "1e-300", "3600.5", "1e9", "nan", "inf", "1s",
-                                         ".", "0x1", " 1", "1,5"));
+                         testing::Values("", "0", "0.0", "-1", "0.009", "0.001", "1e-300", "3600.5",
+                                         "1e9", "nan", "inf", "1s", ".", "0x1", " 1", "1,5"));
 
 struct PairCase {
     Thresholds thresholds;

@@ -46,7 +46,7 @@ Invocation Json(Invocation invocation)
 
 Invocation WithOutputs(uint8_t bits)
 {
-    Invocation invocation = Invoked(Command::SetOutputs);
+    Invocation invocation = Invoked(Command::kSetOutputs);
     invocation.outputs = bits;
     return invocation;
 }
@@ -60,7 +60,7 @@ Invocation WithThresholds(Command command, uint8_t t_on, uint8_t t_off)
 
 Invocation Watching(double interval_s, std::optional<uint64_t> count)
 {
-    Invocation invocation = Invoked(Command::Watch);
+    Invocation invocation = Invoked(Command::kWatch);
     invocation.interval_s = interval_s;
     invocation.count = count;
     return invocation;
@@ -97,16 +97,17 @@ TEST_P(ValidCommandLine, GivesTheInvocation)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, ValidCommandLine,
-    testing::Values(ValidCase{{"info"}, Invoked(Command::Info)},
-                    ValidCase{{"info", "--json"}, Json(Invoked(Command::Info))},
-                    ValidCase{{"read"}, Invoked(Command::Read)},
-                    ValidCase{{"read", "--json"}, Json(Invoked(Command::Read))},
+    testing::Values(ValidCase{{"info"}, Invoked(Command::kInfo)},
+                    ValidCase{{"info", "--json"}, Json(Invoked(Command::kInfo))},
+                    ValidCase{{"read"}, Invoked(Command::kRead)},
+                    ValidCase{{"read", "--json"}, Json(Invoked(Command::kRead))},
                     ValidCase{{"set-outs", "OUT1,ENABLE"}, WithOutputs(0x41)},
                     ValidCase{{"set-outs", "0xC0"}, WithOutputs(0xC0)},
                     ValidCase{{"set-outs", "none"}, WithOutputs(0)},
-                    ValidCase{{"set-fan", "50", "45"}, WithThresholds(Command::SetFan, 50, 45)},
-                    ValidCase{{"set-fan", "45", "45"}, WithThresholds(Command::SetFan, 45, 45)},
-                    ValidCase{{"set-alarm", "255", "0"}, WithThresholds(Command::SetAlarm, 255, 0)},
+                    ValidCase{{"set-fan", "50", "45"}, WithThresholds(Command::kSetFan, 50, 45)},
+                    ValidCase{{"set-fan", "45", "45"}, WithThresholds(Command::kSetFan, 45, 45)},
+                    ValidCase{{"set-alarm", "255", "0"},
+                              WithThresholds(Command::kSetAlarm, 255, 0)},
                     ValidCase{{"watch"}, Watching(1.0, std::nullopt)},
                     ValidCase{{"watch", "--interval", "0.2", "--count", "3"}, Watching(0.2, 3)},
                     ValidCase{{"watch", "--count=1", "--json"}, Json(Watching(1.0, 1))}));
@@ -126,35 +127,30 @@ TEST_P(RefusedCommandLine, ExitsWithUsage)
     EXPECT_TRUE(parse.out.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Malformed, RefusedCommandLine,
-                         testing::Values(std::vector<std::string>{},
-                                         std::vector<std::string>{"frobnicate"},
-                                         std::vector<std::string>{"read", "extra"},
-                                         std::vector<std::string>{"read", "--bogus"},
-                                         std::vector<std::string>{"read", "info"},
-                                         std::vector<std::string>{"set-outs"},
-                                         std::vector<std::string>{"set-outs", "OUT9"},
-                                         std::vector<std::string>{"set-outs", "256"},
-                                         std::vector<std::string>{"set-outs", "--json", "1"},
-                                         std::vector<std::string>{"set-outs", "1", "2"},
-                                         std::vector<std::string>{"set-fan", "50"},
-                                         std::vector<std::string>{"set-fan", "50", "45", "40"},
-                                         std::vector<std::string>{"set-fan", "256", "45"},
-                                         std::vector<std::string>{"set-fan", "-1", "45"},
-                                         std::vector<std::string>{"set-fan", "50.5", "45"},
-                                         std::vector<std::string>{"set-alarm", "55", "5x"},
-                                         std::vector<std::string>{"set-fan", "45", "50"},
-                                         std::vector<std::string>{"set-alarm", "0", "255"},
-                                         std::vector<std::string>{"--bogus"},
-                                         std::vector<std::string>{"watch", "--interval", "1e-300"},
-                                         std::vector<std::string>{"watch", "--format", "xml"},
-                                         std::vector<std::string>{"watch", "--json", "--format",
-                                                                  "csv"},
-                                         std::vector<std::string>{"watch", "--log"},
-                                         std::vector<std::string>{"watch", "--interval", "0"},
-                                         std::vector<std::string>{"watch", "--interval"},
-                                         std::vector<std::string>{"watch", "--count", "0"},
-                                         std::vector<std::string>{"watch", "--count", "-3"}));
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, RefusedCommandLine,
+    testing::Values(
+        std::vector<std::string>{}, std::vector<std::string>{"frobnicate"},
+        std::vector<std::string>{"read", "extra"}, std::vector<std::string>{"read", "--bogus"},
+        std::vector<std::string>{"read", "info"}, std::vector<std::string>{"set-outs"},
+        std::vector<std::string>{"set-outs", "OUT9"}, std::vector<std::string>{"set-outs", "256"},
+        std::vector<std::string>{"set-outs", "--json", "1"},
+        std::vector<std::string>{"set-outs", "1", "2"}, std::vector<std::string>{"set-fan", "50"},
+        std::vector<std::string>{"set-fan", "50", "45", "40"},
+        std::vector<std::string>{"set-fan", "256", "45"},
+        std::vector<std::string>{"set-fan", "-1", "45"},
+        std::vector<std::string>{"set-fan", "50.5", "45"},
+        std::vector<std::string>{"set-alarm", "55", "5x"},
+        std::vector<std::string>{"set-fan", "45", "50"},
+        std::vector<std::string>{"set-alarm", "0", "255"}, std::vector<std::string>{"--bogus"},
+        std::vector<std::string>{"watch", "--interval", "1e-300"},
+        std::vector<std::string>{"watch", "--format", "xml"},
+        std::vector<std::string>{"watch", "--json", "--format", "csv"},
+        std::vector<std::string>{"watch", "--log"},
+        std::vector<std::string>{"watch", "--interval", "0"},
+        std::vector<std::string>{"watch", "--interval"},
+        std::vector<std::string>{"watch", "--count", "0"},
+        std::vector<std::string>{"watch", "--count", "-3"}));
 
 struct NamedRefusal {
     std::vector<std::string> arguments;
@@ -201,11 +197,11 @@ TEST_P(WatchFormatChosen, ByFormatOrJson)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, WatchFormatChosen,
-    testing::Values(FormatCase{{"watch"}, WatchFormat::Text},
-                    FormatCase{{"watch", "--format", "text"}, WatchFormat::Text},
-                    FormatCase{{"watch", "--format", "csv"}, WatchFormat::Csv},
-                    FormatCase{{"watch", "--format=jsonl"}, WatchFormat::Jsonl},
-                    FormatCase{{"watch", "--json"}, WatchFormat::Jsonl}));
+    testing::Values(FormatCase{{"watch"}, WatchFormat::kText},
+                    FormatCase{{"watch", "--format", "text"}, WatchFormat::kText},
+                    FormatCase{{"watch", "--format", "csv"}, WatchFormat::kCsv},
+                    FormatCase{{"watch", "--format=jsonl"}, WatchFormat::kJsonl},
+                    FormatCase{{"watch", "--json"}, WatchFormat::kJsonl}));
 
 TEST(CommandLineWatch, TakesALogAndReconnect)
 {

@@ -13,10 +13,10 @@ namespace {
 using Kind = ListedDevice::Kind;
 
 const std::vector<ListedDevice> kFound = {
-    {Kind::Usb, "A1B2", "FT232R USB UART", {}, std::string("TQ-735 rev 2")},
-    {Kind::Usb, "C3\x01", "no board", {}, std::nullopt},
-    {Kind::Port, {}, {}, "/dev/pts/4", std::string("TQ-735\x7F")},
-    {Kind::Port, {}, {}, "/dev/ttyS0", std::nullopt, "busy (held by another process)"},
+    {Kind::kUsb, "A1B2", "FT232R USB UART", {}, std::string("TQ-735 rev 2")},
+    {Kind::kUsb, "C3\x01", "no board", {}, std::nullopt},
+    {Kind::kPort, {}, {}, "/dev/pts/4", std::string("TQ-735\x7F")},
+    {Kind::kPort, {}, {}, "/dev/ttyS0", std::nullopt, "busy (held by another process)"},
 };
 
 TEST(DeviceListing, ALinePerDeviceWithWhatAnsweredOrWhyNothingDid)
@@ -29,13 +29,14 @@ TEST(DeviceListing, ALinePerDeviceWithWhatAnsweredOrWhyNothingDid)
 
 TEST(DeviceListing, AnObjectPerDeviceWithAProblemOnlyForAPortThatGaveNoBoard)
 {
-    EXPECT_EQ(JsonLine(ListingJson(kFound)),
-              "[{\"kind\":\"usb\",\"serial\":\"A1B2\",\"description\":\"FT232R USB UART\",\"tq735\":true,"
-              "\"info\":\"TQ-735 rev 2\"},"
-              "{\"kind\":\"usb\",\"serial\":\"C3\\u0001\",\"description\":\"no board\",\"tq735\":false},"
-              "{\"kind\":\"port\",\"path\":\"/dev/pts/4\",\"tq735\":true,\"info\":\"TQ-735\x7F\"},"
-              "{\"kind\":\"port\",\"path\":\"/dev/ttyS0\",\"tq735\":false,"
-              "\"problem\":\"busy (held by another process)\"}]\n");
+    EXPECT_EQ(
+        JsonLine(ListingJson(kFound)),
+        "[{\"kind\":\"usb\",\"serial\":\"A1B2\",\"description\":\"FT232R USB UART\",\"tq735\":true,"
+        "\"info\":\"TQ-735 rev 2\"},"
+        "{\"kind\":\"usb\",\"serial\":\"C3\\u0001\",\"description\":\"no board\",\"tq735\":false},"
+        "{\"kind\":\"port\",\"path\":\"/dev/pts/4\",\"tq735\":true,\"info\":\"TQ-735\x7F\"},"
+        "{\"kind\":\"port\",\"path\":\"/dev/ttyS0\",\"tq735\":false,"
+        "\"problem\":\"busy (held by another process)\"}]\n");
 }
 
 TEST(DeviceListing, NothingToTryIsSaid)

@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Instants, TimestampOf,
                                          TimestampCase{946684799999, "1999-12-31T23:59:59.999Z"},
                                          TimestampCase{4107542400000, "2100-03-01T00:00:00.000Z"},
                                          TimestampCase{-1, "1969-12-31T23:59:59.999Z"},
-                                         TimestampCase{-2203977600000, "1900-02-28T00:00:00.000Z"}));
+                                         TimestampCase{-2203977600000,
+                                                       "1900-02-28T00:00:00.000Z"}));
 
 BoardState SampleState()
 {
@@ -99,7 +100,7 @@ BoardState SampleState()
 
 TEST(StateText, IsACompactBlock)
 {
-    EXPECT_EQ(StateText(SampleState(), Charset::Utf8),
+    EXPECT_EQ(StateText(SampleState(), Charset::kUtf8),
               "Board   TQ-735 v1.2\n"
               "TH1 24 \u00B0C  TH2 25 \u00B0C  TH3 23 \u00B0C  TH4 255 \u00B0C\n"
               "Fan     OFF  (on at 50 \u00B0C, off at 45 \u00B0C)\n"
@@ -109,12 +110,11 @@ TEST(StateText, IsACompactBlock)
 
 TEST(StateText, IsPlainAsciiOutsideUtf8)
 {
-    EXPECT_EQ(StateText(SampleState(), Charset::Ascii),
-              "Board   TQ-735 v1.2\n"
-              "TH1 24 C  TH2 25 C  TH3 23 C  TH4 255 C\n"
-              "Fan     OFF  (on at 50 C, off at 45 C)\n"
-              "Alarm   OFF  (on at 55 C, off at 50 C)\n"
-              "Outputs OUT1 OUT6 ENABLE  (0x61)\n");
+    EXPECT_EQ(StateText(SampleState(), Charset::kAscii), "Board   TQ-735 v1.2\n"
+                                                         "TH1 24 C  TH2 25 C  TH3 23 C  TH4 255 C\n"
+                                                         "Fan     OFF  (on at 50 C, off at 45 C)\n"
+                                                         "Alarm   OFF  (on at 55 C, off at 50 C)\n"
+                                                         "Outputs OUT1 OUT6 ENABLE  (0x61)\n");
 }
 
 TEST(StateText, ShowsOnStatesAndTheRawOutputs)
@@ -122,7 +122,7 @@ TEST(StateText, ShowsOnStatesAndTheRawOutputs)
     BoardState state = SampleState();
     state.temperatures.state = 0x03;
     state.outputs = 0x80;
-    const std::string text = StateText(state, Charset::Utf8);
+    const std::string text = StateText(state, Charset::kUtf8);
     EXPECT_NE(text.find("Fan     ON   (on at 50"), std::string::npos) << text;
     EXPECT_NE(text.find("Alarm   ON   (on at 55"), std::string::npos) << text;
     EXPECT_NE(text.find("Outputs none  (0x80)"), std::string::npos) << text;
@@ -132,7 +132,7 @@ TEST(StateText, EscapesTheBoardsText)
 {
     BoardState state = SampleState();
     state.info = "TQ-735\x1B]0;owned\x07";
-    const std::string text = StateText(state, Charset::Utf8);
+    const std::string text = StateText(state, Charset::kUtf8);
     EXPECT_EQ(text.find('\x1B'), std::string::npos);
     EXPECT_NE(text.find("Board   TQ-735\\x1B]0;owned\\x07\n"), std::string::npos) << text;
 }
@@ -211,11 +211,11 @@ TEST_P(WatchWith, TextIsOneLine)
     const std::string on_off = std::string("  fan ") + (GetParam().fan_on ? "ON" : "OFF") +
                                "  alarm " + (GetParam().alarm_on ? "ON" : "OFF") + "\n";
     const Reading reading = SampleReading(GetParam().state);
-    EXPECT_EQ(WatchText("2024-05-01T12:00:00.250Z", reading, Charset::Utf8),
+    EXPECT_EQ(WatchText("2024-05-01T12:00:00.250Z", reading, Charset::kUtf8),
               "2024-05-01T12:00:00.250Z  TH1 30 \u00B0C  TH2 31 \u00B0C  TH3 32 \u00B0C  TH4 33 "
               "\u00B0C" +
                   on_off);
-    EXPECT_EQ(WatchText("2024-05-01T12:00:00.250Z", reading, Charset::Ascii),
+    EXPECT_EQ(WatchText("2024-05-01T12:00:00.250Z", reading, Charset::kAscii),
               "2024-05-01T12:00:00.250Z  TH1 30 C  TH2 31 C  TH3 32 C  TH4 33 C" + on_off);
 }
 

@@ -74,11 +74,11 @@ Names Keys(const json &object)
 
 class ToolWithBoard : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(board_.pty().empty()) << "tq735-sim did not start"; }
+    void SetUp() override { ASSERT_FALSE(board_.Pty().empty()) << "tq735-sim did not start"; }
 
     RunResult Tq735(const Arguments &arguments)
     {
-        return tq735test::Tq735(arguments, board_.pty());
+        return tq735test::Tq735(arguments, board_.Pty());
     }
 
     // The state as read --json gives it; null when that failed.
@@ -128,7 +128,7 @@ TEST_F(ToolWithBoard, ReadJsonHoldsEveryValueOfTheBoard)
 TEST_F(ToolWithBoard, ReadTextAgreesWithTheJson)
 {
     const json state = ReadState();
-    const RunResult read = tq735test::Run(InLocale("C.UTF-8", Tool({"read"})), board_.pty());
+    const RunResult read = tq735test::Run(InLocale("C.UTF-8", Tool({"read"})), board_.Pty());
     ASSERT_EQ(read.exit_code, 0) << read.err;
     const std::string fan = "(on at " + std::to_string(state["fan"]["t_on"].get<int>()) +
                             " \u00B0C, off at " + std::to_string(state["fan"]["t_off"].get<int>()) +
@@ -142,7 +142,7 @@ TEST_F(ToolWithBoard, ReadTextAgreesWithTheJson)
 TEST_F(ToolWithBoard, TextIsPlainAsciiOutsideAUtf8Locale)
 {
     for (const Arguments &command : {Arguments{"read"}, Arguments{"watch", "--count", "1"}}) {
-        const RunResult run = tq735test::Run(InLocale("C", Tool(command)), board_.pty());
+        const RunResult run = tq735test::Run(InLocale("C", Tool(command)), board_.Pty());
         ASSERT_EQ(run.exit_code, 0) << run.err;
         EXPECT_NE(run.out.find("TH1 "), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("\u00B0"), std::string::npos) << run.out;
@@ -152,8 +152,8 @@ TEST_F(ToolWithBoard, TextIsPlainAsciiOutsideAUtf8Locale)
 
 TEST_F(ToolWithBoard, D2xxTraceLogsEachCallWithItsBytesAndStatus)
 {
-    const RunResult run = tq735test::Run(
-        {"/usr/bin/env", "D2XX_TRACE=1", TQ735_PATH, "info"}, board_.pty());
+    const RunResult run =
+        tq735test::Run({"/usr/bin/env", "D2XX_TRACE=1", TQ735_PATH, "info"}, board_.Pty());
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, std::string(kBoardInfo) + "\n");
     for (const char *line : {
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ToolUsage, IsRefusedBeforeAnythingIsSent)
 {
     Simulator board;
-    ASSERT_FALSE(board.pty().empty());
+    ASSERT_FALSE(board.Pty().empty());
     const std::vector<Arguments> refused = {
         {},
         {"reboot"},
@@ -274,7 +274,7 @@ TEST(ToolUsage, IsRefusedBeforeAnythingIsSent)
         {"watch", "--count", "0"},
     };
     for (const Arguments &arguments : refused) {
-        const RunResult run = Tq735(arguments, board.pty());
+        const RunResult run = Tq735(arguments, board.Pty());
         EXPECT_EQ(run.exit_code, 2) << testing::PrintToString(arguments);
         // One line, and a pointer to the help rather than the whole of it.
         EXPECT_EQ(run.err.rfind("tq735: ", 0), 0u) << run.err;
@@ -314,8 +314,8 @@ TEST(ToolStats, ACommandReachesTheBoard)
 {
     // The counterpart of the test above: the simulator does count requests.
     Simulator board;
-    ASSERT_FALSE(board.pty().empty());
-    EXPECT_EQ(Tq735({"info"}, board.pty()).exit_code, 0);
+    ASSERT_FALSE(board.Pty().empty());
+    EXPECT_EQ(Tq735({"info"}, board.Pty()).exit_code, 0);
     const json stats = board.Stop();
     ASSERT_TRUE(stats.is_object());
     EXPECT_GE(stats.value("requests", 0), 2) << "the identity query and the info request";
@@ -339,8 +339,8 @@ TEST_P(ReadFailingPartway, PrintsNothingAndFails)
     for (const Arguments &read : {Arguments{"read", "--json"}, Arguments{"read"}}) {
         Simulator board({"--info", kBoardInfo, "--faults-after", GetParam().clean_replies,
                          GetParam().fault, "1"});
-        ASSERT_FALSE(board.pty().empty());
-        const RunResult run = Tq735(read, board.pty());
+        ASSERT_FALSE(board.Pty().empty());
+        const RunResult run = Tq735(read, board.Pty());
         EXPECT_EQ(run.exit_code, 1) << testing::PrintToString(read);
         EXPECT_TRUE(run.out.empty()) << run.out;
         EXPECT_EQ(run.err, std::string("tq735: ") + GetParam().error + "\n");
@@ -391,12 +391,11 @@ TEST_F(ToolWithBoard, WatchPrintsOneJsonObjectPerPoll)
 
 TEST_F(ToolWithBoard, WatchPrintsALinePerPoll)
 {
-    const RunResult watch =
-        tq735test::Run(InLocale("C.UTF-8", Tool({"watch", "--interval", "0.05", "--count", "2"})), board_.pty());
+    const RunResult watch = tq735test::Run(
+        InLocale("C.UTF-8", Tool({"watch", "--interval", "0.05", "--count", "2"})), board_.Pty());
     ASSERT_EQ(watch.exit_code, 0) << watch.err;
-    const std::regex line{
-        R"((\S+)  TH1 \d+ °C  TH2 \d+ °C  TH3 \d+ °C  TH4 \d+ °C)"
-        R"(  fan (ON|OFF)  alarm (ON|OFF)\n)"};
+    const std::regex line{R"((\S+)  TH1 \d+ °C  TH2 \d+ °C  TH3 \d+ °C  TH4 \d+ °C)"
+                          R"(  fan (ON|OFF)  alarm (ON|OFF)\n)"};
     size_t lines = 0;
     for (std::sregex_iterator match(watch.out.begin(), watch.out.end(), line), end; match != end;
          ++match) {
@@ -410,8 +409,8 @@ class WatchStoppedBy : public ToolWithBoard, public testing::WithParamInterface<
 
 TEST_P(WatchStoppedBy, ExitsCleanlyAndLeavesTheBoardUsable)
 {
-    ChildProcess watch(Tool({"watch", "--json", "--interval", "0.1"}), board_.pty());
-    ASSERT_TRUE(watch.started());
+    ChildProcess watch(Tool({"watch", "--json", "--interval", "0.1"}), board_.Pty());
+    ASSERT_TRUE(watch.Started());
     for (int poll = 0; poll < 2; ++poll) {
         const auto line = watch.ReadLine(kStartLimit);
         ASSERT_TRUE(line.has_value()) << watch.StandardError();
@@ -432,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, WatchStoppedBy, testing::Values(SIGINT, SIGTER
 
 TEST_F(ToolWithBoard, WatchFailsWhenTheBoardGoes)
 {
-    ChildProcess watch(Tool({"watch", "--interval", "0.1"}), board_.pty());
+    ChildProcess watch(Tool({"watch", "--interval", "0.1"}), board_.Pty());
     ASSERT_TRUE(watch.ReadLine(kStartLimit).has_value()) << watch.StandardError();
     board_.Stop();
     watch.ReadToEnd(kStopLimit);
@@ -442,7 +441,7 @@ TEST_F(ToolWithBoard, WatchFailsWhenTheBoardGoes)
 
 TEST_F(ToolWithBoard, WatchEndsQuietlyWhenItsReaderGoes)
 {
-    ChildProcess watch(Tool({"watch", "--interval", "0.05"}), board_.pty());
+    ChildProcess watch(Tool({"watch", "--interval", "0.05"}), board_.Pty());
     ASSERT_TRUE(watch.ReadLine(kStartLimit).has_value()) << watch.StandardError();
     watch.CloseOutput();
     EXPECT_EQ(watch.Wait(kStopLimit), 0);
@@ -452,7 +451,7 @@ TEST_F(ToolWithBoard, WatchEndsQuietlyWhenItsReaderGoes)
 
 // One CSV row of watch: the time, then either eleven numbers and no error
 // or eleven empty fields and the error.
-enum class CsvRow { Reading, Error, Malformed };
+enum class CsvRow { kReading, kError, kMalformed };
 
 CsvRow RowKind(const std::string &line)
 {
@@ -464,7 +463,7 @@ CsvRow RowKind(const std::string &line)
             fields.back() += c;
     }
     if (fields.size() != 13 || !std::regex_match(fields[0], kIsoTime))
-        return CsvRow::Malformed;
+        return CsvRow::kMalformed;
     const std::regex number{R"(\d{1,3})"};
     bool all_numbers = true;
     bool all_empty = true;
@@ -473,10 +472,10 @@ CsvRow RowKind(const std::string &line)
         all_empty = all_empty && fields[i].empty();
     }
     if (all_numbers && fields[12].empty())
-        return CsvRow::Reading;
+        return CsvRow::kReading;
     if (all_empty && !fields[12].empty())
-        return CsvRow::Error;
-    return CsvRow::Malformed;
+        return CsvRow::kError;
+    return CsvRow::kMalformed;
 }
 
 // Reads rows until one of `kind` has come; false when the output ended first.
@@ -500,7 +499,7 @@ TEST_P(WatchReconnect, RidesOutABoardRestartedOnItsLinkWithErrorRows)
     Arguments board_options = {"--info", kBoardInfo, "--link", link};
     board_options.insert(board_options.end(), GetParam().begin(), GetParam().end());
     std::optional<Simulator> board(std::in_place, board_options);
-    ASSERT_FALSE(board->pty().empty());
+    ASSERT_FALSE(board->Pty().empty());
     ChildProcess watch(Tool({"--port", link, "watch", "--format", "csv", "--reconnect",
                              "--interval", "0.05", "--log", dir.Path("log.csv")}),
                        std::nullopt);
@@ -509,28 +508,30 @@ TEST_P(WatchReconnect, RidesOutABoardRestartedOnItsLinkWithErrorRows)
     EXPECT_EQ(*header + "\n", "time,th1,th2,th3,th4,state,fan_on,fan_t_on,fan_t_off,alarm_on,"
                               "alarm_t_on,alarm_t_off,error\n");
     std::vector<std::string> rows;
-    ASSERT_TRUE(ReadRowsUntil(watch, CsvRow::Reading, rows)) << watch.StandardError();
+    ASSERT_TRUE(ReadRowsUntil(watch, CsvRow::kReading, rows)) << watch.StandardError();
 
     board->SimulatorProcess::Stop(SIGKILL);
-    ASSERT_TRUE(ReadRowsUntil(watch, CsvRow::Error, rows)) << watch.StandardError();
-    ASSERT_TRUE(ReadRowsUntil(watch, CsvRow::Error, rows)) << "one row per poll while it is gone";
+    ASSERT_TRUE(ReadRowsUntil(watch, CsvRow::kError, rows)) << watch.StandardError();
+    ASSERT_TRUE(ReadRowsUntil(watch, CsvRow::kError, rows)) << "one row per poll while it is gone";
     board.emplace(board_options);
-    ASSERT_FALSE(board->pty().empty());
-    ASSERT_TRUE(ReadRowsUntil(watch, CsvRow::Reading, rows)) << watch.StandardError();
+    ASSERT_FALSE(board->Pty().empty());
+    ASSERT_TRUE(ReadRowsUntil(watch, CsvRow::kReading, rows)) << watch.StandardError();
 
     watch.Signal(SIGINT);
     const std::string rest = watch.ReadToEnd(kStopLimit);
     EXPECT_EQ(watch.Wait(kStopLimit), 0) << watch.StandardError();
-    for (size_t start = 0, end; (end = rest.find('\n', start)) != std::string::npos; start = end + 1)
+    for (size_t start = 0, end; (end = rest.find('\n', start)) != std::string::npos;
+         start = end + 1)
         rows.push_back(rest.substr(start, end - start));
     for (const std::string &row : rows)
-        EXPECT_NE(RowKind(row), CsvRow::Malformed) << row;
+        EXPECT_NE(RowKind(row), CsvRow::kMalformed) << row;
 
     const std::string err = watch.StandardError();
     EXPECT_TRUE(std::regex_search(err, std::regex(R"(tq735: \S+Z lost the board: .+\n)"))) << err;
     EXPECT_TRUE(std::regex_search(err, std::regex(R"(tq735: \S+Z the board answers again\n)")))
         << err;
-    EXPECT_TRUE(std::regex_search(err, std::regex(R"(tq735: \d+ polls, \d+ failed, 1 reconnects\n$)")))
+    EXPECT_TRUE(
+        std::regex_search(err, std::regex(R"(tq735: \d+ polls, \d+ failed, 1 reconnects\n$)")))
         << err;
 
     // The log holds the same lines, each written out as it came.
@@ -548,13 +549,13 @@ INSTANTIATE_TEST_SUITE_P(Lines, WatchReconnect,
 TEST(WatchLog, AppendsWithOneHeader)
 {
     Simulator board;
-    ASSERT_FALSE(board.pty().empty());
+    ASSERT_FALSE(board.Pty().empty());
     ScratchDir dir;
     const std::string log = dir.Path("log.csv");
     for (int run = 0; run < 2; ++run) {
-        const RunResult watch = Tq735(
-            {"watch", "--format", "csv", "--count", "2", "--interval", "0.01", "--log", log},
-            board.pty());
+        const RunResult watch =
+            Tq735({"watch", "--format", "csv", "--count", "2", "--interval", "0.01", "--log", log},
+                  board.Pty());
         ASSERT_EQ(watch.exit_code, 0) << watch.err;
     }
     std::ifstream in(log);
@@ -564,15 +565,15 @@ TEST(WatchLog, AppendsWithOneHeader)
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].rfind("time,th1,", 0), 0u) << lines[0];
     for (size_t i = 1; i < lines.size(); ++i)
-        EXPECT_EQ(RowKind(lines[i]), CsvRow::Reading) << lines[i];
+        EXPECT_EQ(RowKind(lines[i]), CsvRow::kReading) << lines[i];
 }
 
 TEST(WatchLog, ALogThatCannotBeOpenedIsAFailureBeforeAnyPoll)
 {
     Simulator board;
-    ASSERT_FALSE(board.pty().empty());
+    ASSERT_FALSE(board.Pty().empty());
     const RunResult watch =
-        Tq735({"watch", "--count", "1", "--log", "/nonexistent/dir/log.csv"}, board.pty());
+        Tq735({"watch", "--count", "1", "--log", "/nonexistent/dir/log.csv"}, board.Pty());
     EXPECT_EQ(watch.exit_code, 1);
     EXPECT_TRUE(watch.out.empty()) << watch.out;
     EXPECT_EQ(watch.err.rfind("tq735: cannot open the log /nonexistent/dir/log.csv: ", 0), 0u)
@@ -582,15 +583,15 @@ TEST(WatchLog, ALogThatCannotBeOpenedIsAFailureBeforeAnyPoll)
 TEST(WatchLog, ALogThatCannotBeWrittenNamesItselfAndTheReason)
 {
     Simulator board;
-    ASSERT_FALSE(board.pty().empty());
-    const RunResult watch = Tq735({"watch", "--count", "1", "--log", "/dev/full"}, board.pty());
+    ASSERT_FALSE(board.Pty().empty());
+    const RunResult watch = Tq735({"watch", "--count", "1", "--log", "/dev/full"}, board.Pty());
     EXPECT_EQ(watch.exit_code, 1);
     EXPECT_EQ(watch.err, "tq735: cannot write the log /dev/full: No space left on device\n");
 }
 
 TEST_F(ToolWithBoard, WatchWithoutReconnectEndsAtTheFirstFailedPollWithAnErrorRecord)
 {
-    ChildProcess watch(Tool({"watch", "--format", "jsonl", "--interval", "0.05"}), board_.pty());
+    ChildProcess watch(Tool({"watch", "--format", "jsonl", "--interval", "0.05"}), board_.Pty());
     ASSERT_TRUE(watch.ReadLine(kStartLimit).has_value()) << watch.StandardError();
     board_.Stop();
     const std::vector<json> rest = JsonLines(watch.ReadToEnd(kStopLimit));
@@ -646,9 +647,9 @@ TEST(NoBoardReasons, EachPortIsListedWithWhyItGaveNoBoard)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     Simulator other({"--info", "OTHER"});
     Simulator held;
-    ASSERT_FALSE(other.pty().empty());
-    ASSERT_FALSE(held.pty().empty());
-    ChildProcess holder(Tool({"watch", "--interval", "0.05"}), held.pty());
+    ASSERT_FALSE(other.Pty().empty());
+    ASSERT_FALSE(held.Pty().empty());
+    ChildProcess holder(Tool({"watch", "--interval", "0.05"}), held.Pty());
     ASSERT_TRUE(holder.ReadLine(kStartLimit).has_value()) << holder.StandardError();
 
     const std::vector<std::pair<std::string, std::string>> ports = {
@@ -656,8 +657,8 @@ TEST(NoBoardReasons, EachPortIsListedWithWhyItGaveNoBoard)
         {plain, "not a terminal"},
         {"/dev/null", "not a terminal"},
         {fifo, "not a terminal"},
-        {held.pty(), "busy (held by another process)"},
-        {other.pty(), "opened, but no TQ-735 answered"},
+        {held.Pty(), "busy (held by another process)"},
+        {other.Pty(), "opened, but no TQ-735 answered"},
     };
     Arguments command;
     std::string expected = "tq735: no TQ-735 board found on the ports named\n";
@@ -689,10 +690,10 @@ TEST(PortOption, UsesOnlyTheNamedPorts)
 {
     Simulator board;
     Simulator other({"--info", "TQ-735 elsewhere"});
-    ASSERT_FALSE(board.pty().empty());
-    ASSERT_FALSE(other.pty().empty());
+    ASSERT_FALSE(board.Pty().empty());
+    ASSERT_FALSE(other.Pty().empty());
     // D2XX_PORTS names the other board; --port replaces the list.
-    const RunResult run = Tq735({"--port", board.pty(), "info"}, other.pty());
+    const RunResult run = Tq735({"--port", board.Pty(), "info"}, other.Pty());
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, std::string(kBoardInfo) + "\n");
     const json stats = other.Stop();
@@ -704,25 +705,32 @@ TEST(ListCommand, ShowsEachPortAndWhetherATq735Answered)
 {
     Simulator board;
     Simulator other({"--info", "OTHER"});
-    ASSERT_FALSE(board.pty().empty());
-    ASSERT_FALSE(other.pty().empty());
-    const std::string ports = "/nonexistent/tq735-port:" + other.pty() + ":" + board.pty();
+    ASSERT_FALSE(board.Pty().empty());
+    ASSERT_FALSE(other.Pty().empty());
+    const std::string ports = "/nonexistent/tq735-port:" + other.Pty() + ":" + board.Pty();
     const RunResult listed = Tq735({"list", "--json"}, ports);
     ASSERT_EQ(listed.exit_code, 0) << listed.err;
     const json expected = json::array({
-        {{"kind", "port"}, {"path", "/nonexistent/tq735-port"}, {"tq735", false},
+        {{"kind", "port"},
+         {"path", "/nonexistent/tq735-port"},
+         {"tq735", false},
          {"problem", "does not exist"}},
-        {{"kind", "port"}, {"path", other.pty()}, {"tq735", false},
+        {{"kind", "port"},
+         {"path", other.Pty()},
+         {"tq735", false},
          {"problem", "opened, but no TQ-735 answered"}},
-        {{"kind", "port"}, {"path", board.pty()}, {"tq735", true}, {"info", kBoardInfo}},
+        {{"kind", "port"}, {"path", board.Pty()}, {"tq735", true}, {"info", kBoardInfo}},
     });
     EXPECT_EQ(json::parse(listed.out, nullptr, false), expected) << listed.out;
 
     const RunResult text = Tq735({"list"}, ports);
     ASSERT_EQ(text.exit_code, 0) << text.err;
     EXPECT_EQ(text.out, "port  /nonexistent/tq735-port  no TQ-735: does not exist\n"
-                        "port  " + other.pty() + "  no TQ-735: opened, but no TQ-735 answered\n"
-                        "port  " + board.pty() + "  TQ-735: " + kBoardInfo + "\n");
+                        "port  " +
+                            other.Pty() +
+                            "  no TQ-735: opened, but no TQ-735 answered\n"
+                            "port  " +
+                            board.Pty() + "  TQ-735: " + kBoardInfo + "\n");
 }
 
 class ForeignDevice : public testing::TestWithParam<const char *> {};
@@ -730,8 +738,8 @@ class ForeignDevice : public testing::TestWithParam<const char *> {};
 TEST_P(ForeignDevice, IsNotTakenForTheBoard)
 {
     Simulator other({"--info", GetParam()});
-    ASSERT_FALSE(other.pty().empty());
-    const RunResult run = Tq735({"read", "--json"}, other.pty());
+    ASSERT_FALSE(other.Pty().empty());
+    const RunResult run = Tq735({"read", "--json"}, other.Pty());
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_EQ(run.err.rfind("tq735: no TQ-735 board found", 0), 0u) << run.err;

@@ -39,15 +39,15 @@ TEST_P(BrokenSetup, IsRefusedWhole)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, BrokenSetup,
-    testing::Values("converter\tFT01\tdesc\t-\t1\n",                 // a field short
-                    "converter\tFT01\tdesc\t-\t1\t-\textra\n",       // a field over
-                    "converter\t\tdesc\t-\t1\t-\n",                  // no serial
-                    "converter\tFT01\tdesc\t-\tone\t-\n",            // plugs not a number
-                    "converter\tFT01\tdesc\t-\t-1\t-\n",             // plugs negative
-                    "converter\tFT01\tdesc\t-\t1\t0\n",              // latency below 1 ms
-                    "converter\tFT01\tdesc\t-\t1\t256\n",            // latency above 255 ms
+    testing::Values("converter\tFT01\tdesc\t-\t1\n",                    // a field short
+                    "converter\tFT01\tdesc\t-\t1\t-\textra\n",          // a field over
+                    "converter\t\tdesc\t-\t1\t-\n",                     // no serial
+                    "converter\tFT01\tdesc\t-\tone\t-\n",               // plugs not a number
+                    "converter\tFT01\tdesc\t-\t-1\t-\n",                // plugs negative
+                    "converter\tFT01\tdesc\t-\t1\t0\n",                 // latency below 1 ms
+                    "converter\tFT01\tdesc\t-\t1\t256\n",               // latency above 255 ms
                     "converter\tFT01\tdesc\t-\t99999999999999999\t-\n", // plugs overflow
-                    "hub\tFT01\n",                                   // no such record
-                    "events\n"));                                    // no path
+                    "hub\tFT01\n",                                      // no such record
+                    "events\n"));                                       // no path
 
 } // namespace

@@ -35,9 +35,9 @@ TEST_F(UsbDiscovery, PassesAForeignConverterAndOpensTheBoardBehindIt)
     static_assert(sizeof "TQ-735" < 62);
     ASSERT_GT(kLongBoardInfo.size(), 62u);
     SimulatorProcess board({"--info", kLongBoardInfo});
-    ASSERT_FALSE(board.pty().empty()) << board.StandardError();
+    ASSERT_FALSE(board.Pty().empty()) << board.StandardError();
     TestBus().Plug(kForeignSerial, "USB <-> Serial");
-    TestBus().Plug(usbtest::kBoardSerial, usbtest::kConverterDescription, board.pty());
+    TestBus().Plug(usbtest::kBoardSerial, usbtest::kConverterDescription, board.Pty());
 
     ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
     EXPECT_EQ(Info(), kLongBoardInfo);
@@ -70,8 +70,8 @@ TEST_F(UsbDiscovery, AForeignConverterIsAskedOnceAndThenLeftToItsDriver)
 TEST_F(UsbDiscovery, ABoardWithAnotherIdentityIsNoBoard)
 {
     SimulatorProcess other({"--info", "OTHER DEVICE"});
-    ASSERT_FALSE(other.pty().empty()) << other.StandardError();
-    TestBus().Plug(kForeignSerial, "USB <-> Serial", other.pty());
+    ASSERT_FALSE(other.Pty().empty()) << other.StandardError();
+    TestBus().Plug(kForeignSerial, "USB <-> Serial", other.Pty());
 
     EXPECT_FALSE(TQ735_OpenDevice());
     EXPECT_EQ(LastError(), "") << "the identity query itself went well";
@@ -93,8 +93,8 @@ public:
 TEST_F(UsbDiscovery, UsbOffLeavesEveryConverterAlone)
 {
     SimulatorProcess board({"--info", kBoardInfo});
-    ASSERT_FALSE(board.pty().empty()) << board.StandardError();
-    TestBus().Plug(usbtest::kBoardSerial, usbtest::kConverterDescription, board.pty());
+    ASSERT_FALSE(board.Pty().empty()) << board.StandardError();
+    TestBus().Plug(usbtest::kBoardSerial, usbtest::kConverterDescription, board.Pty());
     const UsbSetting off("off");
 
     EXPECT_FALSE(TQ735_OpenDevice());
@@ -106,9 +106,9 @@ TEST_F(UsbDiscovery, UsbOffLeavesEveryConverterAlone)
 TEST_F(UsbDiscovery, ASerialListProbesOnlyThoseConverters)
 {
     SimulatorProcess board({"--info", kBoardInfo});
-    ASSERT_FALSE(board.pty().empty()) << board.StandardError();
+    ASSERT_FALSE(board.Pty().empty()) << board.StandardError();
     TestBus().Plug(kForeignSerial, "USB <-> Serial");
-    TestBus().Plug(usbtest::kBoardSerial, usbtest::kConverterDescription, board.pty());
+    TestBus().Plug(usbtest::kBoardSerial, usbtest::kConverterDescription, board.Pty());
     const UsbSetting only((std::string("NOSUCH01,") + usbtest::kBoardSerial).c_str());
 
     ASSERT_TRUE(TQ735_OpenDevice()) << LastError();

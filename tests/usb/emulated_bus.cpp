@@ -78,8 +78,9 @@ std::vector<std::string> EmulatedBus::Events(const std::string &serial) const
 
 ft232r::ConverterSetup &EmulatedBus::Find(const std::string &serial)
 {
-    const auto found = std::find_if(setup_.converters.begin(), setup_.converters.end(),
-                                    [&](const auto &converter) { return converter.serial == serial; });
+    const auto found =
+        std::find_if(setup_.converters.begin(), setup_.converters.end(),
+                     [&](const auto &converter) { return converter.serial == serial; });
     if (found == setup_.converters.end())
         throw std::invalid_argument("no converter " + serial + " on the bus");
     return *found;

@@ -22,15 +22,15 @@ using usbtest::TestBus;
 TEST(UsbLink, IsSetUpAt38400BaudWithA2MsLatencyTimerBeforeTheFirstRequest)
 {
     SimulatorProcess board({"--info", kBoardInfo});
-    ASSERT_FALSE(board.pty().empty()) << board.StandardError();
+    ASSERT_FALSE(board.Pty().empty()) << board.StandardError();
     UseNoPorts();
-    TestBus().Plug(kBoardSerial, usbtest::kConverterDescription, board.pty());
+    TestBus().Plug(kBoardSerial, usbtest::kConverterDescription, board.Pty());
     ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
     TQ735_CloseDevice();
 
     const auto events = TestBus().Events(kBoardSerial);
-    const auto first_write =
-        std::find_if(events.begin(), events.end(), [](const auto &e) { return e.rfind("write", 0) == 0; });
+    const auto first_write = std::find_if(events.begin(), events.end(),
+                                          [](const auto &e) { return e.rfind("write", 0) == 0; });
     ASSERT_NE(first_write, events.end());
     const std::vector<std::string> setup(events.begin(), first_write);
     EXPECT_EQ(Only(setup, {"reset", "baud", "line", "latency", "purge", "unknown-request",
@@ -72,7 +72,7 @@ TEST_F(UsbBoard, PulledOutCommandsFailAtOnceAndAReplugOpensAgain)
     EXPECT_TRUE(TQ735_CloseDevice());
     EXPECT_FALSE(TQ735_OpenDevice()) << "nothing on the bus";
 
-    TestBus().Replug(kBoardSerial, board_->pty());
+    TestBus().Replug(kBoardSerial, board_->Pty());
     ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
     EXPECT_EQ(Info(), kBoardInfo);
     Temperatures now;
@@ -95,10 +95,10 @@ TEST_F(UsbBoard, ABoardThatDiesBehindItsConverterFailsEachCommandInTime)
 TEST(UsbWatch, PulledOutMidWatchEndsWithNoResponseWithinTheTimeout)
 {
     SimulatorProcess board({"--info", kBoardInfo});
-    ASSERT_FALSE(board.pty().empty()) << board.StandardError();
-    TestBus().Plug(kBoardSerial, usbtest::kConverterDescription, board.pty());
+    ASSERT_FALSE(board.Pty().empty()) << board.StandardError();
+    TestBus().Plug(kBoardSerial, usbtest::kConverterDescription, board.Pty());
     ChildProcess watch({TQ735_PATH, "watch", "--interval", "0.02"}, std::nullopt);
-    ASSERT_TRUE(watch.started());
+    ASSERT_TRUE(watch.Started());
     for (int line = 0; line < 3; ++line)
         ASSERT_TRUE(watch.ReadLine(milliseconds(5000))) << "line " << line << watch.StandardError();
 
@@ -116,11 +116,11 @@ TEST(UsbClient, PortWinsOverAUsbConverter)
 {
     SimulatorProcess usb_board({"--info", kBoardInfo});
     SimulatorProcess pty_board({"--info", "TQ-735 on a pty"});
-    ASSERT_FALSE(usb_board.pty().empty()) << usb_board.StandardError();
-    ASSERT_FALSE(pty_board.pty().empty()) << pty_board.StandardError();
-    TestBus().Plug(kBoardSerial, usbtest::kConverterDescription, usb_board.pty());
+    ASSERT_FALSE(usb_board.Pty().empty()) << usb_board.StandardError();
+    ASSERT_FALSE(pty_board.Pty().empty()) << pty_board.StandardError();
+    TestBus().Plug(kBoardSerial, usbtest::kConverterDescription, usb_board.Pty());
 
-    const auto run = tq735test::Run({TQ735_PATH, "--port", pty_board.pty(), "info"}, std::nullopt);
+    const auto run = tq735test::Run({TQ735_PATH, "--port", pty_board.Pty(), "info"}, std::nullopt);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, "TQ-735 on a pty\n");
     EXPECT_EQ(Only(TestBus().Events(kBoardSerial), {"detach-kernel-driver", "write"}),
@@ -132,17 +132,22 @@ TEST(UsbClient, PortWinsOverAUsbConverter)
 TEST(UsbClient, ListShowsEachConverterAndWhetherATq735Answered)
 {
     SimulatorProcess board({"--info", kBoardInfo});
-    ASSERT_FALSE(board.pty().empty()) << board.StandardError();
+    ASSERT_FALSE(board.Pty().empty()) << board.StandardError();
     TestBus().Plug("FT0THER1", "USB <-> Serial");
-    TestBus().Plug(kBoardSerial, usbtest::kConverterDescription, board.pty());
+    TestBus().Plug(kBoardSerial, usbtest::kConverterDescription, board.Pty());
 
     const auto run = tq735test::Run({TQ735_PATH, "list", "--json"}, std::nullopt);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const auto expected = nlohmann::json::array({
-        {{"kind", "usb"}, {"serial", "FT0THER1"}, {"description", "USB <-> Serial"},
+        {{"kind", "usb"},
+         {"serial", "FT0THER1"},
+         {"description", "USB <-> Serial"},
          {"tq735", false}},
-        {{"kind", "usb"}, {"serial", kBoardSerial}, {"description", usbtest::kConverterDescription},
-         {"tq735", true}, {"info", kBoardInfo}},
+        {{"kind", "usb"},
+         {"serial", kBoardSerial},
+         {"description", usbtest::kConverterDescription},
+         {"tq735", true},
+         {"info", kBoardInfo}},
     });
     EXPECT_EQ(nlohmann::json::parse(run.out, nullptr, false), expected) << run.out;
 }

@@ -20,8 +20,10 @@ using usbtest::EmulatedBus;
 using usbtest::Only;
 
 constexpr unsigned kTransferTimeoutMs = 5000;
-constexpr uint8_t kVendorOut = LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE | LIBUSB_ENDPOINT_OUT;
-constexpr uint8_t kVendorIn = LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE | LIBUSB_ENDPOINT_IN;
+constexpr uint8_t kVendorOut =
+    LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE | LIBUSB_ENDPOINT_OUT;
+constexpr uint8_t kVendorIn =
+    LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE | LIBUSB_ENDPOINT_IN;
 constexpr uint8_t kSetLatencyTimer = 0x09;
 
 class Bus : public testing::Test {
@@ -106,7 +108,7 @@ protected:
     void SetUp() override
     {
         Bus::SetUp();
-        bus_.Plug(kSerial, "USB <-> Serial", line_.slavePath());
+        bus_.Plug(kSerial, "USB <-> Serial", line_.SlavePath());
         const auto devices = Devices();
         ASSERT_EQ(devices.size(), 1u);
         device_ = devices[0];
@@ -137,8 +139,8 @@ protected:
     {
         std::vector<uint8_t> packets(4096);
         int got = -1;
-        EXPECT_EQ(libusb_bulk_transfer(handle_, 0x81, packets.data(), static_cast<int>(packets.size()),
-                                       &got, kTransferTimeoutMs),
+        EXPECT_EQ(libusb_bulk_transfer(handle_, 0x81, packets.data(),
+                                       static_cast<int>(packets.size()), &got, kTransferTimeoutMs),
                   LIBUSB_SUCCESS);
         packets.resize(static_cast<size_t>(std::max(got, 0)));
         return packets;
@@ -229,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RequestCase{"line_8N1", 0x04, 0x0008, 1, "line 8N1"},
                     RequestCase{"line_7E2", 0x04, 0x1207, 1, "line 7E2"},
                     RequestCase{"line_8O1_5_break", 0x04, 0x4908, 1, "line 8O1.5 break"},
-                    RequestCase{"line_bad_parity", 0x04, 0x0508, 1, "refused-request 04 value 1288"},
+                    RequestCase{"line_bad_parity", 0x04, 0x0508, 1,
+                                "refused-request 04 value 1288"},
                     RequestCase{"latency_2", 0x09, 2, 1, "latency 2"},
                     RequestCase{"latency_0", 0x09, 0, 1, "refused-request 09 value 0"},
                     RequestCase{"flow_control", 0x02, 0, 1, "unknown-request 02"}),
@@ -239,11 +242,13 @@ TEST_F(OpenConverter, GivesItsModemStatus)
 {
     Claim();
     uint8_t status[2] = {0, 0};
-    ASSERT_EQ(libusb_control_transfer(handle_, kVendorIn, 0x05, 0, 1, status, 2, kTransferTimeoutMs), 2);
+    ASSERT_EQ(
+        libusb_control_transfer(handle_, kVendorIn, 0x05, 0, 1, status, 2, kTransferTimeoutMs), 2);
     EXPECT_EQ(Events().back(), "modem-status");
     const std::vector<uint8_t> packet = BulkIn();
     ASSERT_GE(packet.size(), 2u);
-    EXPECT_EQ(std::vector<uint8_t>(status, status + 2), std::vector<uint8_t>(packet.begin(), packet.begin() + 2))
+    EXPECT_EQ(std::vector<uint8_t>(status, status + 2),
+              std::vector<uint8_t>(packet.begin(), packet.begin() + 2))
         << "the status bytes that head every packet";
 }
 
@@ -252,12 +257,13 @@ TEST_F(OpenConverter, PassesBulkOutBytesToTheLine)
     Claim();
     const std::string frame("\xC0\x03\x00\xEB", 4);
     int sent = -1;
-    ASSERT_EQ(libusb_bulk_transfer(handle_, 0x02,
-                                   reinterpret_cast<unsigned char *>(const_cast<char *>(frame.data())),
-                                   static_cast<int>(frame.size()), &sent, kTransferTimeoutMs),
-              LIBUSB_SUCCESS);
+    ASSERT_EQ(
+        libusb_bulk_transfer(handle_, 0x02,
+                             reinterpret_cast<unsigned char *>(const_cast<char *>(frame.data())),
+                             static_cast<int>(frame.size()), &sent, kTransferTimeoutMs),
+        LIBUSB_SUCCESS);
     EXPECT_EQ(sent, 4);
-    EXPECT_EQ(line_.receive(16, milliseconds(1000)), frame);
+    EXPECT_EQ(line_.Receive(16, milliseconds(1000)), frame);
     EXPECT_EQ(Events().back(), "write c0 03 00 eb");
 }
 
@@ -281,7 +287,7 @@ TEST_F(OpenConverter, HoldsAShortReplyUntilTheLatencyTimerRunsOut)
     ASSERT_EQ(Vendor(kSetLatencyTimer, 30), 0);
     BulkIn();
     const auto last_packet = steady_clock::now();
-    line_.send("hello");
+    line_.Send("hello");
     std::string data;
     while (data.size() < 5 && steady_clock::now() - last_packet < seconds(2)) {
         const std::vector<uint8_t> packet = BulkIn();
@@ -301,7 +307,7 @@ TEST_F(OpenConverter, SendsMoreThanAPacketIn64BytePacketsEachHeadedByTheStatus)
     std::string sent;
     for (int i = 0; i < 150; ++i)
         sent += static_cast<char>('!' + i % 90);
-    line_.send(sent);
+    line_.Send(sent);
 
     std::string data;
     size_t full_packets = 0;
@@ -327,11 +333,11 @@ TEST_F(OpenConverter, SendsMoreThanAPacketIn64BytePacketsEachHeadedByTheStatus)
 TEST_F(OpenConverter, DropsWhatTheLineSentOnAReceivePurgeOnly)
 {
     Claim();
-    line_.send("stale");
+    line_.Send("stale");
     std::this_thread::sleep_for(milliseconds(20));
     ASSERT_EQ(Vendor(0x00, 1), 0); // the transmit side: nothing waits there
     ASSERT_EQ(Vendor(0x00, 2), 0);
-    line_.send("fresh");
+    line_.Send("fresh");
     std::string data;
     for (int transfer = 0; transfer < 50 && data.size() < 5; ++transfer) {
         const std::vector<uint8_t> packet = BulkIn();
@@ -372,7 +378,7 @@ TEST_F(OpenConverter, ReplugIsANewDeviceAndTheOldHandleStaysDead)
 {
     Claim();
     bus_.Unplug(kSerial);
-    bus_.Replug(kSerial, line_.slavePath());
+    bus_.Replug(kSerial, line_.SlavePath());
     EXPECT_EQ(Vendor(0x00, 2), LIBUSB_ERROR_NO_DEVICE);
 
     const auto devices = Devices();

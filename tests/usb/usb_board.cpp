@@ -15,8 +15,7 @@ void BoardTest::OpenBoard(const std::vector<std::string> &options)
     if (HasFatalFailure())
         return;
     UseNoPorts();
-    usbtest::TestBus().Plug(usbtest::kBoardSerial, usbtest::kConverterDescription,
-                            board_->pty());
+    usbtest::TestBus().Plug(usbtest::kBoardSerial, usbtest::kConverterDescription, board_->Pty());
     ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
 }
 

@@ -8,18 +8,18 @@ namespace usbtest {
 
 namespace {
 
-std::optional<EmulatedBus> running_test_bus;
+std::optional<EmulatedBus> RunningTestBus;
 
 class BusPerTest : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo &) override { running_test_bus.emplace(); }
-    void OnTestEnd(const testing::TestInfo &) override { running_test_bus.reset(); }
+    void OnTestStart(const testing::TestInfo &) override { RunningTestBus.emplace(); }
+    void OnTestEnd(const testing::TestInfo &) override { RunningTestBus.reset(); }
 };
 
 } // namespace
 
 EmulatedBus &TestBus()
 {
-    return running_test_bus.value();
+    return RunningTestBus.value();
 }
 
 } // namespace usbtest

@@ -13,11 +13,8 @@
 
 namespace {
 
-std::map<uint8_t, Bytes> replies = {
-    {3, InfoData("TQ-735 scripted board")},
-    {7, {0, 0x41}},
-    {9, {0, 40, 35}},
-    {11, {0, 60, 55}},
+std::map<uint8_t, Bytes> Replies = {
+    {3, InfoData("TQ-735 scripted board")}, {7, {0, 0x41}}, {9, {0, 40, 35}}, {11, {0, 60, 55}},
     {12, {0, 21, 22, 23, 140, 0x01}},
 };
 
@@ -38,17 +35,17 @@ void LogRequest(uint8_t command, const Bytes &data)
     }
 }
 
-const bool added = [] {
+const bool kAdded = [] {
     AddBoard([](uint8_t command, const Bytes &data) {
         LogRequest(command, data);
         const auto read_back = kReadBackOf.find(command);
         if (read_back != kReadBackOf.end()) {
             Bytes reply{0};
             reply.insert(reply.end(), data.begin(), data.end());
-            replies[read_back->second] = reply;
+            Replies[read_back->second] = reply;
         }
-        const auto reply = replies.find(command);
-        return Frame(command, reply != replies.end() ? reply->second : Bytes{0});
+        const auto reply = Replies.find(command);
+        return Frame(command, reply != Replies.end() ? reply->second : Bytes{0});
     });
     return true;
 }();
@@ -70,6 +67,6 @@ struct ToldIfLeftOpen {
             std::fclose(log);
         }
     }
-} told_if_left_open;
+} ToldIfLeftOpen;
 
 } // namespace

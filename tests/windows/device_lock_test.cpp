@@ -12,7 +12,10 @@ namespace {
 
 class LoadedLibrary {
 public:
-    LoadedLibrary() : module_(LoadLibraryW(L"TQ735usb.dll")) {}
+    LoadedLibrary()
+        : module_(LoadLibraryW(L"TQ735usb.dll"))
+    {
+    }
     ~LoadedLibrary()
     {
         if (module_ != nullptr)
@@ -21,7 +24,7 @@ public:
     LoadedLibrary(const LoadedLibrary &) = delete;
     LoadedLibrary &operator=(const LoadedLibrary &) = delete;
 
-    bool loaded() const { return module_ != nullptr; }
+    bool Loaded() const { return module_ != nullptr; }
 
     template <typename Function> Function *Get(const char *name) const
     {
@@ -67,7 +70,7 @@ bool ReturnsInTime(CommandCall &call)
 TEST(DeviceLockAtLoad, FirstCommandAfterLoadingReturns)
 {
     LoadedLibrary library;
-    ASSERT_TRUE(library.loaded());
+    ASSERT_TRUE(library.Loaded());
     CommandCall call{library.Get<GetOuts>("TQ735_GetOuts")};
     ASSERT_NE(call.get_outs, nullptr);
     ASSERT_TRUE(ReturnsInTime(call)) << "TQ735_GetOuts waits on a lock that was never created";
@@ -79,7 +82,7 @@ TEST(DeviceLockAtLoad, EveryLoadFindsTheBoardThroughTheDriversOrdinals)
     for (int load = 0; load < 3; ++load) {
         SCOPED_TRACE(load);
         LoadedLibrary library;
-        ASSERT_TRUE(library.loaded());
+        ASSERT_TRUE(library.Loaded());
         ASSERT_TRUE(library.Get<OpenDevice>("TQ735_OpenDevice")());
         const char *info = nullptr;
         EXPECT_TRUE(library.Get<GetInfo>("TQ735_GetInfo")(&info));

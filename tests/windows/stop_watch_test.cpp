@@ -21,7 +21,10 @@ std::wstring ClientPath()
 
 class Handle {
 public:
-    explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+    explicit Handle(HANDLE handle = nullptr)
+        : handle_(handle)
+    {
+    }
     ~Handle()
     {
         if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE)
@@ -29,8 +32,8 @@ public:
     }
     Handle(const Handle &) = delete;
     Handle &operator=(const Handle &) = delete;
-    HANDLE get() const { return handle_; }
-    HANDLE *out() { return &handle_; }
+    HANDLE Get() const { return handle_; }
+    HANDLE *Out() { return &handle_; }
     void Close()
     {
         CloseHandle(handle_);
@@ -59,19 +62,19 @@ TEST(StopWatch, CtrlCEndsWatchCleanly)
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     Handle read_end;
     Handle write_end;
-    ASSERT_TRUE(CreatePipe(read_end.out(), write_end.out(), &inherit, 0));
-    SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
+    ASSERT_TRUE(CreatePipe(read_end.Out(), write_end.Out(), &inherit, 0));
+    SetHandleInformation(read_end.Get(), HANDLE_FLAG_INHERIT, 0);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = write_end.get();
-    startup.hStdError = write_end.get();
+    startup.hStdOutput = write_end.Get();
+    startup.hStdError = write_end.Get();
     std::wstring command = L"\"" + ClientPath() + L"\" watch --interval 0.05";
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                               nullptr, &startup, &process));
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                               &startup, &process));
     // The Ctrl+C goes to every program on the console; this one lets it pass.
     SetConsoleCtrlHandler(nullptr, TRUE);
     Handle process_handle(process.hProcess);
@@ -82,7 +85,7 @@ TEST(StopWatch, CtrlCEndsWatchCleanly)
     const auto two_lines = [](const std::string &text) {
         return std::count(text.begin(), text.end(), '\n') >= 2;
     };
-    std::string output = ReadUntil(read_end.get(), "", two_lines);
+    std::string output = ReadUntil(read_end.Get(), "", two_lines);
     ASSERT_TRUE(two_lines(output)) << output;
 
     ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
@@ -93,7 +96,7 @@ TEST(StopWatch, CtrlCEndsWatchCleanly)
     DWORD exit_code = 1;
     GetExitCodeProcess(process.hProcess, &exit_code);
     EXPECT_EQ(exit_code, 0u);
-    output = ReadUntil(read_end.get(), output, [](const std::string &) { return false; });
+    output = ReadUntil(read_end.Get(), output, [](const std::string &) { return false; });
     EXPECT_EQ(output.back(), '\n') << "the last line was cut short:\n" << output;
     EXPECT_EQ(output.find("left open"), std::string::npos) << output;
     // Stopping is no error: tq735's only word of its own is the summary.

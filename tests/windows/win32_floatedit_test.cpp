@@ -21,19 +21,19 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-std::wstring TextOf(HWND Window)
+std::wstring TextOf(HWND window)
 {
-    wchar_t Buffer[128] = {};
-    return std::wstring(Buffer, GetWindowTextW(Window, Buffer, 128));
+    wchar_t buffer[128] = {};
+    return std::wstring(buffer, GetWindowTextW(window, buffer, 128));
 }
 
 // Handles what is waiting, as the message loop would.
 void Pump()
 {
-    MSG Msg;
-    while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&Msg);
-        DispatchMessageW(&Msg);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
     }
 }
 
@@ -47,176 +47,181 @@ protected:
     void SetUp() override
     {
         InitCommonControls();
-        Form = CreateWindowExW(WS_EX_CONTROLPARENT, L"STATIC", L"form", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
-                               300, 120, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-        ASSERT_NE(Form, nullptr);
-        Edit = std::make_unique<TFloatEdit>(Form, 1, RECT{10, 10, 110, 31});
-        Other = CreateWindowExW(0, L"BUTTON", L"Other", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 120, 10, 80, 25, Form,
-                                reinterpret_cast<HMENU>(2), GetModuleHandleW(nullptr), nullptr);
-        Edit->SetLocaleSettings(PointSettings());
-        SetForegroundWindow(Form);
-        SetFocus(Other);
+        form_ = CreateWindowExW(WS_EX_CONTROLPARENT, L"STATIC", L"form",
+                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 120, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(form_, nullptr);
+        edit_ = std::make_unique<TFloatEdit>(form_, 1, RECT{10, 10, 110, 31});
+        other_ = CreateWindowExW(0, L"BUTTON", L"Other", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 120,
+                                 10, 80, 25, form_, reinterpret_cast<HMENU>(2),
+                                 GetModuleHandleW(nullptr), nullptr);
+        edit_->SetLocaleSettings(PointSettings());
+        SetForegroundWindow(form_);
+        SetFocus(other_);
         Pump();
-        Edit->SetOnChanged(Logger("Changed"));
-        Edit->SetOnEnterPress(Logger("EnterPress"));
-        Edit->SetOnEnter(Logger("Enter"));
-        Edit->SetOnExit(Logger("Exit"));
-        SetWindowProcErrorHandler([this](std::exception_ptr Error) { Errors.push_back(Error); });
+        edit_->SetOnChanged(Logger("Changed"));
+        edit_->SetOnEnterPress(Logger("EnterPress"));
+        edit_->SetOnEnter(Logger("Enter"));
+        edit_->SetOnExit(Logger("Exit"));
+        SetWindowProcErrorHandler([this](std::exception_ptr error) { errors_.push_back(error); });
     }
 
     void TearDown() override
     {
         SetWindowProcErrorHandler(nullptr);
-        Edit.reset();
-        DestroyWindow(Form);
+        edit_.reset();
+        DestroyWindow(form_);
     }
 
-    TFloatEdit::TNotifyEvent Logger(const std::string& Name)
+    TFloatEdit::TNotifyEvent Logger(const std::string &name)
     {
-        return [this, Name](TFloatEdit* Sender) {
-            EXPECT_EQ(Sender, Edit.get()) << Name;
-            Log.push_back(Name);
+        return [this, name](TFloatEdit *Sender) {
+            EXPECT_EQ(Sender, edit_.get()) << name;
+            log_.push_back(name);
         };
     }
 
     // Focus into the box, type over its text, forget the events so far.
-    void TypeIntoBox(const std::wstring& Text)
+    void TypeIntoBox(const std::wstring &text)
     {
-        SetFocus(Edit->Handle());
-        for (wchar_t C : Text)
-            SendMessageW(Edit->Handle(), WM_CHAR, C, 0);
-        ASSERT_EQ(TextOf(Edit->Handle()), Text);
-        Log.clear();
+        SetFocus(edit_->Handle());
+        for (wchar_t c : text)
+            SendMessageW(edit_->Handle(), WM_CHAR, c, 0);
+        ASSERT_EQ(TextOf(edit_->Handle()), text);
+        log_.clear();
     }
 
-    void PressEnter() { SendMessageW(Edit->Handle(), WM_KEYDOWN, VK_RETURN, 0); }
+    void PressEnter() { SendMessageW(edit_->Handle(), WM_KEYDOWN, VK_RETURN, 0); }
 
     bool WholeTextSelected() const
     {
-        DWORD Start = 1, End = 0;
-        SendMessageW(Edit->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&Start), reinterpret_cast<LPARAM>(&End));
-        return Start == 0 && End == TextOf(Edit->Handle()).size();
+        DWORD start = 1, end = 0;
+        SendMessageW(edit_->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        return start == 0 && end == TextOf(edit_->Handle()).size();
     }
 
-    HWND Form = nullptr, Other = nullptr;
-    std::unique_ptr<TFloatEdit> Edit;
-    Events Log;
-    std::vector<std::exception_ptr> Errors;
+    HWND form_ = nullptr, other_ = nullptr;
+    std::unique_ptr<TFloatEdit> edit_;
+    Events log_;
+    std::vector<std::exception_ptr> errors_;
 };
 
 TEST_F(Win32FloatEditTest, TheBoxIsASubclassedEditShowingTheNumber)
 {
-    wchar_t Class[16] = {};
-    GetClassNameW(Edit->Handle(), Class, 16);
-    EXPECT_EQ(_wcsicmp(Class, L"Edit"), 0);
-    EXPECT_EQ(TextOf(Edit->Handle()), L"0.00000");
-    EXPECT_EQ(GetDlgCtrlID(Edit->Handle()), 1);
-    Edit->SetDigits(0);
-    Edit->SetMaxValue(99);
-    Edit->SetValue(150);
-    EXPECT_EQ(Edit->Value(), 99.0) << "clamped";
-    EXPECT_EQ(TextOf(Edit->Handle()), L"99");
-    EXPECT_EQ(Log, Events({"Changed", "Changed"}));
+    wchar_t class_name[16] = {};
+    GetClassNameW(edit_->Handle(), class_name, 16);
+    EXPECT_EQ(_wcsicmp(class_name, L"Edit"), 0);
+    EXPECT_EQ(TextOf(edit_->Handle()), L"0.00000");
+    EXPECT_EQ(GetDlgCtrlID(edit_->Handle()), 1);
+    edit_->SetDigits(0);
+    edit_->SetMaxValue(99);
+    edit_->SetValue(150);
+    EXPECT_EQ(edit_->Value(), 99.0) << "clamped";
+    EXPECT_EQ(TextOf(edit_->Handle()), L"99");
+    EXPECT_EQ(log_, Events({"Changed", "Changed"}));
     EXPECT_TRUE(WholeTextSelected());
 }
 
 TEST_F(Win32FloatEditTest, FocusGainedSelectsTheTextAndCallsOnEnter)
 {
-    SetFocus(Edit->Handle());
+    SetFocus(edit_->Handle());
     EXPECT_TRUE(WholeTextSelected());
-    EXPECT_EQ(Log, Events({"Enter"}));
+    EXPECT_EQ(log_, Events({"Enter"}));
 }
 
 TEST_F(Win32FloatEditTest, EnterAppliesTheTypedTextAndTheBoxWantsTheKey)
 {
     TypeIntoBox(L"7.25");
-    MSG Enter{Edit->Handle(), WM_KEYDOWN, VK_RETURN, 0, 0, {0, 0}};
-    EXPECT_TRUE(SendMessageW(Edit->Handle(), WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&Enter)) &
-                DLGC_WANTMESSAGE)
+    MSG enter{edit_->Handle(), WM_KEYDOWN, VK_RETURN, 0, 0, {0, 0}};
+    EXPECT_TRUE(
+        SendMessageW(edit_->Handle(), WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter)) &
+        DLGC_WANTMESSAGE)
         << "Enter is the box's, not the window's default button's";
     PressEnter();
-    EXPECT_EQ(Edit->Value(), 7.25);
-    EXPECT_EQ(TextOf(Edit->Handle()), L"7.25000");
-    EXPECT_EQ(Log, Events({"Changed", "EnterPress"}));
+    EXPECT_EQ(edit_->Value(), 7.25);
+    EXPECT_EQ(TextOf(edit_->Handle()), L"7.25000");
+    EXPECT_EQ(log_, Events({"Changed", "EnterPress"}));
 }
 
 TEST_F(Win32FloatEditTest, LeavingTheBoxForAnotherControlAppliesTheText)
 {
     TypeIntoBox(L"3");
-    SetFocus(Other);
-    EXPECT_EQ(Edit->Value(), 3.0);
-    EXPECT_EQ(TextOf(Edit->Handle()), L"3.00000");
-    EXPECT_EQ(Log, Events({"Changed", "Exit"}));
+    SetFocus(other_);
+    EXPECT_EQ(edit_->Value(), 3.0);
+    EXPECT_EQ(TextOf(edit_->Handle()), L"3.00000");
+    EXPECT_EQ(log_, Events({"Changed", "Exit"}));
 }
 
 TEST_F(Win32FloatEditTest, TheFocusLeavingTheWindowAppliesNothing)
 {
     TypeIntoBox(L"4");
-    const HWND Elsewhere = CreateWindowExW(0, L"BUTTON", L"elsewhere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 100,
-                                           100, 60, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    SetFocus(Elsewhere);
-    SetFocus(Edit->Handle());
-    EXPECT_EQ(Log, Events());
-    EXPECT_EQ(TextOf(Edit->Handle()), L"4") << "still typed, not applied";
-    DestroyWindow(Elsewhere);
+    const HWND elsewhere =
+        CreateWindowExW(0, L"BUTTON", L"elsewhere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 100, 100,
+                        60, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetFocus(elsewhere);
+    SetFocus(edit_->Handle());
+    EXPECT_EQ(log_, Events());
+    EXPECT_EQ(TextOf(edit_->Handle()), L"4") << "still typed, not applied";
+    DestroyWindow(elsewhere);
 }
 
 TEST_F(Win32FloatEditTest, TextThatIsNoNumberGoesToOnErrorAndTheNumberStays)
 {
-    std::vector<std::string> Messages;
-    Edit->SetOnError([&](TFloatEdit* Sender, const std::string& Msg, bool& Handled) {
-        EXPECT_EQ(Sender, Edit.get());
+    std::vector<std::string> messages;
+    edit_->SetOnError([&](TFloatEdit *Sender, const std::string &Msg, bool &Handled) {
+        EXPECT_EQ(Sender, edit_.get());
         EXPECT_FALSE(Handled);
-        Log.push_back("Error");
-        Messages.push_back(Msg);
+        log_.push_back("Error");
+        messages.push_back(Msg);
     });
-    Edit->SetValue(2);
+    edit_->SetValue(2);
     TypeIntoBox(L"2x");
     PressEnter();
-    EXPECT_EQ(Edit->Value(), 2.0);
-    EXPECT_EQ(TextOf(Edit->Handle()), L"2.00000");
-    EXPECT_EQ(Messages, std::vector<std::string>({"'2x' is not a valid floating point value"}));
-    EXPECT_EQ(Log, Events({"Error", "Changed", "EnterPress"}));
+    EXPECT_EQ(edit_->Value(), 2.0);
+    EXPECT_EQ(TextOf(edit_->Handle()), L"2.00000");
+    EXPECT_EQ(messages, std::vector<std::string>({"'2x' is not a valid floating point value"}));
+    EXPECT_EQ(log_, Events({"Error", "Changed", "EnterPress"}));
 }
 
 TEST_F(Win32FloatEditTest, RangeEventsReplaceTheClampAndDecideValidity)
 {
-    Edit->SetOnOutOfBounds(Logger("OutOfBounds"));
-    Edit->SetValue(20);
-    EXPECT_EQ(Edit->Value(), 20.0);
-    EXPECT_EQ(Log, Events({"OutOfBounds", "Changed"}));
-    Log.clear();
-    Edit->SetMinMaxCheck(false);
-    Edit->SetOnValidateValue([this](TFloatEdit* Sender, double Value, bool& Valid) {
-        EXPECT_EQ(Sender, Edit.get());
-        Log.push_back("Validate");
-        Valid = Value < 30;
+    edit_->SetOnOutOfBounds(Logger("OutOfBounds"));
+    edit_->SetValue(20);
+    EXPECT_EQ(edit_->Value(), 20.0);
+    EXPECT_EQ(log_, Events({"OutOfBounds", "Changed"}));
+    log_.clear();
+    edit_->SetMinMaxCheck(false);
+    edit_->SetOnValidateValue([this](TFloatEdit *Sender, double value, bool &Valid) {
+        EXPECT_EQ(Sender, edit_.get());
+        log_.push_back("Validate");
+        Valid = value < 30;
     });
-    Edit->SetValue(40);
-    EXPECT_EQ(Log, Events({"Validate", "OutOfBounds", "Changed"}));
+    edit_->SetValue(40);
+    EXPECT_EQ(log_, Events({"Validate", "OutOfBounds", "Changed"}));
 }
 
 TEST_F(Win32FloatEditTest, AKeyDownHandlerThatTakesEnterAwayStopsIt)
 {
-    Edit->SetOnKeyDown([this](TFloatEdit*, int& Key, unsigned) {
-        Log.push_back("KeyDown");
+    edit_->SetOnKeyDown([this](TFloatEdit *, int &Key, unsigned) {
+        log_.push_back("KeyDown");
         if (Key == VK_RETURN)
             Key = 0;
     });
     TypeIntoBox(L"5");
     PressEnter();
-    EXPECT_EQ(Edit->Value(), 0.0);
-    EXPECT_EQ(Log, Events({"KeyDown"}));
+    EXPECT_EQ(edit_->Value(), 0.0);
+    EXPECT_EQ(log_, Events({"KeyDown"}));
 }
 
 TEST_F(Win32FloatEditTest, AnOverflowGoesToTheApplicationAndChangesNothing)
 {
     TypeIntoBox(L"1e999");
     PressEnter();
-    ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_THROW(std::rethrow_exception(Errors.front()), EOverflow);
-    EXPECT_EQ(TextOf(Edit->Handle()), L"1e999");
-    EXPECT_TRUE(Log.empty()) << "no OnEnterPress";
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(errors_.front()), EOverflow);
+    EXPECT_EQ(TextOf(edit_->Handle()), L"1e999");
+    EXPECT_TRUE(log_.empty()) << "no OnEnterPress";
 }
 
-}  // namespace
+} // namespace

@@ -19,23 +19,14 @@ struct NameCase {
 TEST(ComPortNames, DevicePathOfEachName)
 {
     const NameCase cases[] = {
-        {"COM1", L"\\\\.\\COM1"},
-        {"com7", L"\\\\.\\COM7"},
-        {"Com10", L"\\\\.\\COM10"},
-        {"COM255", L"\\\\.\\COM255"},
-        {"COM256", std::nullopt},
-        {"COM0", std::nullopt},
-        {"COM07", std::nullopt},
-        {"COM", std::nullopt},
-        {"COM1000", std::nullopt},
-        {"COM3x", std::nullopt},
-        {"LPT1", std::nullopt},
-        {"\\\\.\\COM3", std::nullopt},
-        {"C:\\COM3", std::nullopt},
-        {"", std::nullopt},
+        {"COM1", L"\\\\.\\COM1"},     {"com7", L"\\\\.\\COM7"}, {"Com10", L"\\\\.\\COM10"},
+        {"COM255", L"\\\\.\\COM255"}, {"COM256", std::nullopt}, {"COM0", std::nullopt},
+        {"COM07", std::nullopt},      {"COM", std::nullopt},    {"COM1000", std::nullopt},
+        {"COM3x", std::nullopt},      {"LPT1", std::nullopt},   {"\\\\.\\COM3", std::nullopt},
+        {"C:\\COM3", std::nullopt},   {"", std::nullopt},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(c.path, d2xx::comDevicePath(c.name)) << c.name;
+        EXPECT_EQ(c.path, d2xx::ComDevicePath(c.name)) << c.name;
 }
 
 struct ListCase {
@@ -55,7 +46,7 @@ TEST(ComPortNames, SplitList)
         {"COM3,COM4", {"COM3,COM4"}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(c.names, d2xx::splitComPortList(c.list)) << c.list;
+        EXPECT_EQ(c.names, d2xx::SplitComPortList(c.list)) << c.list;
 }
 
 } // namespace

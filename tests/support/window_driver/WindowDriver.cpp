@@ -32,57 +32,57 @@ namespace {
 
 class WindowDriver : public QObject {
 public:
-    explicit WindowDriver(const QString& ScriptPath)
+    explicit WindowDriver(const QString &script_path)
     {
-        QFile Script(ScriptPath);
-        if (Script.open(QIODevice::ReadOnly | QIODevice::Text))
-            FSteps = QString::fromUtf8(Script.readAll()).split('\n', Qt::SkipEmptyParts);
+        QFile script(script_path);
+        if (script.open(QIODevice::ReadOnly | QIODevice::Text))
+            steps_ = QString::fromUtf8(script.readAll()).split('\n', Qt::SkipEmptyParts);
         else
-            Print("error=cannot read " + ScriptPath);
-        connect(&FTimer, &QTimer::timeout, this, [this] { Step(); });
-        FTimer.start(20);
+            Print("error=cannot read " + script_path);
+        connect(&timer_, &QTimer::timeout, this, [this] { Step(); });
+        timer_.start(20);
     }
 
 private:
-    static void Print(const QString& Line)
+    static void Print(const QString &line)
     {
-        std::fputs((Line + '\n').toUtf8().constData(), stdout);
+        std::fputs((line + '\n').toUtf8().constData(), stdout);
         std::fflush(stdout);
     }
 
-    QWidget* Control(const QString& Name)
+    QWidget *Control(const QString &name)
     {
-        QWidget* Found = FForm->findChild<QWidget*>(Name);
-        if (!Found)
-            Print("error=no control " + Name);
-        return Found;
+        QWidget *found = form_->findChild<QWidget *>(name);
+        if (!found)
+            Print("error=no control " + name);
+        return found;
     }
 
-    static QString Shown(const QWidget* W)
+    static QString Shown(const QWidget *w)
     {
-        if (auto* Edit = qobject_cast<const QLineEdit*>(W))
-            return Edit->text();
-        if (auto* Label = qobject_cast<const QLabel*>(W))
-            return Label->text();
-        if (auto* Bar = qobject_cast<const QStatusBar*>(W))
-            return Bar->currentMessage();
-        if (auto* Button = qobject_cast<const QAbstractButton*>(W))
-            return Button->isChecked() ? "1" : "0";
+        if (auto *edit = qobject_cast<const QLineEdit *>(w))
+            return edit->text();
+        if (auto *label = qobject_cast<const QLabel *>(w))
+            return label->text();
+        if (auto *bar = qobject_cast<const QStatusBar *>(w))
+            return bar->currentMessage();
+        if (auto *button = qobject_cast<const QAbstractButton *>(w))
+            return button->isChecked() ? "1" : "0";
         return "?";
     }
 
-    static void Click(QWidget* W)
+    static void Click(QWidget *w)
     {
-        QTest::mouseClick(W, Qt::LeftButton, Qt::NoModifier, W->rect().center());
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
     }
 
     static bool AnsweredABox()
     {
-        auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!Box || !Box->isVisible())
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
             return false;
-        Print("box=" + Box->text());
-        Box->done(QMessageBox::Ok);
+        Print("box=" + box->text());
+        box->done(QMessageBox::Ok);
         return true;
     }
 
@@ -90,62 +90,62 @@ private:
     {
         if (AnsweredABox())
             return;
-        if (!FForm) {
-            QWidget* Active = QApplication::activeWindow();
-            if (!Active || Active->objectName() != "Form1")
+        if (!form_) {
+            QWidget *active = QApplication::activeWindow();
+            if (!active || active->objectName() != "Form1")
                 return;
-            FForm = Active;
+            form_ = active;
         }
-        if (FSteps.isEmpty()) {
-            FTimer.stop();
+        if (steps_.isEmpty()) {
+            timer_.stop();
             return;
         }
-        const QString Line = FSteps.takeFirst();
-        const QStringList Words = Line.split(' ', Qt::SkipEmptyParts);
-        const QString Command = Words.value(0);
-        if (Command == "await") {
-            if (!QFile::exists(Words.value(1)))
-                FSteps.prepend(Line);
-        } else if (Command == "click") {
-            if (QWidget* W = Control(Words.value(1)))
-                Click(W);
-        } else if (Command == "type") {
-            if (QWidget* W = Control(Words.value(1))) {
-                Click(W);
-                QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
-                QTest::keyClick(W, Qt::Key_Delete);
-                QTest::keyClicks(W, Words.mid(2).join(' '));
+        const QString line = steps_.takeFirst();
+        const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+        const QString command = words.value(0);
+        if (command == "await") {
+            if (!QFile::exists(words.value(1)))
+                steps_.prepend(line);
+        } else if (command == "click") {
+            if (QWidget *w = Control(words.value(1)))
+                Click(w);
+        } else if (command == "type") {
+            if (QWidget *w = Control(words.value(1))) {
+                Click(w);
+                QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(w, Qt::Key_Delete);
+                QTest::keyClicks(w, words.mid(2).join(' '));
             }
-        } else if (Command == "show") {
-            for (const QString& Name : Words.mid(1))
-                if (QWidget* W = Control(Name))
-                    Print(Name + '=' + Shown(W));
-        } else if (Command == "title") {
-            Print("title=" + FForm->windowTitle());
+        } else if (command == "show") {
+            for (const QString &name : words.mid(1))
+                if (QWidget *w = Control(name))
+                    Print(name + '=' + Shown(w));
+        } else if (command == "title") {
+            Print("title=" + form_->windowTitle());
             Print("application=" + QApplication::applicationName());
-        } else if (Command == "closebox") {
-            FTimer.stop();
-            FForm->windowHandle()->close();
+        } else if (command == "closebox") {
+            timer_.stop();
+            form_->windowHandle()->close();
         } else {
-            Print("error=unknown step " + Command);
+            Print("error=unknown step " + command);
         }
     }
 
-    QStringList FSteps;
-    QTimer FTimer;
-    QWidget* FForm = nullptr;
+    QStringList steps_;
+    QTimer timer_;
+    QWidget *form_ = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 class WindowDriverPlugin : public QGenericPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "windowdriver.json")
 
 public:
-    QObject* create(const QString&, const QString& ScriptPath) override
+    QObject *create(const QString &, const QString &script_path) override
     {
-        return new WindowDriver(ScriptPath);
+        return new WindowDriver(script_path);
     }
 };
 

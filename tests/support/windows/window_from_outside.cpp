@@ -12,130 +12,134 @@ using namespace std::chrono_literals;
 
 std::wstring ProgramFolder()
 {
-    wchar_t Path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, Path, MAX_PATH);
-    std::wstring Folder(Path);
-    return Folder.substr(0, Folder.find_last_of(L"\\/") + 1);
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
 }
 
-bool WaitFor(const std::function<bool()>& Condition, std::chrono::milliseconds Limit)
+bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit)
 {
-    const auto Deadline = std::chrono::steady_clock::now() + Limit;
-    while (!Condition()) {
-        if (std::chrono::steady_clock::now() > Deadline)
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(20ms);
     }
     return true;
 }
 
-std::wstring TextOf(HWND Window)
+std::wstring TextOf(HWND window)
 {
-    wchar_t Buffer[256] = {};
-    DWORD_PTR Length = 0;
-    SendMessageTimeoutW(Window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(Buffer), SMTO_ABORTIFHUNG, 5000,
-                        &Length);
-    return std::wstring(Buffer, Length);
+    wchar_t buffer[256] = {};
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
+                        5000, &length);
+    return std::wstring(buffer, length);
 }
 
-std::string Narrow(const std::wstring& Text)
+std::string Narrow(const std::wstring &text)
 {
-    std::string Bytes;
-    for (wchar_t C : Text)
-        Bytes += C < 0x80 ? static_cast<char>(C) : '?';
-    return Bytes;
+    std::string bytes;
+    for (wchar_t c : text)
+        bytes += c < 0x80 ? static_cast<char>(c) : '?';
+    return bytes;
 }
 
-HWND Find(HWND Form, int Id)
+HWND Find(HWND form, int id)
 {
-    if (const HWND Control = GetDlgItem(Form, Id))
-        return Control;
-    for (int Group = ID_GroupBox1; Group <= ID_GroupBox4; ++Group)
-        if (const HWND Control = GetDlgItem(GetDlgItem(Form, Group), Id))
-            return Control;
+    if (const HWND control = GetDlgItem(form, id))
+        return control;
+    for (int group = ID_GROUP_BOX1; group <= ID_GROUP_BOX4; ++group)
+        if (const HWND control = GetDlgItem(GetDlgItem(form, group), id))
+            return control;
     return nullptr;
 }
 
-void Send(std::vector<INPUT> Inputs)
+void Send(std::vector<INPUT> inputs)
 {
-    SendInput(static_cast<UINT>(Inputs.size()), Inputs.data(), sizeof(INPUT));
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
-INPUT Mouse(DWORD Flags, POINT Point)
+INPUT Mouse(DWORD flags, POINT point)
 {
-    const auto Normalised = [](LONG Pixel, int Pixels) { return (Pixel * 65536 + Pixels - 1) / Pixels; };
-    INPUT Input{};
-    Input.type = INPUT_MOUSE;
-    Input.mi.dx = Normalised(Point.x, GetSystemMetrics(SM_CXSCREEN));
-    Input.mi.dy = Normalised(Point.y, GetSystemMetrics(SM_CYSCREEN));
-    Input.mi.dwFlags = Flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    return Input;
+    const auto normalised = [](LONG pixel, int pixels) {
+        return (pixel * 65536 + pixels - 1) / pixels;
+    };
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = normalised(point.x, GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = normalised(point.y, GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return input;
 }
 
-void ClickAt(POINT Point)
+void ClickAt(POINT point)
 {
-    Send({Mouse(0, Point), Mouse(MOUSEEVENTF_LEFTDOWN, Point), Mouse(MOUSEEVENTF_LEFTUP, Point)});
+    Send({Mouse(0, point), Mouse(MOUSEEVENTF_LEFTDOWN, point), Mouse(MOUSEEVENTF_LEFTUP, point)});
 }
 
-void ClickOn(HWND Control)
+void ClickOn(HWND control)
 {
-    RECT R{};
-    GetWindowRect(Control, &R);
-    ClickAt({(R.left + R.right) / 2, (R.top + R.bottom) / 2});
+    RECT r{};
+    GetWindowRect(control, &r);
+    ClickAt({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
 }
 
 WindowProgram::WindowProgram()
 {
-    std::wstring CommandLine = L"\"" + ProgramFolder() + L"TQ735Test.exe\"";
-    STARTUPINFOW Startup{};
-    Startup.cb = sizeof Startup;
-    if (!CreateProcessW(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, ProgramFolder().c_str(),
-                        &Startup, &Process))
+    std::wstring command_line = L"\"" + ProgramFolder() + L"TQ735Test.exe\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        ProgramFolder().c_str(), &startup, &process_))
         return;
-    WaitForInputIdle(Process.hProcess, 20000);
-    WaitFor([this] {
-        Form = FindWindowW(L"TForm1", L"TQ-735 Test");
-        DWORD Owner = 0;
-        return Form && GetWindowThreadProcessId(Form, &Owner) && Owner == Process.dwProcessId &&
-               IsWindowVisible(Form);
-    }, 20s);
+    WaitForInputIdle(process_.hProcess, 20000);
+    WaitFor(
+        [this] {
+            form = FindWindowW(L"TForm1", L"TQ-735 Test");
+            DWORD owner = 0;
+            return form && GetWindowThreadProcessId(form, &owner) &&
+                   owner == process_.dwProcessId && IsWindowVisible(form);
+        },
+        20s);
 }
 
 WindowProgram::~WindowProgram()
 {
-    if (!Process.hProcess)
+    if (!process_.hProcess)
         return;
-    if (WaitForSingleObject(Process.hProcess, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(Process.hProcess, 1);
-        WaitForSingleObject(Process.hProcess, 5000);
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_.hProcess, 1);
+        WaitForSingleObject(process_.hProcess, 5000);
     }
-    CloseHandle(Process.hThread);
-    CloseHandle(Process.hProcess);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
 }
 
-bool WindowProgram::Ended(DWORD Limit) const
+bool WindowProgram::Ended(DWORD limit) const
 {
-    return WaitForSingleObject(Process.hProcess, Limit) == WAIT_OBJECT_0;
+    return WaitForSingleObject(process_.hProcess, limit) == WAIT_OBJECT_0;
 }
 
-bool WindowProgram::EndedCleanly(DWORD Limit) const
+bool WindowProgram::EndedCleanly(DWORD limit) const
 {
-    DWORD Code = 1;
-    return Ended(Limit) && GetExitCodeProcess(Process.hProcess, &Code) && Code == 0;
+    DWORD code = 1;
+    return Ended(limit) && GetExitCodeProcess(process_.hProcess, &code) && code == 0;
 }
 
 std::wstring WindowProgram::StatusText() const
 {
-    const HWND Bar = GetDlgItem(Form, ID_StatusBar1);
-    constexpr SIZE_T Size = 256 * sizeof(wchar_t);
-    void* Remote = VirtualAllocEx(Process.hProcess, nullptr, Size, MEM_COMMIT, PAGE_READWRITE);
-    DWORD_PTR Length = 0;
-    SendMessageTimeoutW(Bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(Remote), SMTO_ABORTIFHUNG, 5000,
-                        &Length);
-    wchar_t Buffer[256] = {};
-    ReadProcessMemory(Process.hProcess, Remote, Buffer, Size - sizeof(wchar_t), nullptr);
-    VirtualFreeEx(Process.hProcess, Remote, 0, MEM_RELEASE);
-    return std::wstring(Buffer, LOWORD(Length));
+    const HWND bar = GetDlgItem(form, ID_STATUS_BAR1);
+    constexpr SIZE_T kSize = 256 * sizeof(wchar_t);
+    void *remote = VirtualAllocEx(process_.hProcess, nullptr, kSize, MEM_COMMIT, PAGE_READWRITE);
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG,
+                        5000, &length);
+    wchar_t buffer[256] = {};
+    ReadProcessMemory(process_.hProcess, remote, buffer, kSize - sizeof(wchar_t), nullptr);
+    VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+    return std::wstring(buffer, LOWORD(length));
 }
 
-}  // namespace tq735test
+} // namespace tq735test

@@ -17,26 +17,26 @@ namespace tq735test {
 std::wstring ProgramFolder();
 
 // Polls Condition until it holds or Limit has passed; gives whether it held.
-bool WaitFor(const std::function<bool()>& Condition,
-             std::chrono::milliseconds Limit = std::chrono::seconds(10));
+bool WaitFor(const std::function<bool()> &condition,
+             std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // A control's text, which it answers to WM_GETTEXT.
-std::wstring TextOf(HWND Window);
+std::wstring TextOf(HWND window);
 
 // The text with what is not ASCII shown as '?', for messages.
-std::string Narrow(const std::wstring& Text);
+std::string Narrow(const std::wstring &text);
 
 // A control by its id: on the window itself, or in one of its groups.
-HWND Find(HWND Form, int Id);
+HWND Find(HWND form, int id);
 
-void Send(std::vector<INPUT> Inputs);
+void Send(std::vector<INPUT> inputs);
 // A mouse event at a point of the screen. Each event carries its point, so
 // that a click lands there however late the program takes it.
-INPUT Mouse(DWORD Flags, POINT Point);
+INPUT Mouse(DWORD flags, POINT point);
 // A left click at a point of the screen, as the mouse makes it.
-void ClickAt(POINT Point);
+void ClickAt(POINT point);
 // A left click in the middle of a control.
-void ClickOn(HWND Control);
+void ClickOn(HWND control);
 
 // TQ735Test.exe started beside this program, with its window found; ended
 // if it still runs when this goes.
@@ -44,27 +44,27 @@ class WindowProgram {
 public:
     WindowProgram();
     ~WindowProgram();
-    WindowProgram(const WindowProgram&) = delete;
-    WindowProgram& operator=(const WindowProgram&) = delete;
+    WindowProgram(const WindowProgram &) = delete;
+    WindowProgram &operator=(const WindowProgram &) = delete;
 
     // Whether the program ended within Limit milliseconds.
-    bool Ended(DWORD Limit) const;
+    bool Ended(DWORD limit) const;
     // Whether it ended within Limit, with exit code 0.
-    bool EndedCleanly(DWORD Limit = 10000) const;
+    bool EndedCleanly(DWORD limit = 10000) const;
 
     // The text of the status bar, read in the program's own memory: the bar
     // hands it out only through a buffer of its process. In simple mode its
     // part 0 answers with the simple text.
     std::wstring StatusText() const;
 
-    DWORD ThreadId() const { return Process.dwThreadId; }
+    DWORD ThreadId() const { return process_.dwThreadId; }
 
-    HWND Form = nullptr;
+    HWND form = nullptr;
 
 private:
-    PROCESS_INFORMATION Process{};
+    PROCESS_INFORMATION process_{};
 };
 
-}  // namespace tq735test
+} // namespace tq735test
 
 #endif

@@ -51,7 +51,7 @@ bool Bus::StillPlugged(const Chip &chip)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     Refresh();
-    return !chip.unplugged();
+    return !chip.Unplugged();
 }
 
 void Bus::Refresh()
@@ -92,7 +92,7 @@ void Bus::Load(const std::string &path)
         if (converter.plugs == 0)
             continue;
         const auto same = std::find_if(plugged_.begin(), plugged_.end(), [&](const Entry &entry) {
-            return entry.chip->serial() == converter.serial && entry.plugs == converter.plugs;
+            return entry.chip->Serial() == converter.serial && entry.plugs == converter.plugs;
         });
         if (same != plugged_.end()) {
             now.push_back(*same);
@@ -105,7 +105,7 @@ void Bus::Load(const std::string &path)
         }
     }
     for (const Entry &gone : plugged_)
-        log_.Record(gone.chip->serial(), "unplugged");
+        log_.Record(gone.chip->Serial(), "unplugged");
     UnplugAll();
     plugged_ = std::move(now);
 }

@@ -60,8 +60,8 @@ std::string FormatBusSetup(const BusSetup &setup)
     text << "events\t" << setup.event_log << '\n';
     for (const ConverterSetup &converter : setup.converters) {
         text << "converter\t" << converter.serial << '\t' << converter.description << '\t'
-             << (converter.far_side.empty() ? kNone : converter.far_side) << '\t'
-             << converter.plugs << '\t';
+             << (converter.far_side.empty() ? kNone : converter.far_side) << '\t' << converter.plugs
+             << '\t';
         if (converter.pinned_latency_ms)
             text << unsigned{*converter.pinned_latency_ms};
         else

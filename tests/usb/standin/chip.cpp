@@ -17,8 +17,10 @@ constexpr size_t kPacketData = kPacketSize - 2;
 // CTS and DSR up; the transmitter empty.
 constexpr uint8_t kModemStatus[2] = {0x31, 0x60};
 
-constexpr uint8_t kVendorOut = LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE | LIBUSB_ENDPOINT_OUT;
-constexpr uint8_t kVendorIn = LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE | LIBUSB_ENDPOINT_IN;
+constexpr uint8_t kVendorOut =
+    LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE | LIBUSB_ENDPOINT_OUT;
+constexpr uint8_t kVendorIn =
+    LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE | LIBUSB_ENDPOINT_IN;
 
 // The chip's request codes.
 enum Request : uint8_t {
@@ -47,7 +49,9 @@ std::string Hex(const uint8_t *bytes, size_t size)
 } // namespace
 
 Chip::Chip(ConverterSetup setup, uint8_t address, EventLog &log)
-    : setup_(std::move(setup)), address_(address), log_(log)
+    : setup_(std::move(setup)),
+      address_(address),
+      log_(log)
 {
 }
 
@@ -229,8 +233,9 @@ int Chip::BulkIn(const void *owner, uint8_t *data, int length, int *transferred,
     const std::lock_guard<std::mutex> lock(mutex_);
     if (claimed_by_ != owner)
         return LIBUSB_ERROR_BUSY;
-    const auto give_up = timeout_ms ? std::optional(Clock::now() + std::chrono::milliseconds(timeout_ms))
-                                    : std::nullopt;
+    const auto give_up = timeout_ms
+                             ? std::optional(Clock::now() + std::chrono::milliseconds(timeout_ms))
+                             : std::nullopt;
     size_t done = 0, delivered = 0;
     const size_t room = static_cast<size_t>(std::max(length, 0));
     int result = 0;

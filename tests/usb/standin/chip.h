@@ -34,14 +34,14 @@ class Chip {
 public:
     Chip(ConverterSetup setup, uint8_t address, EventLog &log);
 
-    const std::string &serial() const { return setup_.serial; }
-    uint8_t address() const { return address_; }
+    const std::string &Serial() const { return setup_.serial; }
+    uint8_t Address() const { return address_; }
     // The text of a string descriptor; none for an index the chip lacks.
     std::optional<std::string> String(uint8_t index) const;
 
     // Pulled out of the bus: nothing works on it any more.
     void Unplug() { unplugged_ = true; }
-    bool unplugged() const { return unplugged_; }
+    bool Unplugged() const { return unplugged_; }
 
     // Opening and closing take `owner` for the handle that holds the claim.
     // The calls return 0 or a libusb error code.
@@ -61,8 +61,8 @@ public:
     // data; fewer than 62 are held until the latency timer runs out since the
     // last packet, and a short packet ends the transfer. `plugged` is asked
     // while the transfer waits.
-    int BulkIn(const void *owner, uint8_t *data, int length, int *transferred,
-               unsigned timeout_ms, const std::function<bool()> &plugged);
+    int BulkIn(const void *owner, uint8_t *data, int length, int *transferred, unsigned timeout_ms,
+               const std::function<bool()> &plugged);
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -153,7 +153,7 @@ uint8_t libusb_get_bus_number(libusb_device *)
 
 uint8_t libusb_get_device_address(libusb_device *device)
 {
-    return device->chip->address();
+    return device->chip->Address();
 }
 
 int libusb_get_device_descriptor(libusb_device *device, libusb_device_descriptor *descriptor)
@@ -169,7 +169,7 @@ int libusb_get_device_descriptor(libusb_device *device, libusb_device_descriptor
     descriptor->bcdDevice = ft232r::kDeviceRelease;
     descriptor->iManufacturer = ft232r::kManufacturerString;
     descriptor->iProduct = ft232r::kProductString;
-    descriptor->iSerialNumber = chip.serial().empty() ? 0 : ft232r::kSerialString;
+    descriptor->iSerialNumber = chip.Serial().empty() ? 0 : ft232r::kSerialString;
     descriptor->bNumConfigurations = 1;
     return LIBUSB_SUCCESS;
 }
