@@ -2,6 +2,7 @@
 // board that goes away and comes back, and a window that never waits on it.
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 #include <gtest/gtest.h>
 
@@ -150,7 +151,10 @@ TEST(Worker, AHeatedBoardSwitchesTheFanOn)
     EXPECT_EQ(run.writes[0], BoardWrite::kOutputs);
     EXPECT_EQ(run.write_errors[0], QString());
     EXPECT_EQ(run.polls.back().outputs, 0x7F);
-    EXPECT_GE(run.polls.back().reading.temperatures.th[0], 50);
+    // The board switches by its hottest thermometer and keeps the fan on
+    // until that falls to the off threshold (45 on the simulator).
+    const auto &th = run.polls.back().reading.temperatures.th;
+    EXPECT_GT(*std::max_element(th.begin(), th.end()), 45);
 }
 
 TEST(Worker, AWriteWithoutABoardFailsWithAReason)
