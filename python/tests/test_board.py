@@ -138,6 +138,16 @@ def test_a_port_leaves_the_environment_as_it_was(tq735_sim: SimulatorFactory,
         assert "D2XX_USB" not in os.environ
 
 
+def test_after_a_port_discovery_follows_the_settings_again(tq735_sim: SimulatorFactory,
+                                                           monkeypatch: pytest.MonkeyPatch) -> None:
+    monkeypatch.setenv("D2XX_USB", "off")
+    monkeypatch.setenv("D2XX_PORTS", tq735_sim("--info", "TQ-735 of the settings"))
+    with tq735.open(tq735_sim("--info", "TQ-735 named")) as board:
+        assert board.info == "TQ-735 named"
+    with tq735.open() as board:
+        assert board.info == "TQ-735 of the settings"
+
+
 def test_no_port_runs_discovery_over_d2xx_ports(tq735_sim: SimulatorFactory,
                                                 monkeypatch: pytest.MonkeyPatch) -> None:
     monkeypatch.setenv("D2XX_USB", "off")

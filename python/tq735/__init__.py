@@ -203,21 +203,16 @@ def library_path() -> str:
 def _ports_chosen(ports: Optional[Sequence[str]]) -> Iterator[tuple[list[str], bool]]:
     """Chooses the ports as the client's --port does (only those, no USB
     converter) for the open, and gives back the ports that discovery will try
-    and whether it tries USB converters. The environment is as it was after."""
+    and whether it tries USB converters. libftd2xx holds the choice, so the
+    environment is never written; after the open the settings hold again."""
     if ports is None:
         yield (_ports.named_ports(), _ports.usb_tried())
         return
-    saved = {name: os.environ.get(name) for name in ("D2XX_PORTS", "D2XX_USB")}
-    os.environ["D2XX_USB"] = "off"
-    os.environ["D2XX_PORTS"] = ":".join(ports)
+    _ports.choose_only(ports)
     try:
         yield (list(ports), False)
     finally:
-        for name, value in saved.items():
-            if value is None:
-                os.environ.pop(name, None)
-            else:
-                os.environ[name] = value
+        _ports.choose_from_settings()
 
 
 def open(port: Union[str, os.PathLike[str], Sequence[Union[str, os.PathLike[str]]], None] = None

@@ -98,8 +98,8 @@ _driver: Optional[ctypes.CDLL] = None
 
 def driver() -> ctypes.CDLL:
     """The libftd2xx that libTQ735usb loaded, for its device choice: which
-    ports discovery tries and why one gives no board. Found by its name among
-    the libraries already loaded."""
+    ports discovery tries, choosing them, and why one gives no board. Found by
+    its name among the libraries already loaded."""
     global _driver
     if _driver is None:
         load()
@@ -110,6 +110,10 @@ def driver() -> ctypes.CDLL:
         library.D2XX_GetNamedPort.argtypes = [ctypes.c_uint32, ctypes.c_char_p, ctypes.c_uint32]
         library.D2XX_GetPortProblem.restype = ctypes.c_uint32
         library.D2XX_GetPortProblem.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_uint32]
+        library.D2XX_ChoosePorts.restype = ctypes.c_uint32
+        library.D2XX_ChoosePorts.argtypes = [ctypes.POINTER(ctypes.c_char_p), ctypes.c_uint32]
+        library.D2XX_ChooseFromSettings.restype = ctypes.c_uint32
+        library.D2XX_ChooseFromSettings.argtypes = []
         _driver = library
     return _driver
 

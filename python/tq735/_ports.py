@@ -43,6 +43,20 @@ def named_ports() -> list[str]:
     return ports
 
 
+def choose_only(ports: Sequence[str]) -> None:
+    """From now on these ports alone and no USB converter, as the client's
+    --port chooses them; the environment is left as it is."""
+    names = (ctypes.c_char_p * len(ports))(*(os.fsencode(port) for port in ports))
+    if _library.driver().D2XX_ChoosePorts(names, len(ports)) != _FT_OK:
+        raise ValueError("the ports " + ", ".join(repr(port) for port in ports)
+                         + " cannot be chosen (empty, or holding ':')")
+
+
+def choose_from_settings() -> None:
+    """From now on the devices that D2XX_PORTS and D2XX_USB name again."""
+    _library.driver().D2XX_ChooseFromSettings()
+
+
 def usb_tried() -> bool:
     """Whether D2XX_USB lets discovery try USB converters."""
     return bool(_library.driver().D2XX_UsbTried())
