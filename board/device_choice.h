@@ -8,6 +8,14 @@
 
 namespace tq735 {
 
+// How D2XX_PORTS names several ports on this system, for help texts:
+// Windows' own lists take ';'.
+#ifdef _WIN32
+constexpr const char *kPortsSettingForm = "D2XX_PORTS=PORT[;PORT...]";
+#else
+constexpr const char *kPortsSettingForm = "D2XX_PORTS=PATH[:PATH...]";
+#endif
+
 struct UsbConverter {
     std::string serial;
     std::string description;

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "arguments.h"
+#include "device_choice.h"
 #include "thresholds.h"
 #include "tq735_version.h"
 
@@ -137,8 +138,9 @@ Parsed<std::string> ParsePortPath(std::string_view text)
 CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &out,
                              std::ostream &err)
 {
-    CLI::App app{"Reads and sets a TQ-735 board through the TQ735usb library.\n"
-                 "Serial ports to try besides USB converters: D2XX_PORTS=PATH[:PATH...]",
+    CLI::App app{std::string("Reads and sets a TQ-735 board through the TQ735usb library.\n"
+                             "Serial ports to try besides USB converters: ") +
+                     kPortsSettingForm,
                  "tq735"};
     app.set_version_flag("--version", std::string("tq735 ") + TQ735_VERSION);
     app.require_subcommand(0, 1);

@@ -78,8 +78,9 @@ int NotOpened(std::ostream &err, const CallResult &opened)
     for (const std::string &path : ports)
         message += "\ntq735:   " + PrintableText(path) + ": " + PortProblem(path);
     if (ports.empty())
-        message += "\ntq735: to try serial ports or a tq735-sim pty as well, use --port PATH or "
-                   "set D2XX_PORTS=PATH[:PATH...]";
+        message += std::string("\ntq735: to try serial ports or a tq735-sim pty as well, use "
+                               "--port PATH or set ") +
+                   kPortsSettingForm;
     return Failed(err, message);
 }
 

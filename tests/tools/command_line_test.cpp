@@ -259,6 +259,16 @@ TEST(CommandLineHelp, NamesEveryCommand)
         EXPECT_NE(parse.out.find(command), std::string::npos) << command;
 }
 
+TEST(CommandLineHelp, WritesThePortListAsThisSystemDoes)
+{
+    const Parse parse = ParseArguments({"--help"});
+#ifdef _WIN32
+    EXPECT_NE(parse.out.find("D2XX_PORTS=PORT[;PORT...]"), std::string::npos) << parse.out;
+#else
+    EXPECT_NE(parse.out.find("D2XX_PORTS=PATH[:PATH...]"), std::string::npos) << parse.out;
+#endif
+}
+
 TEST(CommandLineHelp, OfASubcommandNamesItsArguments)
 {
     const Parse parse = ParseArguments({"set-fan", "--help"});
