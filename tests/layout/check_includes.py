@@ -32,6 +32,7 @@ FOLDERS = {
     'monitor': (set(), []),
     'examples': (set(), []),
     'bench': (set(), ['devicelib', 'monitor']),
+    'tests/board': (set(), ['board']),
     'tests/controls': (set(), ['controls']),
     'tests/d2xx': (set(), ['d2xx']),
     'tests/devicelib': ({'scripted_d2xx.h'}, ['devicelib']),

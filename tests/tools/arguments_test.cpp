@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "thresholds.h"
-
 namespace tq735 {
 namespace {
 
@@ -119,35 +117,6 @@ TEST_P(IntervalRefused, WithAMessage)
 INSTANTIATE_TEST_SUITE_P(Malformed, IntervalRefused,
                          testing::Values("", "0", "0.0", "-1", "0.009", "0.001", "1e-300", "3600.5",
                                          "1e9", "nan", "inf", "1s", ".", "0x1", " 1", "1,5"));
-
-struct PairCase {
-    Thresholds thresholds;
-    bool accepted;
-};
-
-void PrintTo(const PairCase &pair, std::ostream *out)
-{
-    *out << "on " << unsigned(pair.thresholds.t_on) << " off " << unsigned(pair.thresholds.t_off);
-}
-
-class ThresholdPair : public testing::TestWithParam<PairCase> {};
-
-TEST_P(ThresholdPair, IsRefusedWhenItWouldSwitchOffAboveOn)
-{
-    const std::string error = ThresholdPairError(GetParam().thresholds);
-    EXPECT_EQ(error.empty(), GetParam().accepted) << error;
-    if (!GetParam().accepted) {
-        EXPECT_NE(error.find("T_OFF (" + std::to_string(GetParam().thresholds.t_off) + ")"),
-                  std::string::npos)
-            << error;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Pairs, ThresholdPair,
-                         testing::Values(PairCase{{50, 45}, true}, PairCase{{50, 50}, true},
-                                         PairCase{{255, 0}, true}, PairCase{{0, 0}, true},
-                                         PairCase{{45, 50}, false}, PairCase{{50, 51}, false},
-                                         PairCase{{0, 255}, false}));
 
 class CountAccepted : public testing::TestWithParam<Accepted<uint64_t>> {};
 
