@@ -58,10 +58,10 @@ public:
         const json *entry = Find(name);
         if (!entry || !entry->contains("real_time"))
             return kMissing;
-        static const std::map<std::string, double> k_per_ms = {
+        static const std::map<std::string, double> units_per_ms = {
             {"ns", 1e6}, {"us", 1e3}, {"ms", 1.0}, {"s", 1e-3}};
-        const auto unit = k_per_ms.find(entry->value("time_unit", "ns"));
-        if (unit == k_per_ms.end())
+        const auto unit = units_per_ms.find(entry->value("time_unit", "ns"));
+        if (unit == units_per_ms.end())
             return kMissing;
         return entry->at("real_time").get<double>() / unit->second;
     }
