@@ -55,6 +55,11 @@ void ChooseUsbOnly(const std::string &serial)
     D2XX_ChooseUsbConverter(serial.c_str());
 }
 
+void ChooseFromSettings()
+{
+    D2XX_ChooseFromSettings();
+}
+
 std::string PortProblem(const std::string &port)
 {
     char problem[256] = {};

@@ -35,6 +35,8 @@ bool UsbTried();
 bool ChoosePortsOnly(const std::vector<std::string> &ports);
 // From now on only the USB converter with this serial number.
 void ChooseUsbOnly(const std::string &serial);
+// From now on the devices that D2XX_PORTS and D2XX_USB name again.
+void ChooseFromSettings();
 
 // Why a port gave no board: "does not exist", "not a terminal", "permission
 // denied", "busy (held by another process)", "connection refused" and the

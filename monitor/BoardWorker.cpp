@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "board_access.h"
-#include "d2xx_choice.h"
+#include "device_choice.h"
 #include "formatting.h"
 
 namespace {
@@ -58,13 +58,11 @@ void BoardWorker::ChoosePort(const QString &port)
 
 QString BoardWorker::ApplyPortChoice()
 {
-    if (port_.isEmpty())
-        return D2XX_ChooseFromSettings() == FT_OK
-                   ? QString()
-                   : QStringLiteral("automatic discovery cannot be chosen");
-    const QByteArray name = port_.toLocal8Bit();
-    const char *const names[] = {name.constData()};
-    return D2XX_ChoosePorts(names, 1) == FT_OK
+    if (port_.isEmpty()) {
+        tq735::ChooseFromSettings();
+        return QString();
+    }
+    return tq735::ChoosePortsOnly({port_.toLocal8Bit().toStdString()})
                ? QString()
                : QStringLiteral("the port %1 cannot be chosen").arg(port_);
 }
