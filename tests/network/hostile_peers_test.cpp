@@ -40,9 +40,9 @@ enum class Noise { kNone, kBeforeAnswering, kAfterAnswering };
 
 // How a fake RFC 2217 server answers our offers, and what it does then.
 struct Behaviour {
-    bool negotiates = true;      // false: silent after the accept
-    bool binary_to_it = true;    // false: DONT BINARY to our WILL
-    bool binary_from_it = true;  // false: WONT BINARY to our DO
+    bool negotiates = true;     // false: silent after the accept
+    bool binary_to_it = true;   // false: DONT BINARY to our WILL
+    bool binary_from_it = true; // false: WONT BINARY to our DO
     Noise noise = Noise::kNone;
 };
 
@@ -108,8 +108,8 @@ private:
                 continue;
             const bool will = heard[i + 1] == kWill;
             const uint8_t option = heard[i + 2];
-            bool agree = option != kBinary ||
-                         (will ? behaviour_.binary_to_it : behaviour_.binary_from_it);
+            bool agree =
+                option != kBinary || (will ? behaviour_.binary_to_it : behaviour_.binary_from_it);
             if (option == kComPort && !will)
                 agree = false; // port control is ours to offer, not the server's
             answer.insert(answer.end(),
@@ -146,8 +146,7 @@ private:
             if (!behaviour_.negotiates || behaviour_.noise == Noise::kBeforeAnswering)
                 continue;
             const Bytes answer = Answer(Bytes(bytes, bytes + got));
-            if (!answer.empty() &&
-                ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL) < 0)
+            if (!answer.empty() && ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL) < 0)
                 return;
             if (!answer.empty() && behaviour_.noise == Noise::kAfterAnswering && !noisy)
                 start_noise();
@@ -255,7 +254,8 @@ TEST(HostileServer, TheClientsFailedOpenTakesOneOpensTime)
 {
     FakeServer server({false});
     const auto started = Clock::now();
-    const RunResult read = tq735test::Run({TQ735_PATH, "--port", server.Url(), "read"}, std::nullopt);
+    const RunResult read =
+        tq735test::Run({TQ735_PATH, "--port", server.Url(), "read"}, std::nullopt);
     const milliseconds took = Since(started);
     EXPECT_EQ(read.exit_code, 1) << read.err;
     EXPECT_NE(read.err.find(server.Url() + ": the server did not answer"), std::string::npos)
@@ -278,9 +278,10 @@ std::optional<NamespaceRun> InNamespace(const std::string &scenario)
     if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0)
         return std::nullopt;
     const ScratchDir dir;
-    const RunResult run = tq735test::Run({"/usr/bin/unshare", "-mn", "/bin/sh", TQ735_NAMESPACE_SCRIPT,
-                               scenario, TQ735_PATH, dir.Path("")},
-                              std::nullopt);
+    const RunResult run =
+        tq735test::Run({"/usr/bin/unshare", "-mn", "/bin/sh", TQ735_NAMESPACE_SCRIPT, scenario,
+                        TQ735_PATH, dir.Path("")},
+                       std::nullopt);
     NamespaceRun result;
     result.err = run.err;
     const size_t last = run.out.rfind("EXIT ");
@@ -295,8 +296,8 @@ std::optional<NamespaceRun> InNamespace(const std::string &scenario)
     return result;
 }
 
-#define SKIP_WITHOUT_NAMESPACES(run)                                                         \
-    if (!(run))                                                                             \
+#define SKIP_WITHOUT_NAMESPACES(run)                                                               \
+    if (!(run))                                                                                    \
     GTEST_SKIP() << "needs root and unshare(1) to make its own network namespace"
 
 // A resolver that never answers: the lookup is inside the open's bound and
