@@ -71,8 +71,9 @@ Socket ConnectToAny(const std::vector<sockets::Endpoint> &endpoints, const Deadl
         for (size_t i = 0; i < running; ++i)
             watched[i] = attempts[i].Fd();
         const bool more = next < endpoints.size() && running < kMaxAttempts;
-        const Deadline stagger = Deadline::In(static_cast<uint32_t>(
-            std::min<uint64_t>(kAttemptDelayMs, deadline.RemainingMs().value_or(kAttemptDelayMs))));
+        // Never 0 ms, which would mean no deadline at all.
+        const Deadline stagger = Deadline::In(static_cast<uint32_t>(std::clamp<uint64_t>(
+            deadline.RemainingMs().value_or(kAttemptDelayMs), 1, kAttemptDelayMs)));
         size_t which = 0;
         switch (sockets::WaitForAny(watched, running, true, more ? stagger : deadline, which)) {
         case sockets::Ready::kYes: {
