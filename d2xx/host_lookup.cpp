@@ -20,35 +20,34 @@ struct PendingLookup {
     sockets::Lookup result;
 };
 
-// Lookups whose worker has not finished, the ones given up on included.
-std::atomic<int> RunningLookups{0};
+std::atomic<int> Running{0};
 
 } // namespace
 
 sockets::Lookup LookUpHost(const std::string &host, const std::string &port,
-                           const Deadline &deadline)
+                           const Deadline &deadline, NameResolver resolve)
 {
     sockets::Lookup numeric = sockets::NumericAddress(host, port);
     if (!numeric.endpoints.empty())
         return numeric;
-    if (RunningLookups.fetch_add(1) >= kMaxAbandonedLookups) {
-        RunningLookups.fetch_sub(1);
+    if (Running.fetch_add(1) >= kMaxAbandonedLookups) {
+        Running.fetch_sub(1);
         return {{}, "cannot find " + host + ": earlier lookups still wait for the resolver"};
     }
     auto pending = std::make_shared<PendingLookup>();
     try {
-        std::thread([pending, host, port] {
-            sockets::Lookup result = sockets::ResolveName(host, port);
+        std::thread([pending, host, port, resolve] {
+            sockets::Lookup result = resolve(host, port);
             {
                 const std::lock_guard<std::mutex> lock(pending->mutex);
                 pending->result = std::move(result);
                 pending->done = true;
             }
             pending->finished.notify_one();
-            RunningLookups.fetch_sub(1);
+            Running.fetch_sub(1);
         }).detach();
     } catch (const std::system_error &) {
-        RunningLookups.fetch_sub(1);
+        Running.fetch_sub(1);
         return {{}, "cannot find " + host + ": no thread for the lookup"};
     }
     std::unique_lock<std::mutex> lock(pending->mutex);
@@ -63,6 +62,11 @@ sockets::Lookup LookUpHost(const std::string &host, const std::string &port,
         }
     }
     return std::move(pending->result);
+}
+
+int RunningLookups()
+{
+    return Running.load();
 }
 
 } // namespace d2xx

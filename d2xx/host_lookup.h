@@ -16,10 +16,16 @@ namespace d2xx {
 // not answer; an open beyond them fails at once rather than start another.
 constexpr int kMaxAbandonedLookups = 8;
 
+// How a name is looked up on the worker; blocking as long as it takes.
+using NameResolver = sockets::Lookup (*)(const std::string &host, const std::string &port);
+
 // The addresses of `host` (a name, or an IPv4 or IPv6 address) by the
 // deadline, or why there are none.
 sockets::Lookup LookUpHost(const std::string &host, const std::string &port,
-                           const Deadline &deadline);
+                           const Deadline &deadline, NameResolver resolve = sockets::ResolveName);
+
+// The lookups whose worker has not finished, those given up on included.
+int RunningLookups();
 
 } // namespace d2xx
 
