@@ -272,10 +272,11 @@ struct NamespaceRun {
 };
 
 // One scenario of in_namespace.sh in namespaces of its own; nullopt when
-// this test may not make them (not root, or no unshare).
+// this test may not make them (not root, or no unshare or ip).
 std::optional<NamespaceRun> InNamespace(const std::string &scenario)
 {
-    if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0)
+    const bool have_ip = ::access("/usr/sbin/ip", X_OK) == 0 || ::access("/sbin/ip", X_OK) == 0;
+    if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0 || !have_ip)
         return std::nullopt;
     const ScratchDir dir;
     const RunResult run =
@@ -298,7 +299,7 @@ std::optional<NamespaceRun> InNamespace(const std::string &scenario)
 
 #define SKIP_WITHOUT_NAMESPACES(run)                                                               \
     if (!(run))                                                                                    \
-    GTEST_SKIP() << "needs root and unshare(1) to make its own network namespace"
+    GTEST_SKIP() << "needs root, unshare(1) and ip(8) to make its own network namespace"
 
 // A resolver that never answers: the lookup is inside the open's bound and
 // made once, so the client fails in about 1 s (its resolver would take 10 s
