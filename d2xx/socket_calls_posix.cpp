@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "descriptor_wait.h"
+
 namespace d2xx::sockets {
 
 namespace {
@@ -105,32 +107,20 @@ void Close(Descriptor socket)
 Ready WaitForAny(const Descriptor *sockets, size_t count, bool write, const Deadline &deadline,
                  size_t &which)
 {
-    constexpr size_t kMaxWatched = 16;
-    const short events = write ? POLLOUT : POLLIN;
-    pollfd watch[kMaxWatched];
-    count = std::min(count, kMaxWatched);
-    for (;;) {
-        for (size_t i = 0; i < count; ++i)
-            watch[i] = {static_cast<int>(sockets[i]), events, 0};
-        const int ready = ::poll(watch, static_cast<nfds_t>(count), deadline.PollTimeout());
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            return Ready::kFailed;
-        }
-        if (ready == 0) {
-            if (deadline.Expired())
-                return Ready::kTimedOut;
-            continue; // a wait longer than poll() can take at once
-        }
-        for (size_t i = 0; i < count; ++i) {
-            if (watch[i].revents & (events | POLLHUP | POLLERR)) {
-                which = i;
-                return Ready::kYes;
-            }
-        }
-        return Ready::kFailed; // POLLNVAL
+    int fds[kMaxWaitedDescriptors];
+    count = std::min(count, kMaxWaitedDescriptors);
+    for (size_t i = 0; i < count; ++i)
+        fds[i] = static_cast<int>(sockets[i]);
+    switch (WaitForAnyDescriptor(fds, count, write ? POLLOUT : POLLIN, POLLHUP | POLLERR, deadline,
+                                 which)) {
+    case Wait::kReady:
+        return Ready::kYes;
+    case Wait::kTimedOut:
+        return Ready::kTimedOut;
+    case Wait::kFailed:
+        break;
     }
+    return Ready::kFailed;
 }
 
 Ready WaitFor(Descriptor socket, bool write, const Deadline &deadline)

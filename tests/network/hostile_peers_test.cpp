@@ -2,6 +2,7 @@
 // that talk without end, stay silent, refuse an 8-bit line, and (in network
 // namespaces of the test's own) a resolver that never answers, a silent
 // IPv6 address ahead of a working IPv4 one and a host with IPv6 alone.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <optional>
@@ -317,27 +318,30 @@ TEST(HostileNetwork, ASilentResolverFailsTheOpenWithinItsBound)
     EXPECT_LT(run->took, milliseconds(1700)) << run->err;
 }
 
-// The name's IPv6 address comes first and never answers; its IPv4 address
-// is still tried within the open's time and opens.
-TEST(HostileNetwork, ASilentIpv6AddressBeforeAWorkingIpv4OneStillOpens)
+// Addresses that open although today's host cannot reach them all: the
+// silent-ipv6-first name's IPv6 address comes first and never answers, and
+// its IPv4 address is still tried within the open's time; ipv6-only-numeric
+// gives 127.0.0.1 on a host whose only addresses (loopback aside) are IPv6,
+// where a numeric address needs no address of its family. The port behind
+// takes the connection and has no board.
+class ReachableAddress : public testing::TestWithParam<const char *> {};
+
+TEST_P(ReachableAddress, OpensAndFindsNoBoard)
 {
-    const auto run = InNamespace("silent-ipv6-first");
+    const auto run = InNamespace(GetParam());
     SKIP_WITHOUT_NAMESPACES(run);
     EXPECT_EQ(run->exit_code, 0) << run->err;
     EXPECT_NE(run->out.find("\"problem\":\"opened, but no TQ-735 answered\""), std::string::npos)
         << run->out << run->err;
 }
 
-// 127.0.0.1 on a host whose only addresses (loopback aside) are IPv6: a
-// numeric address needs no address of its family configured.
-TEST(HostileNetwork, ANumericIpv4AddressOpensOnAHostWithIpv6Alone)
-{
-    const auto run = InNamespace("ipv6-only-numeric");
-    SKIP_WITHOUT_NAMESPACES(run);
-    EXPECT_EQ(run->exit_code, 0) << run->err;
-    EXPECT_NE(run->out.find("\"problem\":\"opened, but no TQ-735 answered\""), std::string::npos)
-        << run->out << run->err;
-}
+INSTANTIATE_TEST_SUITE_P(HostileNetwork, ReachableAddress,
+                         testing::Values("silent-ipv6-first", "ipv6-only-numeric"),
+                         [](const auto &info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 } // namespace
 } // namespace tq735test
