@@ -206,7 +206,7 @@ TEST(NetworkPortProblems, ListSaysWhyEachGaveNoBoard)
     const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_EQ(listed.exit_code, 0) << listed.err;
     EXPECT_EQ(nlohmann::json::parse(listed.out, nullptr, false), expected) << listed.out;
-    // Each port is tried twice, each try within a serial port's bounds.
+    // Each port is tried once, within a serial port's bounds.
     EXPECT_LT(took, std::chrono::seconds(15));
 }
 
