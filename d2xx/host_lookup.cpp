@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 namespace d2xx {
@@ -46,7 +45,7 @@ sockets::Lookup LookUpHost(const std::string &host, const std::string &port,
             pending->finished.notify_one();
             Running.fetch_sub(1);
         }).detach();
-    } catch (const std::system_error &) {
+    } catch (...) { // no thread to be had
         Running.fetch_sub(1);
         return {{}, "cannot find " + host + ": no thread for the lookup"};
     }
