@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -196,6 +197,11 @@ struct FailedOpenCase {
     Behaviour server;
     const char *problem;
 };
+
+void PrintTo(const FailedOpenCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class FailedOpen : public testing::TestWithParam<FailedOpenCase> {};
 
