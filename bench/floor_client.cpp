@@ -1,6 +1,10 @@
 #include "floor_client.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -37,6 +41,22 @@ FloorClient::FloorClient(const std::string &path)
     }
 }
 
+FloorClient::FloorClient(int tcp_port)
+    : socket_(true)
+{
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(tcp_port));
+    const int on = 1;
+    if (fd_ >= 0 && (connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+                     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)) {
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
 FloorClient::~FloorClient()
 {
     if (fd_ >= 0)
@@ -61,6 +81,10 @@ size_t FloorClient::Exchange(const uint8_t *request, size_t length)
             continue;
         if (got <= 0)
             return 0;
+        if (socket_) {
+            const int on = 1;
+            setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+        }
         for (ssize_t i = 0; i < got; ++i) {
             ++wire_bytes;
             if (!in_frame) {

@@ -13,6 +13,9 @@ class FloorClient {
 public:
     // Opens the tty raw at 38400 baud 8N1; ok() tells whether it worked.
     explicit FloorClient(const std::string &path);
+    // Connects to a raw TCP port on 127.0.0.1 (a ser2net in front of the
+    // line) without Nagle's delay, acknowledging every read at once.
+    explicit FloorClient(int tcp_port);
     ~FloorClient();
     FloorClient(const FloorClient &) = delete;
     FloorClient &operator=(const FloorClient &) = delete;
@@ -25,6 +28,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool socket_ = false;
 };
 
 #endif

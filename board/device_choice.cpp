@@ -62,8 +62,13 @@ void ChooseFromSettings()
 
 std::string PortProblem(const std::string &port)
 {
+    // The reason from the open that discovery made; a port it did not reach
+    // is opened here to find one.
     char problem[256] = {};
-    if (D2XX_GetPortProblem(port.c_str(), problem, sizeof problem) != FT_OK)
+    FT_STATUS status = D2XX_GetOpenProblem(port.c_str(), problem, sizeof problem);
+    if (status == FT_DEVICE_NOT_FOUND)
+        status = D2XX_GetPortProblem(port.c_str(), problem, sizeof problem);
+    if (status != FT_OK)
         return "cannot be tried";
     return problem[0] != '\0' ? problem : "opened, but no TQ-735 answered";
 }

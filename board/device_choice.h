@@ -40,7 +40,8 @@ void ChooseFromSettings();
 
 // Why a port gave no board: "does not exist", "not a terminal", "permission
 // denied", "busy (held by another process)", "connection refused" and the
-// like, or "opened, but no TQ-735 answered".
+// like, or "opened, but no TQ-735 answered": from the port's latest open,
+// so call it after the failed discovery.
 std::string PortProblem(const std::string &port);
 
 } // namespace tq735

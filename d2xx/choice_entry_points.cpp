@@ -11,6 +11,7 @@
 #include "device_choice.h"
 #include "device_list.h"
 #include "guarded_call.h"
+#include "open_problems.h"
 
 using d2xx::Guarded;
 
@@ -77,6 +78,15 @@ FT_STATUS FT_CALL D2XX_GetPortProblem(const char *name, char *problem, uint32_t 
             return FT_INVALID_PARAMETER;
         CopyText(d2xx::OpenNamedPort(name).problem, problem, size);
         return FT_OK;
+    });
+}
+
+FT_STATUS FT_CALL D2XX_GetOpenProblem(const char *name, char *problem, uint32_t size)
+{
+    return Guarded([&]() -> FT_STATUS {
+        if (!name || !problem || size == 0)
+            return FT_INVALID_PARAMETER;
+        return d2xx::KeptOpenProblem(name, problem, size) ? FT_OK : FT_DEVICE_NOT_FOUND;
     });
 }
 

@@ -35,6 +35,13 @@ FT_API FT_STATUS FT_CALL D2XX_GetNamedPort(uint32_t index, char *name, uint32_t 
  * `size` bytes of `problem`; it is empty when the port opens. */
 FT_API FT_STATUS FT_CALL D2XX_GetPortProblem(const char *name, char *problem, uint32_t size);
 
+/* Why the port `name` gave no board when it was last opened, by FT_Open
+ * in discovery or by D2XX_GetPortProblem, without opening it again: the
+ * text goes as D2XX_GetPortProblem puts it, empty when that open succeeded.
+ * FT_DEVICE_NOT_FOUND, `problem` left as it is, when no open of the port is
+ * known (none yet, or too many other ports opened since). */
+FT_API FT_STATUS FT_CALL D2XX_GetOpenProblem(const char *name, char *problem, uint32_t size);
+
 /* The choice of the devices holds for this process alone, in place of
  * D2XX_USB and D2XX_PORTS: the environment is left as it is. */
 

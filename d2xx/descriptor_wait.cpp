@@ -1,5 +1,6 @@
 #include "descriptor_wait.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 
@@ -7,9 +8,19 @@ namespace d2xx {
 
 Wait WaitForDescriptor(int fd, short events, short also_ready, const Deadline &deadline)
 {
+    size_t which = 0;
+    return WaitForAnyDescriptor(&fd, 1, events, also_ready, deadline, which);
+}
+
+Wait WaitForAnyDescriptor(const int *fds, size_t count, short events, short also_ready,
+                          const Deadline &deadline, size_t &which)
+{
+    pollfd watch[kMaxWaitedDescriptors];
+    count = std::min(count, kMaxWaitedDescriptors);
     for (;;) {
-        pollfd watch{fd, events, 0};
-        const int ready = ::poll(&watch, 1, deadline.PollTimeout());
+        for (size_t i = 0; i < count; ++i)
+            watch[i] = {fds[i], events, 0};
+        const int ready = ::poll(watch, static_cast<nfds_t>(count), deadline.PollTimeout());
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -20,7 +31,13 @@ Wait WaitForDescriptor(int fd, short events, short also_ready, const Deadline &d
                 return Wait::kTimedOut;
             continue; // a wait longer than poll() can take at once
         }
-        return (watch.revents & (events | also_ready)) ? Wait::kReady : Wait::kFailed;
+        for (size_t i = 0; i < count; ++i) {
+            if (watch[i].revents & (events | also_ready)) {
+                which = i;
+                return Wait::kReady;
+            }
+        }
+        return Wait::kFailed;
     }
 }
 

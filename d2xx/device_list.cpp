@@ -5,6 +5,7 @@
 #include "device_choice.h"
 #include "network_address.h"
 #include "network_port.h"
+#include "open_problems.h"
 #include "serial_port.h"
 
 namespace d2xx {
@@ -76,7 +77,9 @@ FT_STATUS OpenListedDevice(uint32_t index, std::unique_ptr<Port> &port)
     return port ? FT_OK : FT_DEVICE_NOT_OPENED;
 }
 
-OpenedPort OpenNamedPort(const std::string &name)
+namespace {
+
+OpenedPort OpenPortNamed(const std::string &name)
 {
     if (!IsNetworkName(name))
         return OpenSerialPort(name);
@@ -85,6 +88,15 @@ OpenedPort OpenNamedPort(const std::string &name)
         return {nullptr,
                 "not a network address of the form rfc2217://HOST:PORT or tcp://HOST:PORT"};
     return OpenNetworkPort(*address);
+}
+
+} // namespace
+
+OpenedPort OpenNamedPort(const std::string &name)
+{
+    OpenedPort opened = OpenPortNamed(name);
+    KeepOpenProblem(name, opened.problem);
+    return opened;
 }
 
 } // namespace d2xx

@@ -24,7 +24,8 @@ std::vector<UsbConverterStrings> ListUsbConverters();
 // cannot be opened.
 FT_STATUS OpenListedDevice(uint32_t index, std::unique_ptr<Port> &port);
 
-// Opens a port as D2XX_PORTS names it: a serial tty or a network port.
+// Opens a port as D2XX_PORTS names it: a serial tty or a network port. The
+// outcome is kept for KeptOpenProblem.
 OpenedPort OpenNamedPort(const std::string &name);
 
 } // namespace d2xx

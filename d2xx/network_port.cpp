@@ -1,107 +1,99 @@
 #include "network_port.h"
 
-#include <cerrno>
 #include <algorithm>
-#include <cstring>
-#include <memory>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <utility>
+#include <vector>
 
-#include "descriptor_wait.h"
+#include "host_lookup.h"
 #include "receive_queue.h"
+#include "socket_calls.h"
 #include "telnet_codec.h"
 
 namespace d2xx {
 
 namespace {
 
-// A reset or closed connection counts as ready: the read or write meets the
-// error.
-constexpr short kBrokenIsReady = POLLHUP | POLLERR;
-
-std::string ConnectProblem(int error)
-{
-    switch (error) {
-    case ECONNREFUSED:
-        return "connection refused";
-    case ECONNRESET:
-    case EPIPE:
-        return "the server closed the connection";
-    case ETIMEDOUT:
-        return "the server did not answer";
-    default:
-        return std::strerror(error);
-    }
-}
+using sockets::Descriptor;
 
 class Socket {
 public:
     Socket() = default;
-    explicit Socket(int fd)
+    explicit Socket(Descriptor fd)
         : fd_(fd)
     {
     }
-    ~Socket()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
+    ~Socket() { sockets::Close(fd_); }
     Socket(Socket &&other) noexcept
-        : fd_(other.fd_)
+        : fd_(std::exchange(other.fd_, sockets::kNone))
     {
-        other.fd_ = -1;
     }
     Socket &operator=(Socket &&other) noexcept
     {
         std::swap(fd_, other.fd_);
         return *this;
     }
-    int Fd() const { return fd_; }
+    Descriptor Fd() const { return fd_; }
+    bool Valid() const { return fd_ != sockets::kNone; }
 
 private:
-    int fd_ = -1;
+    Descriptor fd_ = sockets::kNone;
 };
 
-// One attempt at `address` within the deadline: 0 when connected, or errno.
-int ConnectTo(const addrinfo &address, const Deadline &deadline, Socket &connected)
-{
-    Socket socket(::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                           address.ai_protocol));
-    if (socket.Fd() < 0)
-        return errno;
-    if (::connect(socket.Fd(), address.ai_addr, address.ai_addrlen) != 0) {
-        if (errno != EINPROGRESS)
-            return errno;
-        const Wait wait = WaitForDescriptor(socket.Fd(), POLLOUT, kBrokenIsReady, deadline);
-        if (wait == Wait::kTimedOut)
-            return ETIMEDOUT;
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (wait == Wait::kFailed ||
-            ::getsockopt(socket.Fd(), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-            return errno ? errno : EIO;
-        if (error != 0)
-            return error;
-    }
-    // Frames are small and each waits for its answer: no Nagle delay.
-    const int on = 1;
-    ::setsockopt(socket.Fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    connected = std::move(socket);
-    return 0;
-}
+// Connects to the first of `endpoints` that answers by the deadline, as
+// Happy Eyeballs does: each further address is tried once those before it
+// had kAttemptDelayMs without an answer (or failed), while they go on, so a
+// silent address ahead of a working one costs that delay and not the open.
+constexpr uint32_t kAttemptDelayMs = 250;
+constexpr size_t kMaxAttempts = 8;
 
-// A server that sends a reply in pieces and waits for each piece's
-// acknowledgement (Nagle's algorithm) would otherwise wait out our delayed
-// acknowledgement, tens of milliseconds, inside every reply. Linux forgets
-// the setting after a while, so it is set after every read.
-void AcknowledgeAtOnce(int fd)
+Socket ConnectToAny(const std::vector<sockets::Endpoint> &endpoints, const Deadline &deadline,
+                    int &error)
 {
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    Socket attempts[kMaxAttempts];
+    Descriptor watched[kMaxAttempts];
+    size_t running = 0;
+    size_t next = 0;
+    error = sockets::TimedOutError();
+    while (!deadline.Expired()) {
+        if (next < endpoints.size() && running < kMaxAttempts) {
+            int started = 0;
+            Socket socket(sockets::StartConnect(endpoints[next++], started));
+            if (!socket.Valid()) {
+                error = started;
+                continue;
+            }
+            if (started == 0)
+                return socket;
+            attempts[running++] = std::move(socket);
+        }
+        if (running == 0)
+            return Socket();
+        for (size_t i = 0; i < running; ++i)
+            watched[i] = attempts[i].Fd();
+        const bool more = next < endpoints.size() && running < kMaxAttempts;
+        // Never 0 ms, which would mean no deadline at all.
+        const Deadline stagger = Deadline::In(static_cast<uint32_t>(std::clamp<uint64_t>(
+            deadline.RemainingMs().value_or(kAttemptDelayMs), 1, kAttemptDelayMs)));
+        size_t which = 0;
+        switch (sockets::WaitForAny(watched, running, true, more ? stagger : deadline, which)) {
+        case sockets::Ready::kYes: {
+            const int result = sockets::ConnectResult(watched[which]);
+            if (result == 0)
+                return std::move(attempts[which]);
+            error = result;
+            std::swap(attempts[which], attempts[running - 1]);
+            attempts[--running] = Socket(); // closes the failed one
+            break;
+        }
+        case sockets::Ready::kTimedOut:
+            break; // the next address, or the deadline
+        case sockets::Ready::kFailed:
+            error = sockets::LastError();
+            return Socket();
+        }
+    }
+    error = sockets::TimedOutError();
+    return Socket();
 }
 
 class NetworkPort final : public Port {
@@ -112,8 +104,9 @@ public:
     {
     }
 
-    // With RFC 2217: offers COM port control and waits for the server's
-    // consent, then sets the line. Empty when done, or why it failed.
+    // With RFC 2217: offers COM port control and 8-bit binary transmission
+    // and waits for the server's consent to all of it, then sets the line.
+    // Empty when done, or why it failed.
     std::string Negotiate(const Deadline &deadline);
 
     Transfer Read(uint8_t *buffer, size_t size, const Deadline &deadline) override;
@@ -126,19 +119,23 @@ public:
 private:
     enum class FetchResult { kData, kNothing, kClosed, kFailed };
 
-    // One read from the socket into the receive queue, after the wait.
+    // Waits for the socket by the deadline, then takes what it holds.
     FetchResult Fetch(const Deadline &deadline);
+    // One read of what the socket holds into the receive queue, without
+    // waiting. kData means bytes came, the line's data or Telnet's.
+    FetchResult TakeArrived();
     // Sends what is queued for the server as far as it goes without waiting.
     bool SendQueued();
     // Sends all that is queued by the deadline, so that the line's data
     // never cuts into a Telnet command.
-    Wait FlushQueued(const Deadline &deadline);
+    sockets::Ready FlushQueued(const Deadline &deadline);
     // Sends all of `bytes` by the deadline; the count sent.
     size_t SendAll(const uint8_t *bytes, size_t size, const Deadline &deadline, bool &failed);
     // Sends COM port requests, within the bound of one call.
     FT_STATUS SendRequests()
     {
-        return FlushQueued(Deadline::In(kNetworkOpenMs)) == Wait::kReady ? FT_OK : FT_IO_ERROR;
+        return FlushQueued(Deadline::In(kNetworkOpenMs)) == sockets::Ready::kYes ? FT_OK
+                                                                                 : FT_IO_ERROR;
     }
 
     Socket socket_;
@@ -148,28 +145,40 @@ private:
     // The second half of an escaped 0xFF whose first half went out when a
     // write's time ran out; it goes before anything else.
     bool half_escape_ = false;
+    // The code of the last socket call that failed.
+    int error_ = 0;
 };
 
 NetworkPort::FetchResult NetworkPort::Fetch(const Deadline &deadline)
 {
-    switch (WaitForDescriptor(socket_.Fd(), POLLIN, kBrokenIsReady, deadline)) {
-    case Wait::kReady:
-        break;
-    case Wait::kTimedOut:
+    switch (sockets::WaitFor(socket_.Fd(), false, deadline)) {
+    case sockets::Ready::kYes:
+        return TakeArrived();
+    case sockets::Ready::kTimedOut:
         return FetchResult::kNothing;
-    case Wait::kFailed:
+    case sockets::Ready::kFailed:
+        error_ = sockets::LastError();
         return FetchResult::kFailed;
     }
+    return FetchResult::kFailed;
+}
+
+NetworkPort::FetchResult NetworkPort::TakeArrived()
+{
     // Telnet only shrinks what comes, so a queue's worth of the socket's
     // bytes fits in the queue.
     uint8_t raw[ReceiveQueue::kCapacity];
     uint8_t *target = telnet_ ? raw : received_.RefillSpace();
-    const ssize_t got = ::recv(socket_.Fd(), target, ReceiveQueue::kCapacity, 0);
+    const long got = sockets::Receive(socket_.Fd(), target, ReceiveQueue::kCapacity, error_);
     if (got == 0)
         return FetchResult::kClosed;
     if (got < 0)
-        return errno == EINTR || errno == EAGAIN ? FetchResult::kNothing : FetchResult::kFailed;
-    AcknowledgeAtOnce(socket_.Fd());
+        return sockets::NotNow(error_) ? FetchResult::kNothing : FetchResult::kFailed;
+    // A server that sends a reply in pieces and waits for each piece's
+    // acknowledgement (Nagle's algorithm) would otherwise wait out our
+    // delayed acknowledgement, tens of milliseconds, inside every reply.
+    // Linux forgets the setting after a while, so it is set after every read.
+    sockets::AcknowledgeAtOnce(socket_.Fd());
     const size_t data = telnet_
                             ? codec_.Receive(raw, static_cast<size_t>(got), received_.RefillSpace())
                             : static_cast<size_t>(got);
@@ -183,18 +192,16 @@ bool NetworkPort::SendQueued()
 {
     if (half_escape_) {
         const uint8_t iac = telnet::kIac;
-        const ssize_t sent = ::send(socket_.Fd(), &iac, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (sent < 0)
-            return errno == EAGAIN || errno == EINTR;
+        if (sockets::Send(socket_.Fd(), &iac, 1, error_) < 0)
+            return sockets::NotNow(error_);
         half_escape_ = false;
     }
     const auto &queued = codec_.Queued();
     if (queued.empty())
         return true;
-    const ssize_t sent =
-        ::send(socket_.Fd(), queued.data(), queued.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    const long sent = sockets::Send(socket_.Fd(), queued.data(), queued.size(), error_);
     if (sent < 0)
-        return errno == EAGAIN || errno == EINTR;
+        return sockets::NotNow(error_);
     codec_.DropSent(static_cast<size_t>(sent));
     return true;
 }
@@ -204,21 +211,18 @@ size_t NetworkPort::SendAll(const uint8_t *bytes, size_t size, const Deadline &d
 {
     size_t done = 0;
     while (done < size) {
-        const ssize_t sent =
-            ::send(socket_.Fd(), bytes + done, size - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+        const long sent = sockets::Send(socket_.Fd(), bytes + done, size - done, error_);
         if (sent > 0) {
             done += static_cast<size_t>(sent);
             continue;
         }
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && errno != EAGAIN) {
+        if (sent < 0 && !sockets::NotNow(error_)) {
             failed = true;
             return done;
         }
-        const Wait wait = WaitForDescriptor(socket_.Fd(), POLLOUT, kBrokenIsReady, deadline);
-        if (wait != Wait::kReady) {
-            failed = wait == Wait::kFailed;
+        const sockets::Ready ready = sockets::WaitFor(socket_.Fd(), true, deadline);
+        if (ready != sockets::Ready::kYes) {
+            failed = ready == sockets::Ready::kFailed;
             return done;
         }
     }
@@ -230,23 +234,29 @@ std::string NetworkPort::Negotiate(const Deadline &deadline)
     if (!telnet_)
         return "";
     codec_.StartNegotiation();
-    while (!codec_.ComPortAccepted()) {
+    bool heard = false;
+    while (!codec_.Agreed()) {
         if (codec_.ComPortRefused())
             return "the server does not offer RFC 2217 port control";
+        if (const char *refusal = codec_.BinaryRefusal())
+            return refusal;
         if (!SendQueued())
-            return ConnectProblem(errno);
+            return sockets::ProblemText(error_);
+        // A server that keeps talking without agreeing has the same time as
+        // a silent one.
+        if (deadline.Expired())
+            return heard ? "the server's negotiation did not end" : "the server did not answer";
         switch (Fetch(deadline)) {
         case FetchResult::kData:
+            heard = true;
             break;
         case FetchResult::kNothing:
-            if (deadline.Expired())
-                return "the server did not answer";
             break;
         case FetchResult::kClosed:
             return "the server closed the connection";
         case FetchResult::kFailed:
             return codec_.Overflowed() ? "the server's negotiation did not end"
-                                       : ConnectProblem(errno);
+                                       : sockets::ProblemText(error_);
         }
     }
     // Whatever came with the negotiation is no answer to a request.
@@ -256,11 +266,12 @@ std::string NetworkPort::Negotiate(const Deadline &deadline)
     codec_.Request(telnet::kSetParity, telnet::kParityNone);
     codec_.Request(telnet::kSetStopSize, telnet::kStopSize1);
     codec_.Request(telnet::kSetControl, telnet::kNoFlowControl);
-    return SendRequests() == FT_OK ? "" : ConnectProblem(errno);
+    return SendRequests() == FT_OK ? "" : sockets::ProblemText(error_);
 }
 
 // Served from the queue; the socket is waited for and read only once the
-// queue is empty.
+// queue is empty. Telnet's own bytes count against the deadline as the
+// line's do, so that no server can hold a read past its time.
 Transfer NetworkPort::Read(uint8_t *buffer, size_t size, const Deadline &deadline)
 {
     size_t done = received_.Take(buffer, size);
@@ -268,6 +279,8 @@ Transfer NetworkPort::Read(uint8_t *buffer, size_t size, const Deadline &deadlin
         switch (Fetch(deadline)) {
         case FetchResult::kData:
             done += received_.Take(buffer + done, size - done);
+            if (done < size && deadline.Expired())
+                return {FT_OK, done};
             break;
         case FetchResult::kNothing:
             if (deadline.Expired())
@@ -291,11 +304,11 @@ Transfer NetworkPort::Write(const uint8_t *buffer, size_t size, const Deadline &
     // Replies the server waits for, and half an escape, go first; a server
     // that takes nothing until the time runs out got none of the bytes.
     switch (FlushQueued(deadline)) {
-    case Wait::kReady:
+    case sockets::Ready::kYes:
         break;
-    case Wait::kTimedOut:
+    case sockets::Ready::kTimedOut:
         return {FT_OK, 0};
-    case Wait::kFailed:
+    case sockets::Ready::kFailed:
         return {FT_IO_ERROR, 0};
     }
     constexpr size_t kChunk = 512;
@@ -322,16 +335,16 @@ Transfer NetworkPort::Write(const uint8_t *buffer, size_t size, const Deadline &
     return {failed ? FT_IO_ERROR : FT_OK, done};
 }
 
-Wait NetworkPort::FlushQueued(const Deadline &deadline)
+sockets::Ready NetworkPort::FlushQueued(const Deadline &deadline)
 {
     while (SendQueued() && !codec_.Overflowed()) {
         if (!half_escape_ && codec_.Queued().empty())
-            return Wait::kReady;
-        const Wait wait = WaitForDescriptor(socket_.Fd(), POLLOUT, kBrokenIsReady, deadline);
-        if (wait != Wait::kReady)
-            return wait;
+            return sockets::Ready::kYes;
+        const sockets::Ready ready = sockets::WaitFor(socket_.Fd(), true, deadline);
+        if (ready != sockets::Ready::kYes)
+            return ready;
     }
-    return Wait::kFailed;
+    return sockets::Ready::kFailed;
 }
 
 FT_STATUS NetworkPort::SetBaudRate(uint32_t baud)
@@ -385,11 +398,12 @@ FT_STATUS NetworkPort::Purge(bool receive, bool transmit)
     }
     if (receive) {
         // What already came over the network is dropped with the queue,
-        // a bounded amount of it, so that a flooding server cannot hold
-        // the call.
+        // without waiting for more (a request goes out at once after), and
+        // a bounded amount of it, so that a flooding server cannot hold the
+        // call.
         constexpr int kMaxDrained = 16;
-        const Deadline now = Deadline::In(1);
-        for (int drained = 0; drained < kMaxDrained && Fetch(now) == FetchResult::kData; ++drained)
+        for (int drained = 0; drained < kMaxDrained && TakeArrived() == FetchResult::kData;
+             ++drained)
             received_.Clear();
         received_.Clear();
     }
@@ -401,25 +415,14 @@ FT_STATUS NetworkPort::Purge(bool receive, bool transmit)
 OpenedPort OpenNetworkPort(const NetworkAddress &address)
 {
     const Deadline deadline = Deadline::In(kNetworkOpenMs);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
-    addrinfo *found = nullptr;
-    const int resolved = ::getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found);
-    if (resolved != 0)
-        return {nullptr, "cannot find " + address.host + ": " + ::gai_strerror(resolved)};
-    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
-    int error = EHOSTUNREACH;
-    Socket socket;
-    for (const addrinfo *candidate = found; candidate && socket.Fd() < 0;
-         candidate = candidate->ai_next) {
-        error = ConnectTo(*candidate, deadline, socket);
-        if (deadline.Expired())
-            break;
-    }
-    if (socket.Fd() < 0)
-        return {nullptr, ConnectProblem(error)};
+    const sockets::Lookup found = LookUpHost(address.host, address.port, deadline);
+    if (found.endpoints.empty())
+        return {nullptr, found.problem};
+    int error = 0;
+    Socket socket = ConnectToAny(found.endpoints, deadline, error);
+    if (!socket.Valid())
+        return {nullptr, sockets::ProblemText(error)};
+    sockets::SendAtOnce(socket.Fd());
     auto port = std::make_unique<NetworkPort>(std::move(socket), address.protocol);
     std::string problem = port->Negotiate(deadline);
     if (!problem.empty())

@@ -32,6 +32,24 @@ void TelnetCodec::StartNegotiation()
     }
 }
 
+bool TelnetCodec::Agreed() const
+{
+    return ComPortAccepted() && us_[kBinary].enabled && him_[kBinary].enabled;
+}
+
+const char *TelnetCodec::BinaryRefusal() const
+{
+    const bool to_server = !us_[kBinary].asked && !us_[kBinary].enabled;
+    const bool from_server = !him_[kBinary].asked && !him_[kBinary].enabled;
+    if (to_server && from_server)
+        return "the server refuses binary transmission (Telnet BINARY) both ways";
+    if (to_server)
+        return "the server refuses binary transmission (Telnet BINARY) to it";
+    if (from_server)
+        return "the server refuses binary transmission (Telnet BINARY) from it";
+    return nullptr;
+}
+
 size_t TelnetCodec::Receive(const uint8_t *bytes, size_t size, uint8_t *data)
 {
     size_t count = 0;

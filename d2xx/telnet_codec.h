@@ -4,8 +4,8 @@
 // escaped. No I/O here; the bytes to send wait in a bounded queue.
 //
 // Accepted options: BINARY and SUPPRESS-GO-AHEAD both ways, COM-PORT-OPTION
-// on our side. Every other option is refused, each at most once per side,
-// so that no server can make us answer without end.
+// on our side; BINARY both ways is required. Every other option is refused, each at most once per
+// side, so that no server can make us answer without end.
 #ifndef D2XX_TELNET_CODEC_H
 #define D2XX_TELNET_CODEC_H
 
@@ -63,6 +63,13 @@ public:
     // Whether the server agreed to COM port control, or refused it.
     bool ComPortAccepted() const { return us_[telnet::kComPortOption].enabled; }
     bool ComPortRefused() const { return com_port_refused_; }
+
+    // Whether the server agreed to all the line needs: COM port control and
+    // BINARY both ways, so that every byte value crosses unchanged.
+    bool Agreed() const;
+    // Why the server's answers on BINARY leave the line not 8-bit clean;
+    // nullptr while it agreed or has yet to answer.
+    const char *BinaryRefusal() const;
 
     // COM-PORT-OPTION requests, queued for the server.
     void RequestBaudRate(uint32_t baud);

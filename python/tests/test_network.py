@@ -76,3 +76,18 @@ def test_network_ports_give_the_drivers_reasons() -> None:
         refused: "connection refused",
         malformed: "not a network address of the form rfc2217://HOST:PORT or tcp://HOST:PORT",
     }
+
+
+def test_a_silent_server_fails_the_open_once_within_its_bound() -> None:
+    # The kernel takes the connection; nothing ever negotiates.
+    with socket.socket() as silent:
+        silent.bind(("127.0.0.1", 0))
+        silent.listen(4)
+        url = f"rfc2217://127.0.0.1:{silent.getsockname()[1]}"
+        started = time.monotonic()
+        with pytest.raises(tq735.NotFound) as found:
+            tq735.open(url)
+        took = time.monotonic() - started
+    assert found.value.reasons == {url: "the server did not answer"}
+    # One open of 1 s, not a second one for the reason.
+    assert 0.9 < took < 1.6, took

@@ -110,6 +110,8 @@ def driver() -> ctypes.CDLL:
         library.D2XX_GetNamedPort.argtypes = [ctypes.c_uint32, ctypes.c_char_p, ctypes.c_uint32]
         library.D2XX_GetPortProblem.restype = ctypes.c_uint32
         library.D2XX_GetPortProblem.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_uint32]
+        library.D2XX_GetOpenProblem.restype = ctypes.c_uint32
+        library.D2XX_GetOpenProblem.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_uint32]
         library.D2XX_ChoosePorts.restype = ctypes.c_uint32
         library.D2XX_ChoosePorts.argtypes = [ctypes.POINTER(ctypes.c_char_p), ctypes.c_uint32]
         library.D2XX_ChooseFromSettings.restype = ctypes.c_uint32

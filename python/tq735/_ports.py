@@ -19,15 +19,21 @@ PORT_HINT = ("to try serial ports or a tq735-sim pty as well, use tq735.open(PAT
              "set D2XX_PORTS=PATH[:PATH...]")
 
 _FT_OK = 0
+_FT_DEVICE_NOT_FOUND = 2
 _NAME_SIZE = 4096
 
 
 def port_problem(port: str) -> str:
-    """Why PORT gave no board, as libftd2xx finds it opening the port: it
-    does not exist, is not a terminal, is held by another process, refused
-    the connection, ... or it opened but no TQ-735 answered."""
+    """Why PORT gave no board, as libftd2xx found it when discovery opened
+    the port: it does not exist, is not a terminal, is held by another
+    process, refused the connection, ... or it opened but no TQ-735 answered.
+    A port discovery did not reach is opened here to find out."""
     problem = ctypes.create_string_buffer(256)
-    if _library.driver().D2XX_GetPortProblem(os.fsencode(port), problem, len(problem)) != _FT_OK:
+    name = os.fsencode(port)
+    status = _library.driver().D2XX_GetOpenProblem(name, problem, len(problem))
+    if status == _FT_DEVICE_NOT_FOUND:
+        status = _library.driver().D2XX_GetPortProblem(name, problem, len(problem))
+    if status != _FT_OK:
         return "cannot be tried"
     return os.fsdecode(problem.value) or "opened, but no TQ-735 answered"
 

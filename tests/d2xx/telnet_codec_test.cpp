@@ -81,6 +81,44 @@ TEST(TelnetCodec, OffersItsOptionsAndTakesTheServersConsent)
     EXPECT_TRUE(codec.Queued().empty()) << "answers to our own offers are not answered again";
 }
 
+// Port control alone is not enough: the line is 8-bit clean only with
+// BINARY both ways, and a refusal on either side is named.
+TEST(TelnetCodec, AgreesOnlyWithBinaryBothWaysAndNamesARefusal)
+{
+    const Bytes com_port = {kIac, kDo, kComPortOption};
+    const Bytes binary_to_server = {kIac, kDo, kBinary};
+    const Bytes binary_refused_to_server = {kIac, kDont, kBinary};
+    const Bytes binary_from_server = {kIac, kWill, kBinary};
+    const Bytes binary_refused_from_server = {kIac, kWont, kBinary};
+    const struct {
+        std::vector<Bytes> answers;
+        bool agreed;
+        const char *refusal; // nullptr: none
+    } cases[] = {
+        {{com_port, binary_to_server, binary_from_server}, true, nullptr},
+        {{com_port}, false, nullptr}, // BINARY not answered yet
+        {{com_port, binary_to_server}, false, nullptr},
+        {{com_port, binary_refused_to_server, binary_refused_from_server},
+         false,
+         "the server refuses binary transmission (Telnet BINARY) both ways"},
+        {{com_port, binary_refused_to_server, binary_from_server},
+         false,
+         "the server refuses binary transmission (Telnet BINARY) to it"},
+        {{binary_to_server, binary_refused_from_server, com_port},
+         false,
+         "the server refuses binary transmission (Telnet BINARY) from it"},
+    };
+    for (const auto &c : cases) {
+        TelnetCodec codec;
+        codec.StartNegotiation();
+        for (const Bytes &answer : c.answers)
+            Received(codec, answer, answer.size());
+        EXPECT_EQ(codec.Agreed(), c.agreed);
+        const char *refusal = codec.BinaryRefusal();
+        EXPECT_EQ(refusal ? std::string(refusal) : "", c.refusal ? c.refusal : "");
+    }
+}
+
 TEST(TelnetCodec, ARefusedComPortControlIsSeen)
 {
     TelnetCodec codec;

@@ -100,6 +100,12 @@ void Ser2netProcess::Stop(int signal_number)
     process_->Wait(std::chrono::seconds(10));
 }
 
+void Ser2netProcess::Signal(int signal_number)
+{
+    if (process_)
+        process_->Signal(signal_number);
+}
+
 bool Ser2netProcess::Restart()
 {
     Stop();

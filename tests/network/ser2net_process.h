@@ -38,6 +38,9 @@ public:
 
     // Ends ser2net with the signal and waits for it.
     void Stop(int signal_number = SIGTERM);
+    // Sends it the signal and goes on (SIGSTOP freezes it: the kernel
+    // still takes connections, nobody answers them).
+    void Signal(int signal_number);
     // Starts it again on the same ports.
     bool Restart();
 

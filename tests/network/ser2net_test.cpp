@@ -206,8 +206,28 @@ TEST(NetworkPortProblems, ListSaysWhyEachGaveNoBoard)
     const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_EQ(listed.exit_code, 0) << listed.err;
     EXPECT_EQ(nlohmann::json::parse(listed.out, nullptr, false), expected) << listed.out;
-    // Each port is tried twice, each try within a serial port's bounds.
+    // Each port is tried once, within a serial port's bounds.
     EXPECT_LT(took, std::chrono::seconds(15));
+}
+
+// A frozen ser2net: the client's failed open costs the library's 1 s once,
+// its reason included, not a second open for the reason.
+TEST(NetworkPortProblems, AFrozenSer2netFailsTheClientsOpenInOneOpensTime)
+{
+    SimulatorProcess board({"--info", "TQ-735 behind a frozen ser2net"});
+    ASSERT_FALSE(board.Pty().empty());
+    Ser2netProcess server({{Served::kRfc2217, board.Pty()}});
+    ASSERT_TRUE(server.Serving()) << server.StandardError();
+    server.Signal(SIGSTOP);
+    const auto started = std::chrono::steady_clock::now();
+    const RunResult read = Tq735({"--port", server.Url(0), "read"});
+    const auto took = std::chrono::steady_clock::now() - started;
+    server.Signal(SIGCONT);
+    EXPECT_EQ(read.exit_code, 1) << read.err;
+    EXPECT_NE(read.err.find(server.Url(0) + ": the server did not answer"), std::string::npos)
+        << read.err;
+    EXPECT_GE(took, std::chrono::milliseconds(950));
+    EXPECT_LT(took, std::chrono::milliseconds(1600)) << "the library's bound is 1 s";
 }
 
 // Relays a TCP client to a simulator's pty until `cut` bytes of the
