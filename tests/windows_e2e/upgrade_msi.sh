@@ -67,6 +67,8 @@ cp "$driver" "$system_driver"
 path_raw=$(path_value)
 [ -n "$path_raw" ] || fail "no system PATH to start from"
 path_before=$(path_entries)
+# Without the empty entries that earlier uninstalls left, for wine's cmd.
+"$wine" reg add "$environment" /v PATH /t REG_EXPAND_SZ /d "$(tr '\n' ';' <<<"$path_before" | sed 's/;$//')" /f >/dev/null
 [ -z "$(entries)" ] || fail "installed before the test: $(entries)"
 readme_line=$(head -n 1 "$stage/README.md")
 
