@@ -14,8 +14,8 @@
 #              same JSON (the port's name aside); a port list with nothing
 #              behind a port names it and why
 #   window     TQ735Test.exe clicked: Open Device and Read show the board's
-#              values (the screen then goes to SCREENSHOT), a ticked OUT3
-#              and Write reach the board
+#              values (the screen then goes to SCREENSHOT, and maximised to
+#              SCREENSHOT-maximised), a ticked OUT3 and Write reach the board
 # Each prints its figures; the wine environment comes from the caller.
 set -euo pipefail
 scenario=$1 wine=$2 wineserver=$3 simulator=$4 folder=$5 screenshot=${6:-} linux_client=${6:-}
@@ -262,6 +262,18 @@ window)
     import -window root -trim +repage "$screenshot" && echo "screenshot: $screenshot"
   fi
   touch "$shot_done"
+  # Then maximised, beside it.
+  tries=0
+  until grep -q '^maximised' "$work/clicks.out"; do
+    kill -0 "$clicks" 2>/dev/null || break
+    tries=$((tries + 1)); [ $tries -lt 600 ] || break
+    sleep 0.05
+  done
+  if [ -n "$screenshot" ] && grep -q '^maximised' "$work/clicks.out"; then
+    import -window root -trim +repage "${screenshot%.png}-maximised.png" &&
+      echo "screenshot: ${screenshot%.png}-maximised.png"
+  fi
+  touch "$shot_done-maximised"
   set +e; wait "$clicks"; code=$?; set -e
   tr -d '\r' <"$work/clicks.out"
   [ $code -eq 0 ] || fail "the clicks: exit $code"
