@@ -18,6 +18,8 @@ constexpr auto kConnectLimit = std::chrono::seconds(5);
 // How long the network thread waits on the socket at a time: the bound on
 // noticing a stop.
 constexpr int kLoopTimeoutMs = 100;
+// How soon a stop is noticed while the connection is being made.
+constexpr auto kStopLatency = std::chrono::milliseconds(50);
 constexpr auto kReconnectDelayMin = std::chrono::seconds(1);
 constexpr auto kReconnectDelayMax = std::chrono::seconds(4);
 // The goodbye and the clean disconnect are waited for only this long on
@@ -157,7 +159,7 @@ void MqttClient::StopNetwork()
     network_.join();
 }
 
-std::string MqttClient::Connect()
+std::string MqttClient::Connect(const StopWait &stop_came)
 {
     const std::string refused = "cannot connect to the broker " + where_ + ": ";
     if (!set_up_error_.empty())
@@ -170,15 +172,25 @@ std::string MqttClient::Connect()
         return refused + FailureReason(code);
     network_ = std::thread([this] { RunNetwork(); });
 
+    using std::chrono::steady_clock;
+    const auto deadline = steady_clock::now() + kConnectLimit;
+    const auto answered = [this] { return connack_.has_value() || connect_failure_.has_value(); };
     std::unique_lock<std::mutex> lock(mutex_);
-    const bool answered = changed_.wait_for(
-        lock, kConnectLimit, [this] { return connack_.has_value() || connect_failure_; });
-    if (answered && connack_ == 0)
+    bool stopped = false;
+    while (!answered() && !stopped && steady_clock::now() < deadline) {
+        lock.unlock();
+        stopped = stop_came(std::min(deadline, steady_clock::now() + kStopLatency));
+        lock.lock();
+    }
+    if (connack_ == 0)
         return {};
-    std::string reason = !answered
-                             ? "no answer within " + std::to_string(kConnectLimit.count()) + " s"
-                         : connack_ ? mosquitto_connack_string(*connack_)
-                                    : *connect_failure_;
+    std::string reason = "no answer within " + std::to_string(kConnectLimit.count()) + " s";
+    if (connack_)
+        reason = mosquitto_connack_string(*connack_);
+    else if (connect_failure_)
+        reason = *connect_failure_;
+    else if (stopped)
+        reason = "stopped before it answered";
     lock.unlock();
     // No reconnecting to a broker that said no or did not answer.
     StopNetwork();

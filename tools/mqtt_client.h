@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,9 @@ struct mosquitto;
 struct mosquitto_message;
 
 namespace tq735 {
+
+// Waits until the time or a stop, whichever comes first; true for a stop.
+using StopWait = std::function<bool(std::chrono::steady_clock::time_point)>;
 
 struct MqttMessage {
     std::string topic;
@@ -54,9 +58,9 @@ public:
     MqttClient &operator=(const MqttClient &) = delete;
 
     // Connects and waits, within its limit, for the broker to accept; the
-    // reason when it did not. Later losses are reconnected by the network
-    // thread.
-    std::string Connect();
+    // reason when it did not or a stop came first. Later losses are
+    // reconnected by the network thread.
+    std::string Connect(const StopWait &stop_came);
 
     // Kept, and published retained now and after each reconnection; a topic
     // is published again only when its text changes.

@@ -71,7 +71,7 @@ std::string MqttWatch::Topic(const std::string &level) const
     return settings_.broker.prefix + "/" + level;
 }
 
-std::string MqttWatch::Start(const std::string &info)
+std::string MqttWatch::Start(const std::string &info, const StopWait &stop_came)
 {
     const Parsed<std::string> password = MqttPassword(settings_);
     if (!password.value)
@@ -94,7 +94,7 @@ std::string MqttWatch::Start(const std::string &info)
          DiscoveryConfigs(settings_.broker.prefix, info, settings_.commands))
         client_->SetRetained(config.topic, config.payload);
     client_->SetRetained(Topic("availability"), kOnline);
-    return client_->Connect();
+    return client_->Connect(stop_came);
 }
 
 void MqttWatch::Polled(const std::string &now, const BoardState &state)
