@@ -27,7 +27,7 @@ constexpr auto kReconnectDelayMax = std::chrono::seconds(4);
 // silent.
 constexpr auto kGoodbyeLimit = std::chrono::milliseconds(1000);
 constexpr auto kDisconnectLimit = std::chrono::milliseconds(300);
-// Messages beyond these, before the watch takes them, are dropped and
+// Beyond these messages waiting for the watch, the oldest are dropped and
 // counted: a flood from the broker cannot grow the process.
 constexpr size_t kMaxWaitingMessages = 256;
 constexpr size_t kMaxLogErrors = 8;
@@ -359,9 +359,10 @@ void MqttClient::Queue(const mosquitto_message &message)
             ++replaced_;
         }
     }
+    // The oldest goes: what was sent last is what the sender wants now.
     if (messages_.size() >= kMaxWaitingMessages) {
+        messages_.pop_front();
         ++dropped_;
-        return;
     }
     const size_t length = std::min(size_t(std::max(message.payloadlen, 0)), kMaxCommandPayload + 1);
     messages_.push_back({topic, std::string(static_cast<const char *>(message.payload), length)});

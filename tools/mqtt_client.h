@@ -38,7 +38,7 @@ struct MqttMessage {
 struct MqttIncoming {
     std::vector<MqttMessage> messages; // in the order they came
     uint64_t replaced = 0; // waiting messages that a later one on the same topic replaced
-    uint64_t dropped = 0;  // messages that came while too many were waiting
+    uint64_t dropped = 0;  // the oldest waiting, dropped while too many were waiting
     // The first retained message since the connection was made, which is
     // not passed on: it was sent before, not now.
     std::optional<std::string> retained_topic;

@@ -140,9 +140,9 @@ void MqttWatch::RunCommands(OpenBoard &board, const std::string &now, std::ostre
                    "written",
                err);
     if (incoming.dropped != 0)
-        Report(now, under + "...",
+        Report(now, under + "+/set",
                "dropped: " + std::to_string(incoming.dropped) +
-                   " commands came while too many were waiting",
+                   " of the oldest commands, while too many were waiting",
                err);
     for (const MqttMessage &message : incoming.messages) {
         // Only the command topics are subscribed; a broker that sends

@@ -392,65 +392,110 @@ TEST_F(MqttCommandPeers, ARetainedCommandIsNotCarriedOutAtStartNorAtReconnect)
     EXPECT_EQ(after["fan"], before["fan"]);
 }
 
-// 1,000 commands sent at once to the outputs: the last one wins, and each
-// one is either written or counted among those coalesced.
-void FloodEndsAtTheLastCommand(const SimulatorProcess &board, const BrokerProcess &broker)
+constexpr int kFlood = 1000;
+
+// What became of a flood, from the watch's own reports.
+struct FloodOutcome {
+    int written = 0;
+    int coalesced = 0;
+    int dropped = 0;
+    json board; // read --json afterwards
+};
+
+int Reported(const std::string &err, const std::regex &count)
+{
+    int total = 0;
+    for (std::sregex_iterator it(err.begin(), err.end(), count), end; it != end; ++it)
+        total += std::stoi((*it)[1]);
+    return total;
+}
+
+// The payloads sent at once to one command topic, as fast as mosquitto_pub
+// sends the lines of a file; waits until every one is accounted for.
+FloodOutcome Flood(const SimulatorProcess &board, const BrokerProcess &broker,
+                   const std::string &level, const std::vector<std::string> &payloads)
 {
     ScratchDir dir;
     const std::string lines = dir.Path("commands");
-    constexpr int kCommands = 1000;
     {
         std::ofstream file(lines);
-        for (int i = 0; i < kCommands - 1; ++i)
-            file << (i * 37) % 256 << "\n";
-        file << 0x15 << "\n";
+        for (const std::string &payload : payloads)
+            file << payload << "\n";
     }
+    FloodOutcome outcome;
     Subscriber subscriber(broker, {Topic("state")});
-    ASSERT_TRUE(subscriber.Subscribed());
+    EXPECT_TRUE(subscriber.Subscribed());
     ChildProcess watch({TQ735_PATH, "--port", board.Pty(), "watch", "--interval", "0.2", "--mqtt",
                         broker.Url(kPrefix), "--mqtt-commands"},
                        std::nullopt);
-    ASSERT_TRUE(subscriber.WaitFor(Topic("state"), kLimit)) << watch.StandardError();
+    EXPECT_TRUE(subscriber.WaitFor(Topic("state"), kLimit)) << watch.StandardError();
     const RunResult flood = tq735test::Run({"/bin/sh", "-c",
                                             std::string(MOSQUITTO_PUB_PATH) + " -h 127.0.0.1 -p " +
                                                 std::to_string(broker.Port()) + " -t " +
-                                                Topic("outputs/set") + " -l < " + lines},
+                                                Topic(level) + " -l < " + lines},
                                            std::nullopt);
-    ASSERT_EQ(flood.exit_code, 0) << flood.err;
+    EXPECT_EQ(flood.exit_code, 0) << flood.err;
 
-    // Every command accounted for: written, or coalesced with the count said.
-    const std::regex coalesced("coalesced: (\\d+) commands");
-    int accounted = 0;
     const auto deadline = Clock::now() + milliseconds(30000);
     while (Clock::now() < deadline) {
         const std::string err = watch.StandardError();
-        accounted = int(Count(err, Topic("outputs/set") + ": written"));
-        for (std::sregex_iterator it(err.begin(), err.end(), coalesced), end; it != end; ++it)
-            accounted += std::stoi((*it)[1]);
-        if (accounted >= kCommands)
+        outcome.written = int(Count(err, Topic(level) + ": written"));
+        outcome.coalesced = Reported(err, std::regex("coalesced: (\\d+) commands"));
+        outcome.dropped = Reported(err, std::regex("dropped: (\\d+) of the oldest"));
+        if (outcome.written + outcome.coalesced + outcome.dropped >= int(payloads.size()))
             break;
         std::this_thread::sleep_for(milliseconds(100));
     }
     watch.Signal(SIGTERM);
     EXPECT_EQ(watch.Wait(kLimit), 0);
-    EXPECT_EQ(accounted, kCommands) << watch.StandardError();
-    EXPECT_EQ(Count(watch.StandardError(), "dropped"), 0u) << watch.StandardError();
     const RunResult read =
         tq735test::Run({TQ735_PATH, "--port", board.Pty(), "read", "--json"}, std::nullopt);
-    ASSERT_EQ(read.exit_code, 0) << read.err;
-    EXPECT_EQ(Json(read.out)["outputs"]["value"], 0x15) << read.out;
+    EXPECT_EQ(read.exit_code, 0) << read.err;
+    outcome.board = Json(read.out);
+    return outcome;
+}
+
+// 1,000 commands for the outputs at once: the last one wins, and each one
+// is either written or counted among those coalesced.
+void OutputsFloodEndsAtTheLastCommand(const SimulatorProcess &board, const BrokerProcess &broker)
+{
+    std::vector<std::string> payloads;
+    for (int i = 0; i < kFlood - 1; ++i)
+        payloads.push_back(std::to_string((i * 37) % 256));
+    payloads.push_back(std::to_string(0x15));
+    const FloodOutcome outcome = Flood(board, broker, "outputs/set", payloads);
+    EXPECT_EQ(outcome.written + outcome.coalesced, kFlood);
+    EXPECT_EQ(outcome.dropped, 0);
+    EXPECT_GE(outcome.written, 1);
+    EXPECT_EQ(outcome.board["outputs"]["value"], 0x15) << outcome.board;
 }
 
 TEST_F(MqttCommandPeers, AFloodOfCommandsEndsAtTheLastOneAndNoneGoesUnsaid)
 {
-    FloodEndsAtTheLastCommand(board_, broker_);
+    OutputsFloodEndsAtTheLastCommand(board_, broker_);
 }
 
 TEST_F(MqttCommandPeers, AFloodOnThePacedLineEndsAtTheLastOneAndNoneGoesUnsaid)
 {
     SimulatorProcess paced({"--info", "TQ-735 paced", "--baud-pace"});
     ASSERT_FALSE(paced.Pty().empty());
-    FloodEndsAtTheLastCommand(paced, broker_);
+    OutputsFloodEndsAtTheLastCommand(paced, broker_);
+}
+
+// Thresholds are not coalesced (whether one is allowed depends on the
+// other): in order, and past what may wait the oldest are dropped, counted.
+TEST_F(MqttCommandPeers, AFloodOfThresholdsEndsAtTheLastOneAndEveryDropIsCounted)
+{
+    SimulatorProcess paced({"--info", "TQ-735 paced", "--baud-pace"});
+    ASSERT_FALSE(paced.Pty().empty());
+    std::vector<std::string> payloads;
+    for (int i = 0; i < kFlood - 1; ++i)
+        payloads.push_back(std::to_string(60 + i % 100));
+    payloads.push_back("77");
+    const FloodOutcome outcome = Flood(paced, broker_, "fan/t_on/set", payloads);
+    EXPECT_EQ(outcome.written + outcome.dropped, kFlood);
+    EXPECT_EQ(outcome.coalesced, 0);
+    EXPECT_EQ(outcome.board["fan"]["t_on"], 77) << outcome.board;
 }
 
 TEST_F(MqttCommandPeers, UnknownOutputsAndTopicsAreAnswered)
