@@ -63,12 +63,12 @@ struct Library {
 } // namespace
 
 MqttClient::MqttClient(const MqttSettings &settings, const std::string &password,
-                       const MqttMessage &will, const std::string &replacing)
+                       const MqttMessage &will, const Replaces &replaces)
     : broker_(settings.broker),
       where_(BrokerUrl(settings.broker)),
       ca_file_(settings.ca_file),
       will_(will),
-      replacing_(replacing)
+      replaces_(replaces)
 {
     static Library library;
     mosq_ = mosquitto_new(nullptr, true, this);
@@ -350,10 +350,15 @@ void MqttClient::Queue(const mosquitto_message &message)
         retained_seen_ = true;
         return;
     }
-    const std::string topic = message.topic;
-    if (!replacing_.empty() && topic.compare(0, replacing_.size(), replacing_) == 0) {
-        const auto waiting = std::find_if(messages_.begin(), messages_.end(),
-                                          [&](const MqttMessage &m) { return m.topic == topic; });
+    const size_t length = std::min(size_t(std::max(message.payloadlen, 0)), kMaxCommandPayload + 1);
+    MqttMessage came{message.topic,
+                     std::string(static_cast<const char *>(message.payload), length)};
+    if (replaces_ && replaces_(came)) {
+        // A waiting one that would be refused stays, to be answered.
+        const auto waiting =
+            std::find_if(messages_.begin(), messages_.end(), [&](const MqttMessage &other) {
+                return other.topic == came.topic && replaces_(other);
+            });
         if (waiting != messages_.end()) {
             messages_.erase(waiting);
             ++replaced_;
@@ -364,8 +369,7 @@ void MqttClient::Queue(const mosquitto_message &message)
         messages_.pop_front();
         ++dropped_;
     }
-    const size_t length = std::min(size_t(std::max(message.payloadlen, 0)), kMaxCommandPayload + 1);
-    messages_.push_back({topic, std::string(static_cast<const char *>(message.payload), length)});
+    messages_.push_back(std::move(came));
 }
 
 void MqttClient::OnConnect(mosquitto *, void *self, int code)

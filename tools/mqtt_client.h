@@ -34,6 +34,9 @@ struct MqttMessage {
     std::string payload; // cut after one byte more than a command may have
 };
 
+// Whether a message that came makes an earlier one on its topic needless.
+using Replaces = std::function<bool(const MqttMessage &)>;
+
 // What came in since the last look.
 struct MqttIncoming {
     std::vector<MqttMessage> messages; // in the order they came
@@ -47,10 +50,10 @@ struct MqttIncoming {
 class MqttClient {
 public:
     // The will is published, retained, when the connection ends without
-    // a goodbye: a killed process, a lost network. Under `replacing`, a
-    // message replaces one still waiting on the same topic.
+    // a goodbye: a killed process, a lost network. A message for which
+    // `replaces` holds replaces one still waiting on the same topic.
     MqttClient(const MqttSettings &settings, const std::string &password, const MqttMessage &will,
-               const std::string &replacing);
+               const Replaces &replaces);
     // Publishes the will's text itself, then leaves cleanly, within a
     // couple of seconds whatever the broker does.
     ~MqttClient();
@@ -94,7 +97,7 @@ private:
     std::string where_;   // for messages
     std::string ca_file_; // for messages
     MqttMessage will_;
-    std::string replacing_;
+    Replaces replaces_;
     mosquitto *mosq_ = nullptr;
     std::string set_up_error_;
     std::thread network_;

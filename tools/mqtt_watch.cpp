@@ -80,10 +80,17 @@ std::string MqttWatch::Start(const std::string &info, const StopWait &stop_came)
         if (std::string error = TlsFilesError(settings_); !error.empty())
             return error;
     }
-    // The outputs' commands replace each other while they wait: in a flood
-    // the last one for an output wins.
+    // A good command for the outputs replaces the one still waiting on its
+    // topic: it sets the same bits, so in a flood the last one wins. One
+    // that would be refused replaces nothing. Thresholds are left in order,
+    // as whether one is allowed depends on the other.
+    const std::string outputs = Topic("outputs/"), under = Topic("");
     client_.emplace(settings_, *password.value, MqttMessage{Topic("availability"), kOffline},
-                    Topic("outputs/"));
+                    [outputs, under](const MqttMessage &message) {
+                        return message.topic.compare(0, outputs.size(), outputs) == 0 &&
+                               ParseMqttCommand(message.topic.substr(under.size()), message.payload)
+                                   .value.has_value();
+                    });
     if (settings_.commands) {
         std::vector<std::string> topics;
         for (const std::string &filter : CommandFilters())

@@ -399,6 +399,7 @@ struct FloodOutcome {
     int written = 0;
     int coalesced = 0;
     int dropped = 0;
+    int refused = 0;
     json board; // read --json afterwards
 };
 
@@ -442,7 +443,9 @@ FloodOutcome Flood(const SimulatorProcess &board, const BrokerProcess &broker,
         outcome.written = int(Count(err, Topic(level) + ": written"));
         outcome.coalesced = Reported(err, std::regex("coalesced: (\\d+) commands"));
         outcome.dropped = Reported(err, std::regex("dropped: (\\d+) of the oldest"));
-        if (outcome.written + outcome.coalesced + outcome.dropped >= int(payloads.size()))
+        outcome.refused = int(Count(err, Topic(level) + ": refused"));
+        if (outcome.written + outcome.coalesced + outcome.dropped + outcome.refused >=
+            int(payloads.size()))
             break;
         std::this_thread::sleep_for(milliseconds(100));
     }
@@ -463,8 +466,11 @@ void OutputsFloodEndsAtTheLastCommand(const SimulatorProcess &board, const Broke
     for (int i = 0; i < kFlood - 1; ++i)
         payloads.push_back(std::to_string((i * 37) % 256));
     payloads.push_back(std::to_string(0x15));
+    // Refused: it replaces nothing, and is answered.
+    payloads.push_back("OUT9");
     const FloodOutcome outcome = Flood(board, broker, "outputs/set", payloads);
-    EXPECT_EQ(outcome.written + outcome.coalesced, kFlood);
+    EXPECT_EQ(outcome.written + outcome.coalesced + outcome.refused, kFlood + 1);
+    EXPECT_EQ(outcome.refused, 1);
     EXPECT_EQ(outcome.dropped, 0);
     EXPECT_GE(outcome.written, 1);
     EXPECT_EQ(outcome.board["outputs"]["value"], 0x15) << outcome.board;
@@ -495,6 +501,7 @@ TEST_F(MqttCommandPeers, AFloodOfThresholdsEndsAtTheLastOneAndEveryDropIsCounted
     const FloodOutcome outcome = Flood(paced, broker_, "fan/t_on/set", payloads);
     EXPECT_EQ(outcome.written + outcome.dropped, kFlood);
     EXPECT_EQ(outcome.coalesced, 0);
+    EXPECT_EQ(outcome.refused, 0);
     EXPECT_EQ(outcome.board["fan"]["t_on"], 77) << outcome.board;
 }
 
