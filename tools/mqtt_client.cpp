@@ -56,8 +56,12 @@ bool Contains(const std::vector<std::string> &lines, const char *text)
 }
 
 struct Library {
-    Library() { mosquitto_lib_init(); }
+    Library()
+        : started(mosquitto_lib_init())
+    {
+    }
     ~Library() { mosquitto_lib_cleanup(); }
+    int started;
 };
 
 } // namespace
@@ -71,6 +75,10 @@ MqttClient::MqttClient(const MqttSettings &settings, const std::string &password
       replaces_(replaces)
 {
     static Library library;
+    if (library.started != MOSQ_ERR_SUCCESS) {
+        set_up_error_ = "libmosquitto: " + Reason(library.started);
+        return;
+    }
     mosq_ = mosquitto_new(nullptr, true, this);
     if (mosq_ == nullptr) {
         set_up_error_ = std::strerror(ENOMEM);
