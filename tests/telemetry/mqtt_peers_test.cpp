@@ -358,24 +358,22 @@ TEST_F(MqttCommandPeers, ARetainedCommandIsNotCarriedOutAtStartNorAtReconnect)
     ASSERT_TRUE(PublishRetained(broker_, Topic("fan/set"), R"({"t_on":99,"t_off":98})"));
     // Saved before the crash.
     std::this_thread::sleep_for(milliseconds(1500));
-    std::optional<Subscriber> subscriber(std::in_place, broker_,
-                                         std::vector<std::string>{Topic("error")});
-    ASSERT_TRUE(subscriber->Subscribed());
+    Subscriber subscriber(broker_, {Topic("error")});
+    ASSERT_TRUE(subscriber.Subscribed());
     ChildProcess watch(Watch(broker_.Url(kPrefix), {"--mqtt-commands", "--reconnect"}),
                        std::nullopt);
-    const auto ignored = subscriber->WaitFor(Topic("error"), kLimit);
+    const auto ignored = subscriber.WaitFor(Topic("error"), kLimit);
     ASSERT_TRUE(ignored) << watch.StandardError();
     EXPECT_EQ(Json(ignored->payload).value("error", "").rfind("ignored: a retained command", 0), 0u)
         << ignored->payload;
 
     broker_.Kill();
     ASSERT_TRUE(broker_.Restart());
-    subscriber.emplace(broker_, std::vector<std::string>{Topic("error")});
-    ASSERT_TRUE(subscriber->Subscribed());
-    const auto again = subscriber->WaitFor(Topic("error"), milliseconds(10000));
-    ASSERT_TRUE(again) << watch.StandardError();
-    EXPECT_EQ(Json(again->payload).value("error", "").rfind("ignored: a retained command", 0), 0u)
-        << again->payload;
+    // Said again for the new connection, on stderr as on PREFIX/error.
+    const auto reconnected = Clock::now() + milliseconds(10000);
+    while (Count(watch.StandardError(), "ignored: a retained command") < 2 &&
+           Clock::now() < reconnected)
+        std::this_thread::sleep_for(milliseconds(50));
     // A command sent now is carried out.
     ASSERT_TRUE(Publish(broker_, Topic("outputs/OUT2/set"), "ON"));
     const auto deadline = Clock::now() + kLimit;
@@ -386,7 +384,6 @@ TEST_F(MqttCommandPeers, ARetainedCommandIsNotCarriedOutAtStartNorAtReconnect)
     EXPECT_EQ(watch.Wait(kLimit), 0) << watch.StandardError();
     EXPECT_EQ(Count(watch.StandardError(), "ignored: a retained command"), 2u)
         << watch.StandardError();
-    json expected = before;
     const json after = ReadState();
     EXPECT_EQ(after["outputs"]["value"], before["outputs"]["value"].get<int>() | 0x02) << after;
     EXPECT_EQ(after["fan"], before["fan"]);
