@@ -372,6 +372,10 @@ TEST(MqttUsage, IsRefusedBeforeAnythingIsSent)
         {"watch", "--mqtt-commands"},
         {"watch", "--mqtt-password-file", "/dev/null"},
         {"watch", "--mqtt", "mqtt://127.0.0.1/lab", "--mqtt-ca-file", "/dev/null"},
+        {"watch", "--mqtt", "mqtt://127.0.0.1/lab", "--mqtt-cert-file", "/dev/null",
+         "--mqtt-key-file", "/dev/null"},
+        {"watch", "--mqtt", "mqtts://127.0.0.1/lab", "--mqtt-cert-file", "/dev/null"},
+        {"watch", "--mqtt", "mqtts://127.0.0.1/lab", "--mqtt-key-file", "/dev/null"},
     };
     for (const Arguments &arguments : refused) {
         Arguments command{TQ735_PATH};
