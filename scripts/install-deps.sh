@@ -6,10 +6,11 @@
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ pkg-config libftdi1-dev nlohmann-json3-dev libcli11-dev libmosquitto-dev
+              libssl-dev
               qt6-base-dev qt6-base-dev-tools qt6-charts-dev fonts-dejavu-core
               xvfb xdotool imagemagick x11-utils)
 test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind strace groff-base dpkg-dev
-               python3-pytest mypy mosquitto mosquitto-clients ser2net iproute2
+               python3-pytest mypy mosquitto mosquitto-clients openssl iproute2 ser2net
                g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 fonts-wine
                wixl msitools clang-format clang-tidy)
 

@@ -98,6 +98,18 @@ void AddMqttOptions(CLI::App &watch, MqttOptions &mqtt)
                     "mqtts: the CA certificates that sign the broker's (default: the system's)")
         ->type_name("FILE")
         ->needs(url);
+    CLI::Option *cert =
+        watch
+            .add_option("--mqtt-cert-file", mqtt.settings.cert_file,
+                        "mqtts: the client's certificate, for a broker that asks for one")
+            ->type_name("FILE")
+            ->needs(url);
+    watch
+        .add_option("--mqtt-key-file", mqtt.settings.key_file,
+                    "mqtts: the unencrypted private key of --mqtt-cert-file")
+        ->type_name("FILE")
+        ->needs(cert);
+    cert->needs("--mqtt-key-file");
     watch
         .add_option("--mqtt-password-file", mqtt.settings.password_file,
                     std::string("the password of the URL's user, the file's first line "
@@ -117,6 +129,8 @@ std::string MqttSettingsError(const MqttOptions &mqtt)
 {
     if (!mqtt.settings.ca_file.empty() && !mqtt.broker->tls)
         return "--mqtt-ca-file needs an mqtts:// URL";
+    if (!mqtt.settings.cert_file.empty() && !mqtt.broker->tls)
+        return "--mqtt-cert-file needs an mqtts:// URL";
     return {};
 }
 #endif

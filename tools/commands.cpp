@@ -249,7 +249,7 @@ int Watch(OpenBoard &board, const Invocation &invocation, Charset charset, StopS
     if (const int started = records.Start(invocation); started != kExitOk)
         return started;
     WatchTelemetry telemetry(invocation);
-    if (const std::string error = telemetry.Start(board); !error.empty())
+    if (const std::string error = telemetry.Start(board, stop); !error.empty())
         return Failed(err, error);
 
     const auto interval =

@@ -4,12 +4,16 @@
 
 #include "board_state.h"
 #include "formatting.h"
+#include "tq735_version.h"
 
 namespace tq735 {
 
 namespace {
 
 constexpr const char *kDiscoveryPrefix = "homeassistant";
+constexpr const char *kManufacturer = "TQ-735 project";
+// What the board calls itself at the start of its information text.
+constexpr const char *kBoardName = "TQ-735";
 
 struct Entity {
     const char *component;
@@ -89,27 +93,52 @@ std::vector<Entity> Entities(const std::string &prefix)
 
 std::string DiscoveryNodeId(const std::string &prefix)
 {
-    std::string id = "tq735_" + prefix;
-    for (char &c : id)
-        c = c == '/' || c == '.' ? '_' : c;
+    std::string id = "tq735_";
+    for (const char c : prefix) {
+        switch (c) {
+        case '/':
+            id += '_';
+            break;
+        case '-':
+            id += "--";
+            break;
+        case '.':
+            id += "-d";
+            break;
+        case '_':
+            id += "-u";
+            break;
+        default:
+            id += c;
+        }
+    }
     return id;
 }
 
-std::vector<DiscoveryConfig> DiscoveryConfigs(const std::string &prefix, const std::string &info)
+std::vector<DiscoveryConfig> DiscoveryConfigs(const std::string &prefix, const std::string &info,
+                                              bool commands)
 {
     const std::string node = DiscoveryNodeId(prefix);
     const nlohmann::ordered_json device = {
-        {"identifiers", {node}}, {"name", "TQ-735 " + prefix}, {"model", PrintableText(info)}};
+        {"identifiers", {node}},         {"name", "TQ-735 " + prefix},
+        {"manufacturer", kManufacturer}, {"model", kBoardName},
+        {"sw_version", TQ735_VERSION},   {"hw_version", PrintableText(info)}};
     std::vector<DiscoveryConfig> configs;
     for (Entity &entity : Entities(prefix)) {
+        const std::string topic = std::string(kDiscoveryPrefix) + "/" + entity.component + "/" +
+                                  node + "/" + entity.object_id + "/config";
+        // A control that would not be obeyed is not shown; an empty
+        // retained config takes away one that an earlier run announced.
+        if (entity.config.contains("command_topic") && !commands) {
+            configs.push_back({topic, ""});
+            continue;
+        }
         entity.config["unique_id"] = node + "_" + entity.object_id;
         entity.config["availability_topic"] = prefix + "/availability";
         entity.config["payload_available"] = "online";
         entity.config["payload_not_available"] = "offline";
         entity.config["device"] = device;
-        configs.push_back({std::string(kDiscoveryPrefix) + "/" + entity.component + "/" + node +
-                               "/" + entity.object_id + "/config",
-                           entity.config.dump()});
+        configs.push_back({topic, entity.config.dump()});
     }
     return configs;
 }

@@ -14,13 +14,17 @@ struct DiscoveryConfig {
 };
 
 // The node id of the board behind a prefix: "tq735_" and the prefix with
-// '/' and '.' as '_'. It makes every unique id.
+// '/' as '_' and '-', '.', '_' escaped as "--", "-d", "-u", so that distinct
+// prefixes never share one. It makes every unique id.
 std::string DiscoveryNodeId(const std::string &prefix);
 
-// TH1..TH4 as sensors, the fan and the alarm as binary sensors, the outputs
-// as switches and the four thresholds as numbers, all of one device named
-// after the prefix, with the board's information text as its model.
-std::vector<DiscoveryConfig> DiscoveryConfigs(const std::string &prefix, const std::string &info);
+// TH1..TH4 as sensors, the fan and the alarm as binary sensors, all of one
+// device named after the prefix; with commands, the outputs as switches and
+// the four thresholds as numbers too, else empty configs that withdraw
+// them. The device names the board's model and this program's version, and
+// carries the board's information text.
+std::vector<DiscoveryConfig> DiscoveryConfigs(const std::string &prefix, const std::string &info,
+                                              bool commands);
 
 } // namespace tq735
 

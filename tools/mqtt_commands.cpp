@@ -62,6 +62,21 @@ Parsed<RequestedWrite> OneThreshold(WriteTarget target, bool on, std::string_vie
     return {write, {}};
 }
 
+// outputs/NAME/set for a name the board does not have.
+std::string UnknownOutput(std::string_view topic)
+{
+    constexpr std::string_view kStart = "outputs/", kEnd = "/set";
+    if (topic.size() <= kStart.size() + kEnd.size() || topic.substr(0, kStart.size()) != kStart ||
+        topic.substr(topic.size() - kEnd.size()) != kEnd)
+        return {};
+    std::string known;
+    for (const OutputName &output : kOutputNames)
+        known += std::string(known.empty() ? "" : ", ") + output.name;
+    const std::string_view name =
+        topic.substr(kStart.size(), topic.size() - kStart.size() - kEnd.size());
+    return ": the board has no output " + std::string(name) + " (" + known + ")";
+}
+
 } // namespace
 
 std::vector<std::string> CommandTopics()
@@ -101,7 +116,12 @@ Parsed<RequestedWrite> ParseMqttCommand(std::string_view topic, std::string_view
         if (topic == name + "/t_on/set" || topic == name + "/t_off/set")
             return OneThreshold(pair.target, topic == name + "/t_on/set", payload);
     }
-    return Refused("not a command topic");
+    return Refused("not a command topic" + UnknownOutput(topic));
+}
+
+std::vector<std::string> CommandFilters()
+{
+    return {"+/set", "+/+/set"};
 }
 
 uint8_t WrittenOutputs(const RequestedWrite &write, uint8_t current)

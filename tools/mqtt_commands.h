@@ -33,6 +33,10 @@ struct RequestedWrite {
 //   fan/set, alarm/set {"t_on":N,"t_off":N}, whole degrees 0..255
 //   fan/t_on/set ...   one threshold, whole degrees 0..255
 std::vector<std::string> CommandTopics();
+// The filters under the prefix a watch takes commands from: every topic
+// that ends in /set one or two levels down, so that a mistyped command is
+// answered instead of going unseen. None of the watch's own topics match.
+std::vector<std::string> CommandFilters();
 
 Parsed<RequestedWrite> ParseMqttCommand(std::string_view topic, std::string_view payload);
 

@@ -22,6 +22,8 @@ struct BrokerAddress {
 struct MqttSettings {
     BrokerAddress broker;
     std::string ca_file;       // mqtts: the CA certificates; empty: the system's
+    std::string cert_file;     // mqtts: the client's certificate; empty: none
+    std::string key_file;      // mqtts: its private key, unencrypted
     std::string password_file; // empty: the environment's, if any
     bool commands = false;     // take writes from the broker
 };

@@ -3,6 +3,7 @@
 #include "formatting.h"
 #include "home_assistant.h"
 #include "mqtt_commands.h"
+#include "mqtt_tls.h"
 #include "thresholds.h"
 
 namespace tq735 {
@@ -70,22 +71,37 @@ std::string MqttWatch::Topic(const std::string &level) const
     return settings_.broker.prefix + "/" + level;
 }
 
-std::string MqttWatch::Start(const std::string &info)
+std::string MqttWatch::Start(const std::string &info, const StopWait &stop_came)
 {
     const Parsed<std::string> password = MqttPassword(settings_);
     if (!password.value)
         return password.error;
-    client_.emplace(settings_, *password.value, MqttMessage{Topic("availability"), kOffline});
+    if (settings_.broker.tls) {
+        if (std::string error = TlsFilesError(settings_); !error.empty())
+            return error;
+    }
+    // A good command for the outputs replaces the one still waiting on its
+    // topic: it sets the same bits, so in a flood the last one wins. One
+    // that would be refused replaces nothing. Thresholds are left in order,
+    // as whether one is allowed depends on the other.
+    const std::string outputs = Topic("outputs/"), under = Topic("");
+    client_.emplace(settings_, *password.value, MqttMessage{Topic("availability"), kOffline},
+                    [outputs, under](const MqttMessage &message) {
+                        return message.topic.compare(0, outputs.size(), outputs) == 0 &&
+                               ParseMqttCommand(message.topic.substr(under.size()), message.payload)
+                                   .value.has_value();
+                    });
     if (settings_.commands) {
         std::vector<std::string> topics;
-        for (const std::string &command : CommandTopics())
-            topics.push_back(Topic(command));
+        for (const std::string &filter : CommandFilters())
+            topics.push_back(Topic(filter));
         client_->Subscribe(topics);
     }
-    for (const DiscoveryConfig &config : DiscoveryConfigs(settings_.broker.prefix, info))
+    for (const DiscoveryConfig &config :
+         DiscoveryConfigs(settings_.broker.prefix, info, settings_.commands))
         client_->SetRetained(config.topic, config.payload);
     client_->SetRetained(Topic("availability"), kOnline);
-    return client_->Connect();
+    return client_->Connect(stop_came);
 }
 
 void MqttWatch::Polled(const std::string &now, const BoardState &state)
@@ -103,7 +119,7 @@ void MqttWatch::Failed(const std::string &now, const std::string &error)
 
 bool MqttWatch::CommandsWaiting()
 {
-    return client_->HasMessages();
+    return client_->HasIncoming();
 }
 
 void MqttWatch::Report(const std::string &now, const std::string &topic, const std::string &error,
@@ -118,7 +134,24 @@ void MqttWatch::Report(const std::string &now, const std::string &topic, const s
 void MqttWatch::RunCommands(OpenBoard &board, const std::string &now, std::ostream &err)
 {
     const std::string under = settings_.broker.prefix + "/";
-    for (const MqttMessage &message : client_->TakeMessages()) {
+    const MqttIncoming incoming = client_->TakeIncoming();
+    if (incoming.retained_topic)
+        Report(now, *incoming.retained_topic,
+               "ignored: a retained command, kept by the broker from before; commands are "
+               "carried out only as they are sent (this is said once per connection)",
+               err);
+    if (incoming.replaced != 0)
+        Report(now, Topic("outputs"),
+               "coalesced: " + std::to_string(incoming.replaced) +
+                   " commands for the outputs were replaced by later ones before they were "
+                   "written",
+               err);
+    if (incoming.dropped != 0)
+        Report(now, under + "+/set",
+               "dropped: " + std::to_string(incoming.dropped) +
+                   " of the oldest commands, while too many were waiting",
+               err);
+    for (const MqttMessage &message : incoming.messages) {
         // Only the command topics are subscribed; a broker that sends
         // others anyway is not followed.
         const bool under_prefix = message.topic.compare(0, under.size(), under) == 0;

@@ -20,7 +20,7 @@ public:
 
     // Reads the password, connects, and publishes the discovery for the
     // board with this information text; the reason when it could not.
-    std::string Start(const std::string &info);
+    std::string Start(const std::string &info, const StopWait &stop_came);
 
     // PREFIX/state as watch --json prints it, PREFIX/outputs, online.
     void Polled(const std::string &now, const BoardState &state);

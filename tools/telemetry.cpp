@@ -39,7 +39,7 @@ bool WatchTelemetry::WantsOutputs() const
     return prometheus_ != nullptr;
 }
 
-std::string WatchTelemetry::Start(OpenBoard &board)
+std::string WatchTelemetry::Start(OpenBoard &board, [[maybe_unused]] StopSignals &stop)
 {
     if (!WantsOutputs())
         return {};
@@ -47,7 +47,9 @@ std::string WatchTelemetry::Start(OpenBoard &board)
         return read.error;
 #ifdef TQ735_WITH_MQTT
     if (mqtt_)
-        return mqtt_->Start(info_);
+        return mqtt_->Start(info_, [&stop](std::chrono::steady_clock::time_point until) {
+            return stop.WaitUntil(until);
+        });
 #endif
     return {};
 }

@@ -29,8 +29,8 @@ public:
     bool WantsOutputs() const;
 
     // Reads the board's information text and connects; the reason when
-    // the watch cannot start.
-    std::string Start(OpenBoard &board);
+    // the watch cannot start, a stop that came meanwhile included.
+    std::string Start(OpenBoard &board, StopSignals &stop);
 
     // Waits until the time of the next poll, or until a write came in from
     // the broker; true when a stop was asked for.

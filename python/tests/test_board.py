@@ -99,6 +99,29 @@ def test_outputs_out_of_a_byte_are_refused(board: tq735.Board, bits: int) -> Non
         board.set_outputs(bits)
 
 
+NOT_INTS = [3.7, 5.0, "5", b"\x05", True, False, None, [1]]
+
+
+@pytest.mark.parametrize("value", NOT_INTS, ids=repr)
+def test_outputs_that_are_not_an_int_are_refused_unsent(board: tq735.Board, value: object) -> None:
+    board.set_outputs(0x21)
+    with pytest.raises(TypeError, match="the outputs are an int"):
+        board.set_outputs(value)  # type: ignore[arg-type]
+    assert board.outputs() == 0x21
+
+
+@pytest.mark.parametrize("setter", ["set_fan", "set_alarm"])
+@pytest.mark.parametrize("value", NOT_INTS, ids=repr)
+def test_thresholds_that_are_not_an_int_are_refused_unsent(board: tq735.Board, setter: str,
+                                                           value: object) -> None:
+    before = (board.fan(), board.alarm())
+    for pair in [(value, 0), (60, value)]:
+        with pytest.raises(TypeError, match="an int is expected") as refused:
+            getattr(board, setter)(*pair)
+        assert isinstance(refused.value, tq735.ThresholdError)
+    assert (board.fan(), board.alarm()) == before
+
+
 def test_a_closed_board_refuses_every_call(tq735_sim: SimulatorFactory) -> None:
     board = tq735.open(tq735_sim())
     board.close()

@@ -45,7 +45,7 @@ from . import _library, _ports
 
 __all__ = [
     "Board", "Error", "LineError", "NotFound", "Outputs", "State", "StatusError", "Switch",
-    "Temperatures", "ThresholdError", "library_path", "open",
+    "Temperatures", "ThresholdError", "ThresholdTypeError", "library_path", "open",
 ]
 
 __version__ = "1.0.0"
@@ -96,6 +96,11 @@ class NotFound(Error):
 
 class ThresholdError(Error, ValueError):
     """A setting refused before anything was sent, as the client refuses it."""
+
+
+class ThresholdTypeError(ThresholdError, TypeError):
+    """A threshold that is not an int (a bool, a float, a string): refused
+    before anything is sent, not rounded or read as a number."""
 
 
 class Outputs(enum.IntFlag):
@@ -177,8 +182,17 @@ def _check(ok: int) -> None:
         raise _failure(_last_error())
 
 
+def _is_int(value: object) -> bool:
+    # bool is an int to Python, never a setting to the board.
+    return isinstance(value, int) and not isinstance(value, bool)
+
+
 def _threshold(value: int) -> int:
-    if isinstance(value, bool) or not isinstance(value, int) or not 0 <= value <= 0xFF:
+    if not _is_int(value):
+        raise ThresholdTypeError(
+            f"{value!r} is not a whole number of degrees from 0 to 255: "
+            f"an int is expected, not {type(value).__name__}")
+    if not 0 <= value <= 0xFF:
         raise ThresholdError(f"'{value}' is not a whole number of degrees from 0 to 255")
     return value
 
@@ -376,9 +390,13 @@ class Board:
 
     def set_outputs(self, outputs: Union[Outputs, int]) -> None:
         """Writes the output bits (SetOuts): 0 to 255, bit 7 passed through;
-        any other number is refused with ValueError before anything is sent."""
+        any other number is refused with ValueError, and anything but an int
+        (a bool, a float, a string) with TypeError, before anything is sent."""
+        if not _is_int(outputs):
+            raise TypeError(f"{outputs!r}: the outputs are an int 0..255 or Outputs, "
+                            f"not {type(outputs).__name__}")
         bits = int(outputs)
-        if isinstance(outputs, bool) or not 0 <= bits <= 0xFF:
+        if not 0 <= bits <= 0xFF:
             raise ValueError(f"'{outputs}': out of range or not a number; expected a number 0..255")
         with _lock:
             _check(self._library().TQ735_SetOuts(bits))

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -69,11 +70,26 @@ std::vector<std::string> Client(const char *program, const BrokerProcess &broker
 
 } // namespace
 
-BrokerProcess::BrokerProcess(const std::vector<Login> &users)
+BrokerProcess::BrokerProcess(const std::vector<Login> &users, const BrokerSettings &settings)
     : port_(FreePort())
 {
     std::ofstream config(dir_.Path("mosquitto.conf"));
     config << "listener " << port_ << " 127.0.0.1\n";
+    if (settings.tls) {
+        const BrokerTls &tls = *settings.tls;
+        tls_port_ = FreePort();
+        misnamed_port_ = FreePort();
+        for (const auto &[port, cert, key] :
+             {std::tuple{tls_port_, tls.cert_file, tls.key_file},
+              std::tuple{misnamed_port_, tls.misnamed_cert_file, tls.misnamed_key_file}})
+            config << "listener " << port << " 127.0.0.1\ncafile " << tls.ca_file << "\ncertfile "
+                   << cert << "\nkeyfile " << key << "\nrequire_certificate true\n";
+    }
+    config << settings.more << "\n";
+    if (!settings.acl.empty()) {
+        std::ofstream(dir_.Path("acl")) << settings.acl;
+        config << "acl_file " << dir_.Path("acl") << "\n";
+    }
     // Run as root, mosquitto would become its own user, who cannot read here.
     if (::geteuid() == 0)
         config << "user root\n";
@@ -101,11 +117,28 @@ bool BrokerProcess::Start()
                      std::nullopt);
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (Accepts(port_))
+        if (Accepts(port_) && (tls_port_ == 0 || (Accepts(tls_port_) && Accepts(misnamed_port_))))
             return true;
         std::this_thread::sleep_for(milliseconds(10));
     }
     return false;
+}
+
+std::string BrokerProcess::TlsUrl(const std::string &prefix, const std::string &user,
+                                  bool misnamed) const
+{
+    return "mqtts://" + (user.empty() ? "" : user + "@") +
+           "127.0.0.1:" + std::to_string(misnamed ? misnamed_port_ : tls_port_) + "/" + prefix;
+}
+
+void BrokerProcess::Freeze()
+{
+    process_->Signal(SIGSTOP);
+}
+
+void BrokerProcess::Thaw()
+{
+    process_->Signal(SIGCONT);
 }
 
 std::string BrokerProcess::Url(const std::string &prefix, const std::string &user) const

@@ -18,10 +18,26 @@ struct Login {
     std::string password;
 };
 
+// TLS listeners beside the plain one the test's own clients use: one with
+// the server's certificate, one with a certificate for another name.
+struct BrokerTls {
+    std::string ca_file; // the CA of the client certificates it asks for
+    std::string cert_file, key_file;
+    std::string misnamed_cert_file, misnamed_key_file;
+};
+
+// What a test's broker adds to the plain anonymous one.
+struct BrokerSettings {
+    std::string acl; // the text of an acl_file; empty: none
+    std::optional<BrokerTls> tls;
+    std::string more; // configuration lines as they are
+};
+
 class BrokerProcess {
 public:
     // Users with their passwords: the broker takes only them; none: anyone.
-    explicit BrokerProcess(const std::vector<Login> &users = {});
+    explicit BrokerProcess(const std::vector<Login> &users = {},
+                           const BrokerSettings &settings = {});
     BrokerProcess(const BrokerProcess &) = delete;
     BrokerProcess &operator=(const BrokerProcess &) = delete;
 
@@ -29,6 +45,14 @@ public:
     bool Ready() const { return ready_; }
     int Port() const { return port_; }
     std::string Url(const std::string &prefix, const std::string &user = "") const;
+    // The mqtts:// URL of a TLS listener.
+    std::string TlsUrl(const std::string &prefix, const std::string &user = "",
+                       bool misnamed = false) const;
+
+    // Stopped and let go on again: a broker that holds its connections and
+    // answers nothing meanwhile.
+    void Freeze();
+    void Thaw();
 
     // Killed at once, as a crash; then started again on the same port.
     void Kill();
@@ -39,6 +63,7 @@ private:
 
     ScratchDir dir_;
     int port_ = 0;
+    int tls_port_ = 0, misnamed_port_ = 0;
     std::optional<ChildProcess> process_;
     bool ready_ = false;
 };

@@ -12,6 +12,7 @@
 #include "formatting.h"
 #include "home_assistant.h"
 #include "mqtt_commands.h"
+#include "tq735_version.h"
 
 namespace tq735 {
 namespace {
@@ -19,11 +20,12 @@ namespace {
 using nlohmann::json;
 
 const std::string kPrefix = "lab/bench.1";
+const std::string kNode = "tq735_lab_bench-d1";
 
-std::vector<std::pair<std::string, json>> Configs()
+std::vector<std::pair<std::string, json>> Configs(bool commands = true)
 {
     std::vector<std::pair<std::string, json>> configs;
-    for (const DiscoveryConfig &config : DiscoveryConfigs(kPrefix, "TQ-735 \"rev\" \x01"))
+    for (const DiscoveryConfig &config : DiscoveryConfigs(kPrefix, "TQ-735 \"rev\" \x01", commands))
         configs.emplace_back(config.topic, json::parse(config.payload, nullptr, false));
     return configs;
 }
@@ -50,7 +52,7 @@ json TemplateValue(const std::string &value_template, const json &record)
 TEST(Discovery, EachEntityOfTheBoardOnce)
 {
     std::map<std::string, std::set<std::string>> objects;
-    const std::regex topic(R"(homeassistant/(\w+)/tq735_lab_bench_1/(\w+)/config)");
+    const std::regex topic(R"(homeassistant/(\w+)/tq735_lab_bench-d1/(\w+)/config)");
     for (const auto &[name, config] : Configs()) {
         std::smatch match;
         ASSERT_TRUE(std::regex_match(name, match, topic)) << name;
@@ -70,10 +72,13 @@ TEST(Discovery, OneDeviceWithUniqueIdsAndTheAvailability)
     for (const auto &[name, config] : Configs()) {
         ASSERT_TRUE(config.is_object()) << name;
         const std::string id = config.value("unique_id", "");
-        EXPECT_EQ(id.rfind("tq735_lab_bench_1_", 0), 0u) << name;
+        EXPECT_EQ(id.rfind(kNode + "_", 0), 0u) << name;
         EXPECT_TRUE(unique_ids.insert(id).second) << id;
-        EXPECT_EQ(config["device"]["identifiers"], json::array({"tq735_lab_bench_1"})) << name;
-        EXPECT_EQ(config["device"]["model"], "TQ-735 \"rev\" \\x01") << name;
+        EXPECT_EQ(config["device"]["identifiers"], json::array({kNode})) << name;
+        EXPECT_EQ(config["device"]["manufacturer"], "TQ-735 project") << name;
+        EXPECT_EQ(config["device"]["model"], "TQ-735") << name;
+        EXPECT_EQ(config["device"]["sw_version"], TQ735_VERSION) << name;
+        EXPECT_EQ(config["device"]["hw_version"], "TQ-735 \"rev\" \\x01") << name;
         EXPECT_EQ(config.value("availability_topic", ""), kPrefix + "/availability") << name;
         EXPECT_EQ(config.value("payload_available", ""), "online");
         EXPECT_EQ(config.value("payload_not_available", ""), "offline");
@@ -102,7 +107,7 @@ TEST(Discovery, ValuesComeFromThePublishedRecords)
         ASSERT_NE(record, records.end()) << name;
         const json value = TemplateValue(config.value("value_template", ""), record->second);
         ASSERT_FALSE(value.is_null()) << name << ": " << config["value_template"];
-        const std::string object = config.value("unique_id", "").substr(18);
+        const std::string object = config.value("unique_id", "").substr(kNode.size() + 1);
         if (expected.count(object)) {
             EXPECT_EQ(value.dump(), expected.at(object)) << name;
             ++checked;
@@ -132,6 +137,45 @@ TEST(Discovery, CommandsGoWhereTheWatchTakesThem)
             EXPECT_TRUE(ParseMqttCommand(topic, payload).value) << name << " " << payload;
     }
     EXPECT_EQ(commanded, 7u + 4u);
+}
+
+TEST(Discovery, WithoutCommandsNoControlIsShownAndEarlierOnesAreWithdrawn)
+{
+    std::map<std::string, std::string> with_commands;
+    for (const auto &[name, config] : Configs(true))
+        with_commands[name] = config.dump();
+    size_t withdrawn = 0, kept = 0;
+    for (const DiscoveryConfig &config : DiscoveryConfigs(kPrefix, "TQ-735", false)) {
+        ASSERT_TRUE(with_commands.count(config.topic)) << config.topic;
+        const bool control = config.topic.find("/switch/") != std::string::npos ||
+                             config.topic.find("/number/") != std::string::npos;
+        if (control) {
+            EXPECT_EQ(config.payload, "") << config.topic;
+            ++withdrawn;
+            continue;
+        }
+        const json payload = json::parse(config.payload, nullptr, false);
+        EXPECT_FALSE(payload.contains("command_topic")) << config.topic;
+        ++kept;
+    }
+    EXPECT_EQ(withdrawn, 7u + 4u);
+    EXPECT_EQ(kept, 4u + 2u);
+}
+
+TEST(Discovery, DistinctPrefixesHaveDistinctNodeIds)
+{
+    const std::vector<std::string> prefixes = {
+        "lab/board1",  "lab.board1",  "lab_board1",  "lab-board1",  "lab--board1", "lab-dboard1",
+        "lab-uboard1", "lab/-board1", "lab-/board1", "lab_/board1", "lab/_board1", "lab/d"};
+    std::map<std::string, std::string> owners;
+    const std::regex allowed("[A-Za-z0-9_-]+");
+    for (const std::string &prefix : prefixes) {
+        const std::string node = DiscoveryNodeId(prefix);
+        EXPECT_TRUE(std::regex_match(node, allowed)) << node;
+        const auto [owner, added] = owners.emplace(node, prefix);
+        EXPECT_TRUE(added) << prefix << " and " << owner->second << " share " << node;
+    }
+    EXPECT_EQ(DiscoveryNodeId("lab/bench1"), "tq735_lab_bench1");
 }
 
 } // namespace

@@ -86,6 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"outputs/OUT1/set", "on", "OUT1 takes ON or OFF"},
                     Refused{"outputs/OUT1/set", "1", "OUT1 takes ON or OFF"},
                     Refused{"outputs/OUT7/set", "ON", "not a command topic"},
+                    Refused{"outputs/OUT9/set", "ON",
+                            "the board has no output OUT9 (OUT1, OUT2, OUT3, OUT4, OUT5, OUT6, "
+                            "ENABLE)"},
+                    Refused{"heater/set", "ON", "not a command topic"},
                     Refused{"fan/set", R"({"t_on":60})", kPair},
                     Refused{"fan/set", R"({"t_on":60,"t_off":50,"x":1})", kPair},
                     Refused{"fan/set", R"({"t_on":60.0,"t_off":50})", kPair},
@@ -110,6 +114,40 @@ TEST(CommandTopics, EachIsACommandAndNoneTwice)
         const Parsed<RequestedWrite> write = ParseMqttCommand(topic, "");
         EXPECT_EQ(write.error.find("not a command topic"), std::string::npos) << topic;
     }
+}
+
+// What the watch subscribes to takes every command topic and none of the
+// topics it publishes itself.
+bool Matches(const std::string &filter, const std::string &topic)
+{
+    size_t f = 0, t = 0;
+    while (f < filter.size() && t <= topic.size()) {
+        const size_t f_end = std::min(filter.find('/', f), filter.size());
+        const size_t t_end = std::min(topic.find('/', t), topic.size());
+        const std::string level = filter.substr(f, f_end - f);
+        if (level != "+" && level != topic.substr(t, t_end - t))
+            return false;
+        f = f_end + 1;
+        t = t_end + 1;
+    }
+    return f > filter.size() && t > topic.size();
+}
+
+TEST(CommandFilters, TakeEveryCommandAndNoneOfTheWatchsOwnTopics)
+{
+    const auto taken = [](const std::string &topic) {
+        for (const std::string &filter : CommandFilters()) {
+            if (Matches(filter, topic))
+                return true;
+        }
+        return false;
+    };
+    for (const std::string &topic : CommandTopics())
+        EXPECT_TRUE(taken(topic)) << topic;
+    for (const std::string topic : {"outputs/OUT9/set", "heater/set"})
+        EXPECT_TRUE(taken(topic)) << topic;
+    for (const std::string topic : {"state", "outputs", "availability", "error"})
+        EXPECT_FALSE(taken(topic)) << topic;
 }
 
 TEST(WrittenValues, ChangeOnlyWhatTheCommandNames)

@@ -99,7 +99,7 @@ TEST_F(MqttWatch, EachPollIsPublishedAsTheJsonRecordWithTheOutputs)
 
 TEST_F(MqttWatch, DiscoveryIsRetainedAndTheEndIsOffline)
 {
-    ASSERT_EQ(Tq735({"watch", "--count", "1"}).exit_code, 0);
+    ASSERT_EQ(Tq735({"watch", "--count", "1", "--mqtt-commands"}).exit_code, 0);
     // A subscriber that comes afterwards, as Home Assistant starting later.
     Subscriber later(broker_, {"homeassistant/#", Topic("availability")});
     ASSERT_TRUE(later.Subscribed());
@@ -119,7 +119,8 @@ TEST_F(MqttWatch, DiscoveryIsRetainedAndTheEndIsOffline)
             const json payload = Json(message->payload);
             EXPECT_TRUE(unique_ids.insert(payload.value("unique_id", "")).second)
                 << message->payload;
-            EXPECT_EQ(payload["device"]["model"], kBoardInfo);
+            EXPECT_EQ(payload["device"]["model"], "TQ-735");
+            EXPECT_EQ(payload["device"]["hw_version"], kBoardInfo);
         } else {
             ADD_FAILURE() << "unexpected " << message->topic;
         }
@@ -371,6 +372,10 @@ TEST(MqttUsage, IsRefusedBeforeAnythingIsSent)
         {"watch", "--mqtt-commands"},
         {"watch", "--mqtt-password-file", "/dev/null"},
         {"watch", "--mqtt", "mqtt://127.0.0.1/lab", "--mqtt-ca-file", "/dev/null"},
+        {"watch", "--mqtt", "mqtt://127.0.0.1/lab", "--mqtt-cert-file", "/dev/null",
+         "--mqtt-key-file", "/dev/null"},
+        {"watch", "--mqtt", "mqtts://127.0.0.1/lab", "--mqtt-cert-file", "/dev/null"},
+        {"watch", "--mqtt", "mqtts://127.0.0.1/lab", "--mqtt-key-file", "/dev/null"},
     };
     for (const Arguments &arguments : refused) {
         Arguments command{TQ735_PATH};
