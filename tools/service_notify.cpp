@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -58,14 +59,15 @@ ServiceNotifier::~ServiceNotifier()
 
 std::string ServiceNotifier::Ready(std::chrono::steady_clock::duration interval)
 {
-    using std::chrono::duration;
     Send("READY=1");
     if (watchdog_ == std::chrono::steady_clock::duration{} || interval < watchdog_ / 2)
         return {};
-    return "polls " + std::to_string(duration<double>(interval).count()) +
-           " s apart leave the service's watchdog of " +
-           std::to_string(duration<double>(watchdog_).count()) +
-           " s without news between them; make WatchdogSec= more than twice the interval";
+    std::ostringstream warning;
+    warning << "polls " << std::chrono::duration<double>(interval).count()
+            << " s apart leave the service's watchdog of "
+            << std::chrono::duration<double>(watchdog_).count()
+            << " s without news between them; make WatchdogSec= more than twice the interval";
+    return warning.str();
 }
 
 void ServiceNotifier::Polling()

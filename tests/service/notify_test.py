@@ -119,6 +119,7 @@ def run(unit_file, emulator, work, link, sim):
         fail("the unit's program %s is not there" % argv[0])
 
     manager = Manager(os.path.join(work, "notify"))
+    warns_of_a_long_interval(argv, emulator, work)
     stderr_path = os.path.join(work, "stderr")
     stderr = open(stderr_path, "wb")
     status = os.fstat(stderr.fileno())
@@ -140,6 +141,20 @@ def run(unit_file, emulator, work, link, sim):
             bridge.kill()
             bridge.wait()
         manager.running = False
+
+
+def warns_of_a_long_interval(argv, emulator, work):
+    """Polls as far apart as the watchdog's period would let it fire: said at
+    the start. The command line's interval wins over the file's."""
+    env = dict(os.environ, NOTIFY_SOCKET=os.path.join(work, "notify"),
+               WATCHDOG_USEC=str(int(WATCHDOG_S * 1e6)))
+    env.pop("WATCHDOG_PID", None)
+    run = subprocess.run(emulator + argv + ["--interval", str(WATCHDOG_S), "--count", "1"],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env, timeout=30,
+                         check=False)
+    text = run.stderr.decode()
+    if run.returncode != 0 or "make WatchdogSec= more than twice the interval" not in text:
+        fail("no warning of polls %s s apart (exit %d): %s" % (WATCHDOG_S, run.returncode, text))
 
 
 def check(manager, reader, bridge, sim, stderr_path):
