@@ -9,7 +9,7 @@
 #include "device_choice.h"
 #include "thresholds.h"
 #include "tq735_version.h"
-#include "watch_config.h"
+#include "watch_config_options.h"
 
 namespace tq735 {
 

@@ -1,4 +1,4 @@
-#include "watch_config.h"
+#include "watch_config_options.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,8 +7,6 @@
 #include <map>
 
 #include <sys/stat.h>
-
-#include <CLI/CLI.hpp>
 
 namespace tq735 {
 

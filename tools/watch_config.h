@@ -10,10 +10,6 @@
 #include <string_view>
 #include <vector>
 
-namespace CLI {
-class App;
-}
-
 namespace tq735 {
 
 struct ConfigSetting {
@@ -32,12 +28,6 @@ inline constexpr size_t kMaxConfigBytes = 64 * 1024;
 
 WatchConfig ParseWatchConfig(std::string_view text, const std::string &path);
 WatchConfig ReadWatchConfig(const std::string &path);
-
-// Gives each setting to its option of watch (or of the program, --port),
-// unless the command line set that option or one it excludes. Returns
-// "FILE:LINE: why" for a setting that is refused, empty when all are taken.
-std::string ApplyWatchConfig(const WatchConfig &config, const std::string &path, CLI::App &program,
-                             CLI::App &watch);
 
 } // namespace tq735
 
