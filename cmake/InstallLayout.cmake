@@ -17,3 +17,7 @@ set(TQ735_UDEV_RULES_DIR lib/udev/rules.d)
 # The Python package, where Debian's python3 looks for packages under /usr.
 set(TQ735_PYTHON_DIR lib/python3/dist-packages CACHE STRING
     "Where the tq735 Python package is installed, relative to the prefix")
+
+# The bridge's service unit and its user, where systemd looks under the prefix.
+set(TQ735_SYSTEMD_UNIT_DIR lib/systemd/system)
+set(TQ735_SYSUSERS_DIR lib/sysusers.d)

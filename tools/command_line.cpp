@@ -9,6 +9,7 @@
 #include "device_choice.h"
 #include "thresholds.h"
 #include "tq735_version.h"
+#include "watch_config_options.h"
 
 namespace tq735 {
 
@@ -233,6 +234,12 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
     AddParsed(*watch, "--interval", "S", ParseInterval, invocation.interval_s,
               "seconds between polls, 0.01 to 3600 (default 1)");
     AddParsed(*watch, "--count", "N", ParseCount, invocation.count, "stop after N polls (N >= 1)");
+    std::string config_path;
+    watch
+        ->add_option("--config", config_path,
+                     "read watch's settings from FILE, a NAME = VALUE line each, NAME an option "
+                     "without its dashes (interval = 5); the command line's options win")
+        ->type_name("FILE");
     watch
         ->add_option("--prometheus", invocation.prometheus_path,
                      "after each poll, replace FILE whole with the values and counts in "
@@ -257,6 +264,14 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
     }
     if (app.get_subcommands().empty() || !app.remaining().empty())
         return LeftOver(app, err);
+    if (!config_path.empty()) {
+        const std::string error =
+            ApplyWatchConfig(ReadWatchConfig(config_path), config_path, app, *watch);
+        if (!error.empty()) {
+            err << "tq735: " << error << "\n";
+            return {std::nullopt, kExitUsage};
+        }
+    }
     if (invocation.command == Command::kWatch && invocation.json)
         invocation.format = WatchFormat::kJsonl;
 #ifdef TQ735_WITH_MQTT

@@ -13,6 +13,8 @@
 #include "device_choice.h"
 #include "device_listing.h"
 #include "formatting.h"
+#include "journal_stream.h"
+#include "service_notify.h"
 #include "stop_signals.h"
 #include "telemetry.h"
 
@@ -254,11 +256,15 @@ int Watch(OpenBoard &board, const Invocation &invocation, Charset charset, StopS
 
     const auto interval =
         duration_cast<steady_clock::duration>(duration<double>(invocation.interval_s));
+    ServiceNotifier service;
+    if (const std::string warning = service.Ready(interval); !warning.empty())
+        err << "tq735: " << warning << std::endl;
     auto next_poll = steady_clock::now();
     WatchCounts counts;
     bool lost = false;
     while (!invocation.count || counts.polls < *invocation.count) {
         if (telemetry.WaitForPoll(stop, next_poll)) {
+            service.Stopping();
             err << "tq735: " << counts.polls << " polls, " << counts.failures << " failed, "
                 << counts.reconnects << " reconnects" << std::endl;
             break;
@@ -266,8 +272,8 @@ int Watch(OpenBoard &board, const Invocation &invocation, Charset charset, StopS
         if (const auto loss = telemetry.TakeBrokerLoss()) {
             if (!invocation.reconnect)
                 return Failed(err, *loss);
-            err << "tq735: " << Timestamp(system_clock::now()) << " " << *loss << "; reconnecting"
-                << std::endl;
+            err << "tq735: " << MessageStamp(Timestamp(system_clock::now())) << *loss
+                << "; reconnecting" << std::endl;
         }
         // After a stall (a slow reply, a stopped process) carry on from now
         // rather than catching up with a burst of polls. A poll that answers
@@ -275,6 +281,7 @@ int Watch(OpenBoard &board, const Invocation &invocation, Charset charset, StopS
         if (steady_clock::now() >= next_poll)
             next_poll = std::max(next_poll + interval, steady_clock::now());
         ++counts.polls;
+        service.Polling();
 
         CallResult result;
         if (lost) {
@@ -282,8 +289,8 @@ int Watch(OpenBoard &board, const Invocation &invocation, Charset charset, StopS
             if (!result.ok)
                 result.error = board.OpenErrorText();
             else
-                err << "tq735: " << Timestamp(system_clock::now()) << " the board answers again"
-                    << std::endl;
+                err << "tq735: " << MessageStamp(Timestamp(system_clock::now()))
+                    << "the board answers again" << std::endl;
             lost = !result.ok;
             counts.reconnects += result.ok ? 1 : 0;
         }
@@ -309,7 +316,7 @@ int Watch(OpenBoard &board, const Invocation &invocation, Charset charset, StopS
         if (!invocation.reconnect)
             return Reported(err, result);
         if (!lost)
-            err << "tq735: " << now << " lost the board: " << result.error
+            err << "tq735: " << MessageStamp(now) << "lost the board: " << result.error
                 << "; reopening it every " << invocation.interval_s << " s" << std::endl;
         lost = true;
     }

@@ -33,6 +33,7 @@ from __future__ import annotations
 
 import ctypes
 import enum
+import importlib
 import os
 import threading
 from collections.abc import Iterator, Sequence
@@ -48,7 +49,11 @@ __all__ = [
     "Temperatures", "ThresholdError", "ThresholdTypeError", "library_path", "open",
 ]
 
-__version__ = "1.0.0"
+# The project's version, written by the build (a wheel's, or CMake's install).
+try:
+    __version__ = str(importlib.import_module(__name__ + "._version").__version__)
+except ImportError:  # the source tree, neither built nor installed
+    __version__ = "unknown"
 
 # The one lock: every library call and the copy of its texts run under it.
 _lock = threading.RLock()
@@ -114,6 +119,21 @@ class Outputs(enum.IntFlag):
     OUT5 = 0x10
     OUT6 = 0x20
     ENABLE = 0x40
+
+    # By name on every Python: since 3.11 an IntFlag prints as its number.
+    # A bit without a name (bit 7) shows as a number after the names.
+    def __str__(self) -> str:
+        if not self:
+            return "Outputs.NONE"
+        named = [member for member in type(self).__members__.values() if member and member in self]
+        parts = [str(member.name) for member in named]
+        unnamed = int(self) & ~sum(int(member) for member in named)
+        if unnamed:
+            parts.append(hex(unnamed))
+        return "Outputs." + "|".join(parts)
+
+    def __format__(self, spec: str) -> str:
+        return str(self) if not spec else int.__format__(self, spec)
 
 
 @dataclass(frozen=True)

@@ -3,12 +3,15 @@
 The library is looked for, in this order:
 
 1. the file named by the environment variable ``TQ735USB_LIBRARY`` (the build
-   tree's tests set it);
+   tree's tests set it), and nothing else when it is set;
 2. ``libTQ735usb.so.1`` in the library directory of the tree this package is
-   installed in (``cmake --install`` and the Debian package put the package in
-   ``<prefix>/lib/python3/dist-packages/tq735`` and the library in
-   ``<prefix>/lib``);
-3. ``libTQ735usb.so.1`` through the system's loader.
+   installed in, when ``cmake --install`` or the Debian package put it there
+   (the package in ``<prefix>/lib/python3/dist-packages/tq735``, the library
+   in ``<prefix>/lib``);
+3. ``libTQ735usb.so.1`` through the system's loader;
+4. ``libTQ735usb.so.1`` in ``/usr/local/lib`` and ``/usr/lib``, where
+   ``cmake --install`` and the Debian package put it, for a package that pip
+   installed on its own.
 """
 
 from __future__ import annotations
@@ -22,12 +25,17 @@ from typing import Optional
 SONAME = "libTQ735usb.so.1"
 
 # Written by CMake beside this module in an installed tree: the library
-# directory relative to this package's directory.
+# directory relative to this package's directory. A wheel and the source
+# tree have none.
 try:
-    _FROM_PACKAGE = str(importlib.import_module(__package__ + "._install_layout")
-                        .LIBRARY_DIR_FROM_PACKAGE)
-except ImportError:  # the source tree: as in an installed tree with lib/
-    _FROM_PACKAGE = "../../.."
+    _FROM_PACKAGE: Optional[str] = str(importlib.import_module(__package__ + "._install_layout")
+                                       .LIBRARY_DIR_FROM_PACKAGE)
+except ImportError:
+    _FROM_PACKAGE = None
+
+_INSTALL_DIRS = ("/usr/local/lib", "/usr/lib")
+_HOW_TO_POINT = ("install the tq735 Debian package or the build (cmake --install), "
+                 "or set TQ735USB_LIBRARY to the library's path")
 
 _Bool = ctypes.c_ubyte  # TQ735_BOOL
 _Int = ctypes.c_int32
@@ -36,15 +44,16 @@ _TextOut = ctypes.POINTER(ctypes.c_char_p)
 
 
 def candidates() -> list[str]:
-    """The places tried, in order; the last is a bare name for the loader."""
-    found: list[str] = []
+    """The places tried, in order; the bare name is the system loader's search."""
     chosen = os.environ.get("TQ735USB_LIBRARY", "")
     if chosen:
         return [chosen]
-    beside = Path(__file__).resolve().parent / _FROM_PACKAGE / SONAME
-    found.append(os.path.normpath(beside))
+    found: list[str] = []
+    if _FROM_PACKAGE is not None:
+        found.append(os.path.normpath(Path(__file__).resolve().parent / _FROM_PACKAGE / SONAME))
     found.append(SONAME)
-    return found
+    found.extend(os.path.join(directory, SONAME) for directory in _INSTALL_DIRS)
+    return list(dict.fromkeys(found))
 
 
 def _declare(library: ctypes.CDLL) -> None:
@@ -72,24 +81,28 @@ _loaded_path = ""
 
 
 def load() -> ctypes.CDLL:
-    """The library, loaded on first use; OSError when it is nowhere."""
+    """The library, loaded on first use; OSError, naming every place tried and
+    how to point at the library, when it is nowhere."""
     global _loaded, _loaded_path
     if _loaded is not None:
         return _loaded
     problems: list[str] = []
     for path in candidates():
+        place = path if os.sep in path else f"{path} through the system's loader"
         if os.sep in path and not os.path.exists(path):
-            problems.append(f"{path}: no such file")
+            problems.append(f"{place}: no such file")
             continue
         try:
             library = ctypes.CDLL(path)
         except OSError as error:
-            problems.append(str(error))
+            problems.append(f"{place}: {error}")
             continue
         _declare(library)
         _loaded, _loaded_path = library, path
         return library
-    raise OSError("cannot load libTQ735usb: " + "; ".join(problems))
+    source = " (from TQ735USB_LIBRARY)" if os.environ.get("TQ735USB_LIBRARY") else ""
+    raise OSError(f"cannot load libTQ735usb{source}; tried " + "; ".join(problems) +
+                  f". To use one: {_HOW_TO_POINT}")
 
 
 DRIVER_SONAME = "libftd2xx.so.1"

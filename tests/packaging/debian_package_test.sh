@@ -38,7 +38,10 @@ for file in usr/bin/tq735 usr/bin/tq735-sim usr/include/tq735usb.h usr/lib/libTQ
             usr/share/man/man1/tq735.1 usr/share/man/man1/tq735-sim.1 usr/share/man/man3/tq735usb.3 \
             usr/share/man/man3/TQ735_OpenDevice.3 usr/lib/python3/dist-packages/tq735/__init__.py \
             usr/lib/python3/dist-packages/tq735/pytest_plugin.py usr/lib/python3/dist-packages/tq735/py.typed \
-            usr/lib/python3/dist-packages/tq735-$version.dist-info/entry_points.txt; do
+            usr/lib/python3/dist-packages/tq735-$version.dist-info/entry_points.txt \
+            usr/lib/python3/dist-packages/tq735/_version.py \
+            "usr/lib/systemd/system/tq735-bridge@.service" usr/lib/sysusers.d/tq735.conf \
+            usr/share/doc/tq735/tq735-bridge.conf.example; do
   grep -qx "\./$file" <<<"$listing" || fail "the package lacks /$file"
 done
 if [ "$with_monitor" = monitor ]; then
@@ -47,6 +50,10 @@ if [ "$with_monitor" = monitor ]; then
   done
   grep -q "libqt6charts6" <<<"$(field Depends)" || fail "Depends lacks Qt Charts: $(field Depends)"
 fi
+grep -qx 'ExecStart=/usr/bin/tq735 watch --config /etc/tq735/%i.conf' \
+  <(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./usr/lib/systemd/system/tq735-bridge@.service") ||
+  fail "the packaged unit does not start /usr/bin/tq735"
+dpkg-deb -I "$deb" postinst | grep -q systemd-sysusers || fail "no postinst making the bridge's user"
 grep -q 'libftd2xx' <<<"$(grep -v '^\./usr/lib/tq735/' <<<"$listing")" &&
   fail "libftd2xx is packaged outside the private directory"
 

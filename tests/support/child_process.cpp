@@ -33,6 +33,29 @@ std::vector<std::string> Environment(const std::optional<std::string> &d2xx_port
     return environment;
 }
 
+// A cross build's tests run under an emulator, which starts no program of
+// the target by itself: the build's own programs, also those started
+// through /usr/bin/env NAME=VALUE..., are started through it.
+std::vector<std::string> Launched(const std::vector<std::string> &argv)
+{
+#ifdef TQ735_CHILD_EMULATOR
+    const std::string programs = TQ735_BUILD_PROGRAMS_DIR "/";
+    size_t program = 0;
+    if (!argv.empty() && argv.front() == "/usr/bin/env")
+        for (program = 1; program < argv.size() && argv[program].find('=') != std::string::npos;)
+            ++program;
+    if (program < argv.size() && argv[program].rfind(programs, 0) == 0) {
+        std::vector<std::string> launched(argv.begin(), argv.begin() + long(program));
+        std::istringstream emulator(TQ735_CHILD_EMULATOR);
+        for (std::string word; std::getline(emulator, word, '|');)
+            launched.push_back(word);
+        launched.insert(launched.end(), argv.begin() + long(program), argv.end());
+        return launched;
+    }
+#endif
+    return argv;
+}
+
 std::vector<char *> Pointers(std::vector<std::string> &texts)
 {
     std::vector<char *> pointers;
@@ -58,7 +81,7 @@ ChildProcess::ChildProcess(const std::vector<std::string> &argv,
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path_.c_str(), O_WRONLY | O_TRUNC,
                                      0600);
 
-    std::vector<std::string> arguments = argv;
+    std::vector<std::string> arguments = Launched(argv);
     std::vector<std::string> environment = Environment(d2xx_ports);
     std::vector<char *> argument_pointers = Pointers(arguments);
     std::vector<char *> environment_pointers = Pointers(environment);

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Usage: cross_package_test.sh BUILD_DIR ARCH VERSION NATIVE_SIM NATIVE_CLIENT
+# The Debian package of a cross build for ARCH (arm64, armhf): its metadata
+# and contents listed and checked with dpkg-deb, and its unpacked client,
+# run under qemu-user with the build's sysroot, reads the native simulator
+# and prints the JSON that the native client prints.
+set -euo pipefail
+build=$1
+arch=$2
+version=$3
+native_sim=$4
+native_client=$5
+work=$(mktemp -d)
+sim=""
+cleanup() {
+  [ -n "$sim" ] && kill "$sim" 2>/dev/null && wait "$sim" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+
+(cd "$build" && cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
+deb=$work/tq735_${version}_$arch.deb
+[ -f "$deb" ] || fail "no $(basename "$deb"): $(ls "$work")"
+dpkg-deb -I "$deb"
+dpkg-deb -c "$deb"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "Architecture: $(dpkg-deb -f "$deb" Architecture)"
+for dependency in libc6 libftdi1-2 libusb-1.0-0 libmosquitto1; do
+  grep -Eq "(^|, )$dependency( |,|$)" <<<"$(dpkg-deb -f "$deb" Depends)" ||
+    fail "Depends lacks $dependency: $(dpkg-deb -f "$deb" Depends)"
+done
+listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for file in usr/bin/tq735 usr/bin/tq735-sim usr/lib/libTQ735usb.so.1 usr/lib/tq735/libftd2xx.so.1 \
+            usr/include/tq735usb.h "usr/lib/systemd/system/tq735-bridge@.service" \
+            usr/lib/sysusers.d/tq735.conf usr/lib/python3/dist-packages/tq735/__init__.py; do
+  grep -qx "\./$file" <<<"$listing" || fail "the package lacks /$file"
+done
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+machine=$(cache TQ735_CROSS_ELF_MACHINE)
+for binary in usr/bin/tq735 usr/bin/tq735-sim usr/lib/libTQ735usb.so.1 usr/lib/tq735/libftd2xx.so.1; do
+  header=$(readelf -h "$root/$binary") || fail "$binary is not ELF"
+  grep -q "Machine:.*$machine" <<<"$header" || fail "$binary is not for $machine: $(grep Machine <<<"$header")"
+  readelf -d "$root/$binary" | grep -q 'Shared library' || fail "$binary is not dynamically linked"
+done
+
+board=$work/board
+"$native_sim" --link "$board" --time-scale 0 >/dev/null &
+sim=$!
+for _ in $(seq 50); do [ -e "$board" ] && break; sleep 0.1; done
+[ -e "$board" ] || fail "tq735-sim did not start"
+expected=$(D2XX_USB=off "$native_client" --port "$board" read --json) || fail "the native client: $expected"
+qemu=$(cache TQ735_QEMU)
+sysroot=$(cache TQ735_SYSROOT)
+got=$(D2XX_USB=off env -u LD_LIBRARY_PATH "$qemu" -L "$sysroot" "$root/usr/bin/tq735" --port "$board" read --json) ||
+  fail "the packaged $arch tq735: $got"
+[ "$got" = "$expected" ] || fail "the $arch client read $got, the native one $expected"
+echo "$arch package ok: read --json under $(basename "$qemu") gives the native client's JSON"
