@@ -58,14 +58,14 @@ checked_suites build/tsan tsan
 # Emulated, every test takes several times the processor time: half as many
 # run at once, and one that misses a time bound once gets a second run. The
 # package of each is checked, and its client reads the native simulator.
-# A test that hangs under emulation fails after 10 minutes instead of
+# A test that hangs under emulation fails after 2 minutes instead of
 # holding the run.
 # install-deps.sh test above made the sysroots.
 qemu_untranslated='^d2xx\.SerialLink\.(BaudRatesReachTheTty|AHolderKilledOutrightLeavesThePortToTheNextUser)$'
 for arch in arm64 armhf; do
   cmake -S . -B "build/$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/debian-$arch.cmake" -DCMAKE_BUILD_TYPE=Release
   cmake --build "build/$arch" -j "$jobs"
-  ctest --test-dir "build/$arch" --output-on-failure -j "$(( (jobs + 1) / 2 ))" -E "$qemu_untranslated" --timeout 600 \
+  ctest --test-dir "build/$arch" --output-on-failure -j "$(( (jobs + 1) / 2 ))" -E "$qemu_untranslated" --timeout 120 \
     --repeat until-pass:2
   tests/packaging/cross_package_test.sh "build/$arch" "$arch" "$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "build/$arch/CMakeCache.txt")" \
     build/release/bin/tq735-sim build/release/bin/tq735
