@@ -97,7 +97,7 @@ int main(int argc, char **argv)
             // The history's own bytes: the samples and a block summary for
             // every PollHistory::kBlock of them.
             const double bytes =
-                double(sizeof(Sample)) + double(sizeof(Extremes)) / PollHistory::kBlock;
+                double(sizeof(Sample)) + double(sizeof(Summary)) / PollHistory::kBlock;
             std::printf("| %lld | %.1f MB (%.0f B a sample; resident +%.1f MB) | %s | %.2f ms | "
                         "%.2f ms | %d | %.2f ms |\n",
                         static_cast<long long>(n), bytes * double(n) / 1e6, bytes,

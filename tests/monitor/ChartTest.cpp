@@ -39,9 +39,12 @@ Poll At(qint64 tenth, bool ok, quint8 th1 = 40)
 double HighestTh1(const TemperatureChart &chart)
 {
     double high = 0;
+    // The line, or the top of its band where a point stands for many samples.
     for (int line = 0; line < chart.LinesInUse(); ++line)
-        for (const QPointF &point : chart.ThermometerPoints(line, 0))
-            high = std::max(high, point.y());
+        for (const QList<QPointF> &points :
+             {chart.ThermometerPoints(line, 0), chart.ThermometerHighs(line, 0)})
+            for (const QPointF &point : points)
+                high = std::max(high, point.y());
     return high;
 }
 

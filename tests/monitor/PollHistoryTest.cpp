@@ -93,7 +93,7 @@ TEST(PollHistory, RangesAgreeWithTheSamplesOneByOne)
                                      {64, 128},
                                      {500, 999},
                                      {17, 18}}) {
-        const Extremes e = history.Range(begin, end);
+        const Summary e = history.Range(begin, end);
         quint8 min = 255, max = 0;
         for (size_t i = begin; i < end; ++i) {
             min = std::min(min, history.At(i).Th(0));
@@ -126,7 +126,7 @@ TEST(PollHistory, IndicesStayTheSamplesWhileTheOldestGo)
     EXPECT_EQ(history.EndIndex(), PollHistory::kMaxSamples + 100);
     EXPECT_EQ(history.At(150).ms, 150);
     EXPECT_EQ(history.EarliestMs(), 100);
-    const Extremes e = history.Range(100, 300);
+    const Summary e = history.Range(100, 300);
     EXPECT_EQ(e.min[kTh1], 0);
     EXPECT_EQ(e.max[kTh1], 199);
     ASSERT_EQ(history.Stretches().size(), 1u);
