@@ -94,6 +94,11 @@ private:
     void UpdateTimeBar();
 
     void ShowReading(const Poll &p);
+    // Greys the latest values and says why they are old; empty: they are new.
+    void ShowReadingStale(const QString &why);
+    std::array<QLabel *, 6> NowValues() const;
+    // A recording's panel: the controls of a board hidden, its interval told.
+    void ShowRecordingPanel(double interval_ms);
     void ShowOutputs(quint8 bits);
     void ShowThresholds(const tq735::Reading &reading);
     void SetBoardControlsEnabled(bool enabled);
@@ -119,6 +124,7 @@ private:
     quint8 outputs_ = 0;
     bool outputs_pending_ = false;
     bool have_thresholds_ = false;
+    bool have_reading_ = false;
     tq735::Thresholds fan_;
     tq735::Thresholds alarm_;
 };
