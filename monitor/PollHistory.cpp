@@ -101,12 +101,20 @@ void PollHistory::Add(const Poll &p)
 
 void PollHistory::AddToPyramid(size_t index, const Sample &s)
 {
+    Level &base = levels_.front();
+    if (index % kBlock == 0)
+        base.buckets.push_back(Empty());
+    Fold(base.buckets.back(), s);
+    // A bucket that is now whole goes into the one above it, and so on up:
+    // a bucket is read only once whole, so the levels above need no more.
     size_t size = kBlock;
-    for (Level &level : levels_) {
-        if (index % size == 0)
-            level.buckets.push_back(Empty());
-        Fold(level.buckets.back(), s);
-        size *= 2;
+    for (size_t l = 0; (index + 1) % size == 0 && l + 1 < levels_.size(); ++l, size *= 2) {
+        const Summary &whole = levels_[l].buckets.back();
+        std::deque<Summary> &above = levels_[l + 1].buckets;
+        if ((index + 1 - size) % (2 * size) == 0)
+            above.push_back(whole);
+        else
+            Fold(above.back(), whole);
     }
 }
 

@@ -4,9 +4,9 @@
 // The samples lie in one sequence, numbered from the start of the run (an
 // index stays the sample's while older ones are forgotten). Beside them the
 // history keeps a pyramid of summaries: level 0 sums up every kBlock samples,
-// each level above it two buckets of the one below. A chart reads whichever
-// level has about one bucket per pixel column, so a redraw costs the same
-// however many samples are in view.
+// each level above it two buckets of the one below, made when both are whole. A chart reads
+// whichever level has about one bucket per pixel column, so a redraw costs the same however many
+// samples are in view.
 #pragma once
 
 #include <QtGlobal>

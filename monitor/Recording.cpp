@@ -255,7 +255,7 @@ private:
         if (line_break == std::string::npos)
             return line_break;
         too_long = line_break - pos > kMaxRowBytes;
-        if (too_long || pending_.find('"', pos) > line_break)
+        if (too_long || std::memchr(pending_.data() + pos, '"', line_break - pos) == nullptr)
             return line_break;
         bool quoted = false, field_start = true;
         for (size_t i = pos; i < pending_.size(); ++i) {

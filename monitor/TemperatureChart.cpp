@@ -320,10 +320,16 @@ void TemperatureChart::Show(const PollHistory &history)
     shown_from_ = from;
     shown_to_ = to;
 
+    int columns = int(chart()->plotArea().width());
+    if (columns < 50)
+        columns = std::max(50, width() - 100);
+    const double ms_per_column = std::max(1.0, double(to - from) / columns);
+
     // The samples in view, stretch by stretch, with the one before the span
     // and the one after it, so that a line enters and leaves at the edges.
-    // The stretches beyond the last line's share it: their samples follow
-    // one another in the history, only the gaps lie between.
+    // Stretches closer than a column share a line, and so do those beyond
+    // the last line: their samples follow one another in the history, only
+    // the gaps lie between, which their grey bands show.
     struct InView {
         size_t begin, end;
     };
@@ -338,10 +344,12 @@ void TemperatureChart::Show(const PollHistory &history)
         size_t end = history.FirstAtOrAfter(to + 1, begin, s.end);
         if (end < s.end)
             ++end;
-        if (int(visible.size()) < kMaxStretchLines)
-            visible.push_back({begin, end});
-        else
+        if (!visible.empty() &&
+            (int(visible.size()) == kMaxStretchLines ||
+             double(history.At(begin).ms - history.At(visible.back().end - 1).ms) < ms_per_column))
             visible.back().end = end;
+        else
+            visible.push_back({begin, end});
         in_view += end - begin;
     }
 
@@ -360,10 +368,6 @@ void TemperatureChart::Show(const PollHistory &history)
         high = std::ceil((high_value + 5) / 10.0) * 10;
     }
 
-    int columns = int(chart()->plotArea().width());
-    if (columns < 50)
-        columns = std::max(50, width() - 100);
-    const double ms_per_column = std::max(1.0, double(to - from) / columns);
     // A point for each run of `per_point` samples, aligned as the history's
     // buckets are, so that each is one bucket read: the largest power of
     // two that still gives every pixel column a point.
