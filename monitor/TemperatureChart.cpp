@@ -25,10 +25,13 @@ constexpr double kBandShare = 0.04;
 // Stretches in view beyond this many share the last one's lines, so that a
 // board lost every other poll for a day costs no more than this.
 constexpr int kMaxStretchLines = 1000;
+// Where a point stands for many samples, it stands for this many pixel
+// columns or more.
+constexpr int kColumnsPerPoint = 6;
 // The time axis labels a tick every this many pixels at most.
 constexpr int kPixelsPerTimeTick = 90;
 // How strongly a thermometer's band is coloured; its line is opaque.
-constexpr int kThermometerBandAlpha = 55;
+constexpr int kThermometerBandAlpha = 32;
 // Thresholds at the same temperature are drawn side by side, the fan's a
 // pixel above it and the alarm's a pixel below, so that neither covers the
 // other.
@@ -184,16 +187,24 @@ public:
                 const Line &line = lines[size_t(s)];
                 const QList<QPointF> &highs = line.high[size_t(th)];
                 const QList<QPointF> &lows = line.low[size_t(th)];
-                for (qsizetype k = 0; k < highs.size(); ++k) {
-                    const double column = std::floor(x(highs[k].x()) - area.left());
-                    if (column < 0 || column >= double(low_y_.size()))
-                        continue;
-                    const size_t c = size_t(column);
+                // Each bucket's band spans its first sample to its last.
+                for (qsizetype k = 0; k + 1 < highs.size(); k += 2) {
                     const double top = y(highs[k].y()), bottom = y(lows[k].y());
-                    high_y_[c] = high_y_[c] < 0 ? top : std::min(high_y_[c], top);
-                    low_y_[c] = std::max(low_y_[c], bottom);
+                    const double first = std::floor(x(highs[k].x()) - area.left());
+                    const double last = std::floor(x(highs[k + 1].x()) - area.left());
+                    for (double column = std::max(0.0, first);
+                         column <= last && column < double(low_y_.size()); ++column) {
+                        const size_t c = size_t(column);
+                        high_y_[c] = high_y_[c] < 0 ? top : std::min(high_y_[c], top);
+                        low_y_[c] = std::max(low_y_[c], bottom);
+                    }
                 }
             }
+            for (size_t c = 0; c < low_y_.size(); ++c)
+                if (high_y_[c] >= 0) {
+                    const double at = area.left() + double(c) + 0.5;
+                    columns_.append(QLineF(at, std::floor(high_y_[c]), at, std::ceil(low_y_[c])));
+                }
             QColor color = kThermometerColors[th];
             color.setAlpha(kThermometerBandAlpha);
             Hairlines(painter, color);
@@ -294,6 +305,9 @@ TemperatureChart::TemperatureChart(QWidget *parent)
         area->setBrush(brush);
         area->setPen(Qt::NoPen);
         name(area, text);
+        // A band's swatch is a patch of it.
+        for (QLegendMarker *marker : c->legend()->markers(area))
+            marker->setShape(QLegend::MarkerShapeRectangle);
         return area;
     };
     band(QStringLiteral("fan on"), Plot::BandColor(kFanColor));
@@ -306,6 +320,8 @@ TemperatureChart::TemperatureChart(QWidget *parent)
                             : QString::fromLatin1(kThresholds[kind - 4].name));
     }
     plot_ = new Plot(c);
+    // The ticks that fit change with the plot's width.
+    connect(c, &QChart::plotAreaChanged, this, [this] { ShowTimeTicks(shown_from_, shown_to_); });
 }
 
 void TemperatureChart::Show(const PollHistory &history)
@@ -370,9 +386,13 @@ void TemperatureChart::Show(const PollHistory &history)
 
     // A point for each run of `per_point` samples, aligned as the history's
     // buckets are, so that each is one bucket read: the largest power of
-    // two that still gives every pixel column a point.
+    // two that still gives every few pixel columns a point. Means over a
+    // few columns' worth of a board that cycles faster than a column keep
+    // its channels apart, where means of a column would zigzag over each
+    // other.
+    const size_t points = size_t(std::max(1, columns / kColumnsPerPoint));
     size_t per_point = 1;
-    while (per_point * 2 * size_t(columns) <= in_view)
+    while (per_point * 2 * points <= in_view)
         per_point *= 2;
 
     // Times when a switch was on; those closer than a column run together.
@@ -434,8 +454,8 @@ void TemperatureChart::Show(const PollHistory &history)
             for (int th = 0; th < 4; ++th) {
                 const size_t c = size_t(kTh1 + th);
                 LineTo(line.th[size_t(th)], middle, e.ThMean(th));
-                line.high[size_t(th)].append(QPointF(middle, e.max[c]));
-                line.low[size_t(th)].append(QPointF(middle, e.min[c]));
+                line.high[size_t(th)].append({QPointF(x0, e.max[c]), QPointF(x3, e.max[c])});
+                line.low[size_t(th)].append({QPointF(x0, e.min[c]), QPointF(x3, e.min[c])});
             }
             for (int t = 0; t < 4; ++t) {
                 QList<QPointF> &points = line.thresholds[size_t(t)];
@@ -505,6 +525,8 @@ void TemperatureChart::ShowTimeTicks(qint64 from, qint64 to)
     time_axis_->setStartValue(double(from));
     for (const qint64 at : ticks.at_ms)
         time_axis_->append(QDateTime::fromMSecsSinceEpoch(at).toString(ticks.format), double(at));
+    // Appending moves the axis's end to the last tick's.
+    time_axis_->setRange(double(from), double(to));
 }
 
 QStringList TemperatureChart::TimeLabels() const

@@ -3,8 +3,8 @@
 // on and grey ones where the board did not answer.
 //
 // A redraw costs the same however long the history: it finds the span by
-// time and reads the history's summaries at the level that gives about one
-// bucket per pixel column. Where a column holds more than one sample, each
+// time and reads the history's summaries at the level that gives a bucket
+// every few pixel columns. Where a column holds more than one sample, each
 // thermometer is drawn as a light band from its least to its greatest value
 // with its mean as the line, so that channels that overlap stay apart and
 // no spike is lost. Qt Charts gives the axes, the grid and the legend; the
@@ -53,7 +53,8 @@ public:
     int LinesInUse() const;
     // The line of thermometer `th` (0 to 3) in stretch `line`, at its
     // means where it is drawn as a band; and the band's upper and lower
-    // edges (empty when every sample is a point).
+    // edges, at each bucket's first and last sample (empty when every
+    // sample is a point).
     QList<QPointF> ThermometerPoints(int line, int th) const;
     QList<QPointF> ThermometerHighs(int line, int th) const;
     QList<QPointF> ThermometerLows(int line, int th) const;

@@ -1,6 +1,7 @@
 // The chart's cost and what it shows, and the window without a board: a
 // recording opened again, settings kept, the chart's room, a chart saved.
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QLineSeries>
@@ -96,6 +97,48 @@ TEST(Chart, NamesEveryThresholdOnTheRight)
     EXPECT_EQ(chart.ThresholdLabels(),
               (QStringList{QStringLiteral("fan T_OFF"), QStringLiteral("fan T_ON, alarm T_OFF"),
                            QStringLiteral("alarm T_ON")}));
+}
+
+TEST(Chart, ADayIsTickedOnWholeHoursAndDrawnAsBands)
+{
+    // A day at 1 s from 06:00 local time, TH1 between 40 and 44 every
+    // other second and the others apart from it.
+    const qint64 start = QDateTime(QDate(2026, 12, 16), QTime(6, 0)).toMSecsSinceEpoch();
+    PollHistory history;
+    for (qint64 s = 0; s < 24 * 3600; ++s) {
+        Poll p = At(0, true, s % 2 == 0 ? 40 : 44);
+        p.reading.temperatures.th = {p.reading.temperatures.th[0], 30, 20, 10};
+        p.when = std::chrono::system_clock::time_point(std::chrono::milliseconds(start + s * 1000));
+        history.Add(p);
+    }
+    TemperatureChart chart;
+    chart.resize(1000, 600);
+    chart.show();
+    chart.SetSpanMs(0);
+    chart.Show(history);
+    chart.Show(history);
+    EXPECT_EQ(chart.TimeLabels(), (QStringList{QStringLiteral("06:00"), QStringLiteral("09:00"),
+                                               QStringLiteral("12:00"), QStringLiteral("15:00"),
+                                               QStringLiteral("18:00"), QStringLiteral("21:00"),
+                                               QStringLiteral("00:00"), QStringLiteral("03:00")}))
+        << chart.TimeLabels().join(QLatin1Char(' ')).toStdString();
+    // Many samples a point: each is the mean, with the band from the least
+    // to the greatest value around it.
+    EXPECT_GT(chart.SamplesPerPoint(), 32u);
+    ASSERT_EQ(chart.LinesInUse(), 1);
+    const QList<QPointF> means = chart.ThermometerPoints(0, 0);
+    const QList<QPointF> highs = chart.ThermometerHighs(0, 0), lows = chart.ThermometerLows(0, 0);
+    // Two band points a bucket, at its first and last sample.
+    ASSERT_GE(highs.size(), 2 * qsizetype(24 * 3600 / chart.SamplesPerPoint()));
+    ASSERT_EQ(lows.size(), highs.size());
+    for (const QPointF &p : means)
+        EXPECT_NEAR(p.y(), 42, 0.1) << p.x();
+    for (qsizetype k = 0; k < highs.size(); ++k) {
+        EXPECT_EQ(highs[k].y(), 44) << k;
+        EXPECT_EQ(lows[k].y(), 40) << k;
+    }
+    for (const QPointF &p : chart.ThermometerPoints(0, 3))
+        EXPECT_EQ(p.y(), 10);
 }
 
 // The window without a board.
