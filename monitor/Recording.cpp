@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "formatting.h"
 
@@ -195,9 +196,9 @@ QString PollOf(const Row &r, Poll &p)
 // whole.
 class Reader {
 public:
-    Reader(const QString &path, const std::function<void(const Poll &)> &on_poll)
+    Reader(const QString &path, std::function<void(const Poll &)> on_poll)
         : path_(path),
-          on_poll_(on_poll)
+          on_poll_(std::move(on_poll))
     {
     }
 
@@ -358,7 +359,7 @@ private:
     }
 
     QString path_;
-    const std::function<void(const Poll &)> &on_poll_;
+    std::function<void(const Poll &)> on_poll_;
     RecordingRead read_;
     std::string pending_;
     Row row_;
@@ -396,29 +397,19 @@ RecordingRead ReadRecording(const QString &path, const std::function<void(const 
     return reader.Finish();
 }
 
-namespace {
-
-Recording
-Keeping(const std::function<RecordingRead(const std::function<void(const Poll &)> &)> &read)
-{
-    Recording r;
-    const std::function<void(const Poll &)> keep = [&](const Poll &p) { r.polls.push_back(p); };
-    static_cast<RecordingRead &>(r) = read(keep);
-    return r;
-}
-
-} // namespace
-
 Recording ReadRecording(const QString &path)
 {
-    return Keeping([&](const auto &keep) { return ReadRecording(path, keep); });
+    Recording r;
+    static_cast<RecordingRead &>(r) =
+        ReadRecording(path, [&](const Poll &p) { r.polls.push_back(p); });
+    return r;
 }
 
 Recording ParseRecording(const QByteArray &text, const QString &path)
 {
-    return Keeping([&](const auto &keep) {
-        Reader reader(path, keep);
-        reader.Feed(text.constData(), size_t(text.size()));
-        return reader.Finish();
-    });
+    Recording r;
+    Reader reader(path, [&](const Poll &p) { r.polls.push_back(p); });
+    reader.Feed(text.constData(), size_t(text.size()));
+    static_cast<RecordingRead &>(r) = reader.Finish();
+    return r;
 }

@@ -38,8 +38,6 @@ constexpr int kThermometerBandAlpha = 32;
 constexpr double kThresholdNudgePx = 1.0;
 // Spans of time wider than this are filled as rectangles.
 constexpr double kWideSpanPx = 3;
-// Points of a line stroked at once.
-constexpr qsizetype kPointsAPiece = 32;
 
 const QColor kThermometerColors[4] = {QColor(31, 119, 180), QColor(255, 127, 14),
                                       QColor(44, 160, 44), QColor(148, 103, 189)};
@@ -210,32 +208,28 @@ public:
             Hairlines(painter, color);
         }
         painter->setRenderHint(QPainter::Antialiasing, true);
+        // Each channel one path, a subpath a stretch.
         for (int kind : {0, 1, 2, 3, 4, 5, 6, 7}) {
-            painter->setPen(PenOf(kind, per_point > 1));
             const double nudge = kind < 4 ? 0 : (kind < 6 ? -kThresholdNudgePx : kThresholdNudgePx);
+            QPainterPath path;
             for (int s = 0; s < in_use; ++s) {
                 const Line &line = lines[size_t(s)];
                 const QList<QPointF> &points =
                     kind < 4 ? line.th[size_t(kind)] : line.thresholds[size_t(kind - 4)];
-                if (points.size() < 2)
-                    continue;
-                // In pieces: the outline of one long wide line is a polygon
-                // that costs far more to fill than those of its pieces.
-                const QPolygonF &along = on_screen(points, nudge);
-                for (qsizetype k = 0; k + 1 < along.size(); k += kPointsAPiece)
-                    painter->drawPolyline(
-                        along.constData() + k,
-                        int(std::min<qsizetype>(kPointsAPiece + 1, along.size() - k)));
+                if (points.size() >= 2)
+                    path.addPolygon(on_screen(points, nudge));
             }
+            painter->strokePath(path, PenOf(kind));
         }
         painter->restore();
     }
 
-    // A thermometer's line is thinner where a band lies under it.
-    static QPen PenOf(int kind, bool over_band = false)
+    // A pixel wide: the paint engine strokes such lines, dashed or not, the
+    // fast way, and wider ones as outlines that cost far more to fill.
+    static QPen PenOf(int kind)
     {
         if (kind < 4)
-            return QPen(kThermometerColors[kind], over_band ? 1 : 1);
+            return QPen(kThermometerColors[kind], 1);
         const ThresholdLook &t = kThresholds[kind - 4];
         return QPen(t.color, 1, t.style);
     }
