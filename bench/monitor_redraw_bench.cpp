@@ -124,7 +124,11 @@ int main(int argc, char **argv)
     std::printf("| samples | history | in view | Show (median) | Show (max) | points drawn | Show "
                 "+ paint (median) |\n");
     std::printf("|---:|---:|---|---:|---:|---:|---:|\n");
+    // The largest history to time, 10^7 unless a second argument says less.
+    const qint64 most = argc > 2 ? std::atoll(argv[2]) : 10000000;
     for (const qint64 n : {qint64(10000), qint64(100000), qint64(1000000), qint64(10000000)}) {
+        if (n > most)
+            break;
         const long before = ResidentKb();
         auto *history = new PollHistory(size_t(n));
         for (qint64 i = 0; i < n; ++i)
