@@ -1,6 +1,7 @@
 // GetTemp after GetTemp on the instant line, as many as asked, for
 // bench/get_temp_cost to count under callgrind and strace. The open is
-// done before RunGetTemps, so that only the commands themselves count.
+// done before RunGetTemps, so that only the commands themselves count;
+// callgrind counts the open on its own, within TQ735_OpenDevice.
 //   bench_get_temp_cost COUNT
 #include <cstdio>
 #include <cstdlib>
@@ -34,8 +35,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tq735-sim did not start\n");
         return 1;
     }
+    // USB converters are looked for as by default, as an open in the field does.
     setenv("D2XX_PORTS", board.Pty().c_str(), 1);
-    setenv("D2XX_USB", "off", 1);
     if (!TQ735_OpenDevice()) {
         std::fprintf(stderr, "the library did not open the board\n");
         return 1;
