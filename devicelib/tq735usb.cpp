@@ -96,10 +96,6 @@ struct Line {
     bool doubles = false;
     // A frame of this exchange was passed over as too early.
     bool passed_early = false;
-    // RxData still holds the identity the open read, and no request has
-    // gone out since: the first TQ735_GetInfo hands it out without asking
-    // again.
-    bool identity_unread = false;
 } OpenLine;
 
 bool SetErrorText(unsigned operation, unsigned status)
@@ -300,7 +296,6 @@ bool Exchange(uint8_t command, uint8_t count, Echo echo, uint8_t *reply_command,
 // least reply_length data bytes, its status first.
 bool DoCommand(uint8_t command, uint8_t count, uint8_t reply_length, Echo echo)
 {
-    OpenLine.identity_unread = false;
     memset(RxData, 0, sizeof RxData);
     if (DeviceHandle == nullptr)
         return SetErrorText(OpIoError, StatusNotReady);
@@ -368,8 +363,7 @@ bool TryBoardAt(uint32_t index)
     // The set-up emptied both queues of a converter that has had no request.
     OpenLine = Line{};
     const char *info = nullptr;
-    OpenLine.identity_unread = QueryIdentity(&info) && IsBoard(info);
-    return OpenLine.identity_unread;
+    return QueryIdentity(&info) && IsBoard(info);
 }
 
 } // namespace
@@ -406,10 +400,7 @@ void TQ735_CALL TQ735_GetLastError(const char **text)
 TQ735_BOOL TQ735_CALL TQ735_GetInfo(const char **text)
 {
     DeviceLockGuard hold;
-    const bool ok =
-        (DeviceHandle != nullptr && OpenLine.identity_unread && SetErrorText(OpNone, StatusOk)) ||
-        DoCommand(CmdGetInfo, 0, 0);
-    OpenLine.identity_unread = false;
+    const bool ok = DoCommand(CmdGetInfo, 0, 0);
     if (text != nullptr)
         *text = reinterpret_cast<const char *>(RxData);
     return ok;

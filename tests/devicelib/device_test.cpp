@@ -225,38 +225,13 @@ TEST_P(DeviceCommand, LongerReplySucceeds)
 INSTANTIATE_TEST_SUITE_P(EveryCommand, DeviceCommand, ::testing::ValuesIn(CommandCases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// The first info after the open is the identity the open read, handed
-// out without asking again; every later one asks the board.
-void TakeTheOpensIdentity()
-{
-    const char *text = nullptr;
-    ASSERT_TRUE(TQ735_GetInfo(&text));
-}
-
 TEST_F(DeviceTest, InfoHandsOutTheBoardsText)
 {
     OpenBoard();
     const char *text = nullptr;
     EXPECT_TRUE(TQ735_GetInfo(&text));
     EXPECT_STREQ(text, "TQ-735 test board");
-    EXPECT_EQ(LastError(), "");
-    EXPECT_TRUE(Driver().Writes(0).empty()) << "the open's identity, not asked again";
-
-    replies_[3] = InfoData("TQ-735 asked again");
-    EXPECT_TRUE(TQ735_GetInfo(&text));
-    EXPECT_STREQ(text, "TQ-735 asked again");
     EXPECT_EQ(Driver().Writes(0).at(0), (Bytes{0xC0, 0x03, 0x00, 0xEB}));
-}
-
-TEST_F(DeviceTest, OpensIdentityIsGoneOnceAnotherCommandWent)
-{
-    OpenBoard({{9, {0, 50, 45}}});
-    int32_t on = 0, off = 0;
-    ASSERT_TRUE(TQ735_GetFan(&on, &off));
-    replies_[3] = InfoData("TQ-735 asked again");
-    const char *text = nullptr;
-    EXPECT_TRUE(TQ735_GetInfo(&text));
-    EXPECT_STREQ(text, "TQ-735 asked again");
 }
 
 TEST_F(DeviceTest, InfoWithNoBoardOpenIsEmpty)
@@ -271,7 +246,6 @@ TEST_F(DeviceTest, InfoWithNoBoardOpenIsEmpty)
 TEST_F(DeviceTest, InfoThatFillsTheWholeBufferStillEnds)
 {
     OpenBoard();
-    TakeTheOpensIdentity();
     replies_[3] = Bytes(200, 'A');
     const char *text = nullptr;
     EXPECT_TRUE(TQ735_GetInfo(&text));
@@ -281,7 +255,6 @@ TEST_F(DeviceTest, InfoThatFillsTheWholeBufferStillEnds)
 TEST_F(DeviceTest, ReplyLongerThanTheBufferIsATransportFailure)
 {
     OpenBoard({{9, {0, 50, 45}}});
-    TakeTheOpensIdentity();
     replies_[3] = Bytes(255, 'A');
     const char *text = nullptr;
     EXPECT_FALSE(TQ735_GetInfo(&text));
