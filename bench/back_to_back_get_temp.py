@@ -26,7 +26,8 @@ from pathlib import Path
 
 import serial  # python3-serial
 
-from python_get_temp import BYTE_MS, ROOT, Simulator, get_temp_frames
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
+from python_get_temp import BYTE_MS, ROOT, Simulator, get_temp_frames  # noqa: E402
 
 ROUNDS = 3
 SECONDS = 2.0
