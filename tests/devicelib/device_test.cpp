@@ -567,6 +567,23 @@ TEST_P(DeviceCommand, LateCopyNeverAnswersTheNextOnceTheLineHasShownACopy)
     EXPECT_EQ(LastError(), Refusal(c));
 }
 
+// A board that answered the open at the pace of the line but then answers
+// sooner than its request can be on the wire: the frame is passed over as
+// a copy, and with nothing behind it the command fails once; the line is
+// taken as one without pace from then on, and the next command gets its
+// answer.
+TEST_P(DeviceCommand, AnswerTooSoonForAPacedLineFailsOnceThenCounts)
+{
+    const auto &c = GetParam();
+    OpenPacedBoard({{c.code, c.reply}});
+    Outputs out;
+    EXPECT_FALSE(c.call(out.v));
+    EXPECT_EQ(LastError(), kNoResponse);
+    Pause();
+    EXPECT_TRUE(c.call(out.v)) << LastError();
+    EXPECT_EQ(std::vector<int32_t>(out.v, out.v + c.delivered.size()), c.delivered);
+}
+
 // On a clean paced line the same command goes out again at once: no wait
 // for quiet, nothing but the purge before the request.
 TEST_P(DeviceCommand, SameCommandAgainOnACleanLineGoesOutAtOnce)
