@@ -30,11 +30,11 @@ checked_suites build/release memcheck
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTQ735_SANITIZE=ON -DTQ735_BUILD_BENCH=OFF
 
-# Windows: the 32-bit DLL is read, the 64-bit builds run under wine. Wine
+# Windows: the 32-bit DLLs and installer (with the client, as users get
+# it) are read, the 64-bit builds run under wine. Wine
 # makes its prefix inside the build folder; its first start is the slow part.
 # Release: debug information would only make these builds slower.
-run_suite build/mingw32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DTQ735_BUILD_TOOLS=OFF
+run_suite build/mingw32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release
 # The 64-bit programs also meet the Linux simulator of build/release.
 run_suite build/mingw64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine64 || echo /usr/lib/wine/wine64)" \

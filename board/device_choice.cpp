@@ -37,6 +37,11 @@ std::vector<std::string> NamedPorts()
     }
 }
 
+bool VendorDriver()
+{
+    return false;
+}
+
 bool UsbTried()
 {
     return D2XX_UsbTried() != 0;

@@ -3,6 +3,8 @@
 #ifndef TQ735_BOARD_DEVICE_CHOICE_H
 #define TQ735_BOARD_DEVICE_CHOICE_H
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,15 @@ constexpr const char *kPortsSettingForm = "D2XX_PORTS=PATH[:PATH...]";
 struct UsbConverter {
     std::string serial;
     std::string description;
+    // The converter's place in the driver's own list, where the driver
+    // lists its converters itself (FTDI's on Windows).
+    std::optional<uint32_t> index{};
 };
+
+// Whether the driver in use is the converter vendor's own (FTDI's
+// FTD2XX.DLL on Windows), which finds its converters on USB alone: it
+// reads no D2XX_PORTS and has no ports to choose.
+bool VendorDriver();
 
 // The USB converters on the bus that discovery tries, read without opening
 // them.
@@ -33,9 +43,11 @@ bool UsbTried();
 // From now on only these ports, and no USB converter; false, changing
 // nothing, when one of them cannot be named in D2XX_PORTS.
 bool ChoosePortsOnly(const std::vector<std::string> &ports);
-// From now on only the USB converter with this serial number.
+// From now on only the USB converter with this serial number; under the
+// vendor's driver by holding every other converter open meanwhile.
 void ChooseUsbOnly(const std::string &serial);
-// From now on the devices that D2XX_PORTS and D2XX_USB name again.
+// From now on the devices that D2XX_PORTS and D2XX_USB name again, and
+// every converter held open for a choice let go.
 void ChooseFromSettings();
 
 // Why a port gave no board: "does not exist", "not a terminal", "permission

@@ -1,8 +1,7 @@
 #include "com_device_list_win32.h"
 
-#include <cstdlib>
-
 #include "com_port_win32.h"
+#include "device_choice.h"
 #include "device_list.h"
 
 namespace d2xx {
@@ -24,25 +23,29 @@ std::vector<std::string> SplitComPortList(const std::string &list)
     return names;
 }
 
-std::vector<std::string> ComPortsFromEnvironment()
-{
-    const char *list = std::getenv("D2XX_PORTS");
-    return list ? SplitComPortList(list) : std::vector<std::string>{};
-}
-
 uint32_t CountDevices()
 {
-    const size_t count = ComPortsFromEnvironment().size();
+    const size_t count = NamedPorts().size();
     return count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
+}
+
+std::vector<UsbConverterStrings> ListUsbConverters()
+{
+    return {};
 }
 
 FT_STATUS OpenListedDevice(uint32_t index, std::unique_ptr<Port> &port)
 {
-    const auto names = ComPortsFromEnvironment();
+    const auto names = NamedPorts();
     if (index >= names.size())
         return FT_DEVICE_NOT_FOUND;
-    port = OpenComPort(names[index]);
+    port = OpenNamedPort(names[index]).port;
     return port ? FT_OK : FT_DEVICE_NOT_OPENED;
+}
+
+OpenedPort OpenNamedPort(const std::string &name)
+{
+    return OpenComPort(name);
 }
 
 } // namespace d2xx

@@ -1,7 +1,8 @@
 // The devices D2XX indices count on Windows: the COM ports that D2XX_PORTS
 // names, separated by ';' as Windows' own lists are (D2XX_PORTS=COM3;COM4),
-// in the order written. USB converters are their vendor's driver's
-// business there; this library has no USB part on Windows.
+// in the order written, or the ports a program chose in their place. USB
+// converters are their vendor's driver's business there; this library has
+// no USB part on Windows and ignores D2XX_USB.
 #ifndef D2XX_COM_DEVICE_LIST_WIN32_H
 #define D2XX_COM_DEVICE_LIST_WIN32_H
 
@@ -13,9 +14,6 @@ namespace d2xx {
 // The port names of a ';'-separated list, blanks around them and empty
 // entries left out.
 std::vector<std::string> SplitComPortList(const std::string &list);
-
-// The ports that D2XX_PORTS names.
-std::vector<std::string> ComPortsFromEnvironment();
 
 } // namespace d2xx
 

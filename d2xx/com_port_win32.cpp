@@ -1,6 +1,7 @@
 #include "com_port_win32.h"
 
 #include <algorithm>
+#include <string>
 #include <windows.h>
 
 #include "receive_queue.h"
@@ -171,6 +172,22 @@ FT_STATUS ComPort::SetLatencyTimer(uint8_t)
     return FT_OK;
 }
 
+// Why CreateFile gave no port, in the words a Linux tty's reasons use. A
+// COM port held by another program answers "access denied".
+std::string OpenFailure(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return "does not exist";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return "busy (held by another process)";
+    default:
+        return "cannot be opened (Windows error " + std::to_string(error) + ")";
+    }
+}
+
 } // namespace
 
 std::optional<std::wstring> ComDevicePath(const std::string &name)
@@ -189,20 +206,20 @@ std::optional<std::wstring> ComDevicePath(const std::string &name)
     return L"\\\\.\\COM" + std::wstring(number.begin(), number.end());
 }
 
-std::unique_ptr<Port> OpenComPort(const std::string &name)
+OpenedPort OpenComPort(const std::string &name)
 {
     const auto path = ComDevicePath(name);
     if (!path)
-        return nullptr;
+        return {nullptr, "not a COM port name (COM1 to COM255)"};
     // No sharing: the port is this process's alone while it is open.
     const HANDLE handle = ::CreateFileW(path->c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                         OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return nullptr;
+        return {nullptr, OpenFailure(::GetLastError())};
     auto port = std::make_unique<ComPort>(handle);
     if (!port->SetUp())
-        return nullptr;
-    return port;
+        return {nullptr, "not a serial port (its line cannot be set)"};
+    return {std::move(port), {}};
 }
 
 } // namespace d2xx

@@ -17,9 +17,9 @@ namespace d2xx {
 std::optional<std::wstring> ComDevicePath(const std::string &name);
 
 // Opens the port `name` (COMn) for this process alone at 38400 baud, 8N1,
-// without flow control; null when the name is no COM port, the port is
-// missing, or someone else holds it.
-std::unique_ptr<Port> OpenComPort(const std::string &name);
+// without flow control; or why it did not open ("does not exist", "busy
+// (held by another process)" and the like).
+OpenedPort OpenComPort(const std::string &name);
 
 } // namespace d2xx
 

@@ -9,20 +9,32 @@ add_library(ftd2xx_com_core STATIC
   receive_queue.cpp
   open_devices.cpp
   com_port_win32.cpp
+  com_device_choice_win32.cpp
   com_device_list_win32.cpp)
 target_include_directories(ftd2xx_com_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(ftd2xx_com_core PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_libraries(ftd2xx_com_core PUBLIC ftd2xx_api)
 
 # The import library's .def names its exports by ordinal alone; the DLL
-# gives them their names too, undecorated as the vendor's are.
+# gives them their names too, undecorated as the vendor's are, and adds the
+# device choice's calls.
 get_property(ftd2xx_def GLOBAL PROPERTY TQ735_FTD2XX_DEF)
 file(READ ${ftd2xx_def} ordinals_only)
 string(REPLACE "NONAME" "" named "${ordinals_only}")
+# The driver's operations by ordinal and name, as the vendor's DLL has them.
+set(ftd2xx_named_def ${CMAKE_CURRENT_BINARY_DIR}/ftd2xx_named.def)
+file(WRITE ${ftd2xx_named_def} "${named}")
+set_property(GLOBAL PROPERTY TQ735_FTD2XX_NAMED_DEF ${ftd2xx_named_def})
+set(choice_def ${CMAKE_CURRENT_SOURCE_DIR}/d2xx_choice_win32.def)
+file(READ ${choice_def} choice_exports)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  string(REGEX REPLACE "(D2XX_[A-Za-z]+)@[0-9]+" "\\1" choice_exports "${choice_exports}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${choice_def})
 set(ftd2xx_dll_def ${CMAKE_CURRENT_BINARY_DIR}/ftd2xx_dll.def)
-file(WRITE ${ftd2xx_dll_def} "${named}")
+file(WRITE ${ftd2xx_dll_def} "${named}${choice_exports}")
 
-add_library(ftd2xx_com SHARED ftd2xx.cpp ${ftd2xx_dll_def})
+add_library(ftd2xx_com SHARED ftd2xx.cpp choice_entry_points.cpp ${ftd2xx_dll_def})
 target_compile_definitions(ftd2xx_com PRIVATE FTD2XX_BUILDING)
 target_link_libraries(ftd2xx_com PRIVATE ftd2xx_com_core)
 # A folder of its own: the tests' scripted FTD2XX.DLL lives in bin/.

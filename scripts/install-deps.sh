@@ -10,7 +10,7 @@ run_packages=(cmake ninja-build g++ pkg-config libftdi1-dev nlohmann-json3-dev l
               xvfb xdotool imagemagick x11-utils)
 test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind strace groff-base dpkg-dev
                python3-pytest mypy mosquitto mosquitto-clients ser2net iproute2
-               g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
+               g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 fonts-wine
                wixl msitools clang-format clang-tidy)
 
 case "${1:-}" in

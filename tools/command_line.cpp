@@ -121,7 +121,27 @@ std::string MqttSettingsError(const MqttOptions &mqtt)
 }
 #endif
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Our own FTD2XX.DLL takes COM ports; FTDI's refuses --port when it is run.
+constexpr const char *kPortName = "PORT";
+constexpr const char *kPortHelp =
+    "try only this COM port (COMn) with this system's FTD2XX.DLL over "
+    "COM ports, no USB converter (repeatable)";
+
+// A name goes into the ';'-separated list as it is; whether it names a COM
+// port is for FTD2XX.DLL to say when it is tried.
+Parsed<std::string> ParsePortPath(std::string_view text)
+{
+    if (text.empty() || text.find(';') != std::string_view::npos)
+        return {std::nullopt, "'" + std::string(text) + "' is not a port name without ';'"};
+    return {std::string(text), {}};
+}
+#else
+constexpr const char *kPortName = "PATH";
+constexpr const char *kPortHelp = "try only this serial port, tq735-sim pty or network port "
+                                  "(rfc2217://HOST:PORT, tcp://HOST:PORT), no USB converter "
+                                  "(repeatable)";
+
 // A path goes into libftd2xx's colon-separated list as it is; a network
 // port (SCHEME://HOST:PORT) is checked by libftd2xx when it is chosen.
 Parsed<std::string> ParsePortPath(std::string_view text)
@@ -153,19 +173,14 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
         return sub;
     };
 
-#ifndef _WIN32
-    // FTDI's own driver on Windows knows its USB converters and nothing else.
     const CLI::Validator port_path([](std::string &path) { return ParsePortPath(path).error; },
-                                   "PATH", "port path");
-    app.add_option("-p,--port", invocation.ports,
-                   "try only this serial port, tq735-sim pty or network port "
-                   "(rfc2217://HOST:PORT, tcp://HOST:PORT), no USB converter (repeatable)")
-        ->type_name("PATH")
+                                   kPortName, "port path");
+    app.add_option("-p,--port", invocation.ports, kPortHelp)
+        ->type_name(kPortName)
         ->check(port_path);
     AddJsonFlag(*command("list", Command::kList,
                          "list the devices discovery tries and whether each answers as a TQ-735"),
                 invocation);
-#endif
     AddJsonFlag(*command("info", Command::kInfo, "print the board's information text"), invocation);
     AddJsonFlag(*command("read", Command::kRead,
                          "print the temperatures, fan and alarm with their thresholds, and the "

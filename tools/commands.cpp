@@ -10,10 +10,8 @@
 #include <string>
 
 #include "board_access.h"
-#ifndef _WIN32
 #include "device_choice.h"
 #include "device_listing.h"
-#endif
 #include "formatting.h"
 #include "stop_signals.h"
 #include "telemetry.h"
@@ -56,31 +54,41 @@ int Reported(std::ostream &err, const CallResult &result)
 }
 
 #ifdef _WIN32
-int NotOpened(std::ostream &err, const CallResult &opened)
-{
-    const std::string found = "no TQ-735 board found";
-    if (!opened.error.empty())
-        return Failed(err, found + ": " + opened.error);
-    // FTDI's own driver counts its USB converters and nothing else.
-    return Failed(err, found + " among the USB converters");
-}
+constexpr const char *kPortsHint = "to try COM ports, use --port COMn or set ";
+// FTDI's driver reads no port list; what to do instead of --port.
+constexpr const char *kVendorDriverChoice =
+    "--port: FTDI's own FTD2XX.DLL is in use, and its driver chooses the converters by USB: "
+    "the board is looked for on each FTDI converter attached. To name a COM port instead, put "
+    "this system's FTD2XX.DLL over COM ports (bin\\com-ports) beside tq735.exe and name the "
+    "port with --port COMn or D2XX_PORTS";
+constexpr const char *kPortForm = "--port: a port is a COM port name such as COM7";
 #else
+constexpr const char *kPortsHint = "to try serial ports or a tq735-sim pty as well, use "
+                                   "--port PATH or set ";
+constexpr const char *kVendorDriverChoice = "";
+constexpr const char *kPortForm = "--port: a port is a path without a colon, rfc2217://HOST:PORT "
+                                  "or tcp://HOST:PORT";
+#endif
+
 // Each named port that was tried, with why it gave no board.
 int NotOpened(std::ostream &err, const CallResult &opened)
 {
+    const std::string found = "no TQ-735 board found";
+    // The vendor's driver counts its USB converters and nothing else.
+    if (VendorDriver())
+        return Failed(err, found + " among the USB converters" +
+                               (opened.error.empty() ? "" : ": " + opened.error));
     const std::vector<std::string> ports = NamedPorts();
     std::string where = UsbTried() ? " among the USB converters" : "";
     if (!ports.empty())
         where += std::string(where.empty() ? " on" : " and") + " the ports named";
-    std::string message = "no TQ-735 board found" + where;
+    std::string message = found + where;
     if (!opened.error.empty())
         message += ": " + opened.error;
     for (const std::string &path : ports)
         message += "\ntq735:   " + PrintableText(path) + ": " + PortProblem(path);
     if (ports.empty())
-        message += std::string("\ntq735: to try serial ports or a tq735-sim pty as well, use "
-                               "--port PATH or set ") +
-                   kPortsSettingForm;
+        message += std::string("\ntq735: ") + kPortsHint + kPortsSettingForm;
     return Failed(err, message);
 }
 
@@ -109,16 +117,18 @@ int List(bool json, std::ostream &out, std::ostream &err)
         for (const UsbConverter &usb : UsbConverters()) {
             // A converter without a serial number cannot be chosen alone.
             if (!usb.serial.empty())
-                devices.push_back({ListedDevice::Kind::kUsb, usb.serial, usb.description});
+                devices.push_back(
+                    {ListedDevice::Kind::kUsb, usb.serial, usb.description, {}, {}, {}, usb.index});
         }
     }
     for (const std::string &path : NamedPorts())
         devices.push_back({ListedDevice::Kind::kPort, {}, {}, path});
     for (ListedDevice &device : devices)
         TryAlone(device);
+    // Lets go of what the vendor's driver held open for the last choice.
+    ChooseFromSettings();
     return Printed(out, err, json ? JsonLine(ListingJson(devices)) : ListingText(devices));
 }
-#endif
 
 int Info(OpenBoard &board, bool json, std::ostream &out, std::ostream &err)
 {
@@ -337,15 +347,14 @@ int Execute(const Invocation &invocation, Charset charset, std::ostream &out, st
     std::optional<StopSignals> stop;
     if (invocation.command == Command::kWatch)
         stop.emplace();
-#ifndef _WIN32
+    if (!invocation.ports.empty() && VendorDriver())
+        return Failed(err, kVendorDriverChoice);
     if (!invocation.ports.empty() && !ChoosePortsOnly(invocation.ports))
-        return Failed(err, "--port: a port is a path without a colon, rfc2217://HOST:PORT or "
-                           "tcp://HOST:PORT");
+        return Failed(err, kPortForm);
     if (invocation.command == Command::kList) {
         const int code = List(invocation.json, out, err);
         return code == kExitReaderGone ? kExitOk : code;
     }
-#endif
 
     OpenBoard board;
     if (!board.Opened().ok)

@@ -13,8 +13,9 @@ bool IsUsb(const ListedDevice &device)
 
 std::string ListedText(const ListedDevice &device)
 {
-    const std::string text = IsUsb(device) ? "usb   " + PrintableText(device.serial) + "  " +
-                                                 PrintableText(device.description)
+    const std::string index = device.index ? "#" + std::to_string(*device.index) + "  " : "";
+    const std::string text = IsUsb(device) ? "usb   " + index + PrintableText(device.serial) +
+                                                 "  " + PrintableText(device.description)
                                            : "port  " + PrintableText(device.path);
     if (device.info)
         return text + "  TQ-735: " + PrintableText(*device.info) + "\n";
@@ -26,9 +27,13 @@ std::string ListedText(const ListedDevice &device)
 nlohmann::ordered_json ListedJson(const ListedDevice &device)
 {
     nlohmann::ordered_json json;
-    if (IsUsb(device))
-        json = {{"kind", "usb"}, {"serial", device.serial}, {"description", device.description}};
-    else
+    if (IsUsb(device)) {
+        json = {{"kind", "usb"}};
+        if (device.index)
+            json["index"] = *device.index;
+        json["serial"] = device.serial;
+        json["description"] = device.description;
+    } else
         json = {{"kind", "port"}, {"path", device.path}};
     json["tq735"] = device.info.has_value();
     if (device.info)

@@ -3,6 +3,7 @@
 #ifndef TQ735_TOOLS_DEVICE_LISTING_H
 #define TQ735_TOOLS_DEVICE_LISTING_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct ListedDevice {
     std::string path{};                // a port's path
     std::optional<std::string> info{}; // the information text, when a TQ-735 answered
     std::string problem{};             // why a port gave no board
+    std::optional<uint32_t> index{};   // a converter's place in its driver's list
 };
 
 // A line per device, or a line that says there were none.

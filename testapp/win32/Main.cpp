@@ -281,8 +281,7 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM w_param, LPARAM l_param)
         throw EConvertError(*msg);
     }
     case WM_SIZE:
-        SetWindowPos(StatusBar1, nullptr, 0, HIWORD(l_param) - kStatusBarHeight, LOWORD(l_param),
-                     kStatusBarHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+        DockStatusBar(LOWORD(l_param), HIWORD(l_param));
         return 0;
     case WM_ACTIVATE:
         // A plain window keeps no focus of its own across deactivation.
@@ -364,6 +363,19 @@ void TForm1::SetCaption(HWND label, const std::wstring &caption)
     SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(GetParent(label), nullptr, TRUE);
+}
+
+// A bar that does not size itself keeps the place of its text from its
+// last parts: they are set again for the new width, one part across it,
+// and the whole bar drawn anew, or a wider window shows the text cut at the
+// old width and nothing past it.
+void TForm1::DockStatusBar(int width, int height)
+{
+    SetWindowPos(StatusBar1, nullptr, 0, height - kStatusBarHeight, width, kStatusBarHeight,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    int whole_width = -1;
+    SendMessageW(StatusBar1, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&whole_width));
+    InvalidateRect(StatusBar1, nullptr, TRUE);
 }
 
 void TForm1::SetStatusText(const std::string &text)

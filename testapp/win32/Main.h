@@ -43,6 +43,8 @@ public:
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w_param, LPARAM l_param);
     LRESULT Dispatch(UINT message, WPARAM w_param, LPARAM l_param);
+    // Along the bottom edge of a client area of this size, across its width.
+    void DockStatusBar(int width, int height);
     void CreateControls();
     HWND Create(const wchar_t *class_name, DWORD style, DWORD ex_style, HWND parent, int id,
                 const wchar_t *text, const RECT &place);

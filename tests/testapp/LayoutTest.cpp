@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QImage>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,56 @@ TEST_F(LayoutTest, StatusBarStaysAlongTheBottomAndTheRestInPlace)
                 EXPECT_EQ(Find(c.name)->geometry(), c.place) << c.name;
             }
     }
+}
+
+// The status bar's text where it starts on the left, and a column of its
+// far end before the size grip, as the bar draws them.
+struct StatusBarDrawing {
+    QImage text;
+    QImage far_end;
+};
+
+StatusBarDrawing DrawingOf(QStatusBar *bar)
+{
+    const QImage drawn = bar->grab().toImage();
+    return {drawn.copy(0, 0, 200, drawn.height()),
+            drawn.copy(drawn.width() - 30, 0, 1, drawn.height())};
+}
+
+// Bigger, smaller, maximised and restored: at each the bar lies along the
+// whole bottom edge, keeps its text and draws it as it did, and its far end
+// as the rest of it.
+TEST_F(LayoutTest, StatusBarIsDrawnAcrossTheWholeWidthAtEverySize)
+{
+    QStatusBar *bar = form_->StatusBar1;
+    bar->showMessage(QStringLiteral("TQ-735 connected."));
+    QApplication::processEvents();
+    const StatusBarDrawing designed = DrawingOf(bar);
+    const QImage blank = bar->grab().toImage().copy(300, 0, 1, bar->height());
+    ASSERT_NE(designed.text, QImage(designed.text.size(), designed.text.format()));
+
+    const std::vector<std::pair<const char *, std::function<void()>>> changes = {
+        {"800x400", [&] { form_->resize(800, 400); }},
+        {"420x200", [&] { form_->resize(420, 200); }},
+        {"maximised", [&] { form_->showMaximized(); }},
+        {"restored", [&] { form_->showNormal(); }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        const QSize before = form_->size();
+        change();
+        for (int waited = 0; waited < 100 && form_->size() == before; ++waited)
+            QTest::qWait(10);
+        ASSERT_NE(form_->size(), before);
+        QApplication::processEvents();
+        const QRect client = form_->rect();
+        EXPECT_EQ(bar->geometry(), QRect(0, client.height() - 19, client.width(), 19));
+        EXPECT_EQ(bar->currentMessage(), "TQ-735 connected.");
+        const StatusBarDrawing drawn = DrawingOf(bar);
+        EXPECT_EQ(drawn.text, designed.text) << "the text is not drawn as it was";
+        EXPECT_EQ(drawn.far_end, blank) << "the far end is not drawn as the rest of the bar";
+    }
+    EXPECT_FALSE(form_->isMaximized());
 }
 
 } // namespace

@@ -212,7 +212,25 @@ TEST(CommandLineWatch, TakesALogAndReconnect)
     EXPECT_FALSE(ParseArguments({"watch"}).result.invocation->reconnect);
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+TEST(CommandLinePorts, ArePassedOnInOrder)
+{
+    const Parse parse = ParseArguments({"-p", "COM7", "--port", "com12", "list"});
+    ASSERT_TRUE(parse.result.invocation.has_value()) << parse.err;
+    EXPECT_EQ(parse.result.invocation->ports, (std::vector<std::string>{"COM7", "com12"}));
+    EXPECT_EQ(parse.result.invocation->command, Command::kList);
+}
+
+// A name that would split in the ';'-separated list is refused.
+TEST(CommandLinePorts, ANameWithTheListsSeparatorIsRefused)
+{
+    for (const char *name : {"COM7;COM8", ""}) {
+        const Parse parse = ParseArguments({"--port", name, "read"});
+        EXPECT_FALSE(parse.result.invocation.has_value()) << name;
+        EXPECT_EQ(parse.result.exit_code, kExitUsage) << name;
+    }
+}
+#else
 TEST(CommandLinePorts, ArePassedOnInOrder)
 {
     const Parse parse = ParseArguments({"-p", "/dev/ttyUSB1", "--port", "/tmp/sim", "read"});

@@ -39,6 +39,23 @@ TEST(DeviceListing, AnObjectPerDeviceWithAProblemOnlyForAPortThatGaveNoBoard)
         "\"problem\":\"busy (held by another process)\"}]\n");
 }
 
+// FTDI's driver lists its converters by their place, which the device
+// library's discovery follows.
+TEST(DeviceListing, AConverterOfTheVendorsDriverWithItsIndex)
+{
+    const std::vector<ListedDevice> listed = {
+        {Kind::kUsb, "FT9X", "TTL232R", {}, std::nullopt, {}, 0},
+        {Kind::kUsb, "FT9Y", "TTL232R", {}, std::string("TQ-735"), {}, 3},
+    };
+    EXPECT_EQ(ListingText(listed), "usb   #0  FT9X  TTL232R  no TQ-735 answered\n"
+                                   "usb   #3  FT9Y  TTL232R  TQ-735: TQ-735\n");
+    EXPECT_EQ(JsonLine(ListingJson(listed)),
+              "[{\"kind\":\"usb\",\"index\":0,\"serial\":\"FT9X\",\"description\":\"TTL232R\","
+              "\"tq735\":false},"
+              "{\"kind\":\"usb\",\"index\":3,\"serial\":\"FT9Y\",\"description\":\"TTL232R\","
+              "\"tq735\":true,\"info\":\"TQ-735\"}]\n");
+}
+
 TEST(DeviceListing, NothingToTryIsSaid)
 {
     EXPECT_EQ(ListingText({}), "no devices to try\n");

@@ -4,9 +4,12 @@
 // program that ends with it still open hears so on stderr. With
 // TQ735_BOARD_LOG naming a file, each request the board receives is appended
 // to it as one line: the command code and the data bytes, in decimal; at
-// unload a last line counts the driver's opens and closes.
+// unload a last line counts the driver's opens and closes. With
+// TQ735_SILENT_CONVERTER_FIRST=1 a converter with nothing behind it comes
+// before the board's.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "scripted_d2xx.h"
@@ -36,6 +39,9 @@ void LogRequest(uint8_t command, const Bytes &data)
 }
 
 const bool kAdded = [] {
+    const char *silent_first = std::getenv("TQ735_SILENT_CONVERTER_FIRST");
+    if (silent_first && std::strcmp(silent_first, "1") == 0)
+        ScriptedD2xx::Get().AddConverter();
     AddBoard([](uint8_t command, const Bytes &data) {
         LogRequest(command, data);
         const auto read_back = kReadBackOf.find(command);

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -334,6 +336,118 @@ TEST_F(WindowProbeTest, StatusBarStaysAlongTheBottomAndTheRestInPlace)
                 EXPECT_EQ(Describe(PlaceOf(Control(row.id))), Describe(row.place)) << row.name;
             }
     }
+}
+
+// The screen's pixels in `area` (screen coordinates), a row after another.
+std::vector<uint32_t> ScreenPixels(const RECT &area)
+{
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ before = SelectObject(memory, bitmap);
+    if (bits && BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY)) {
+        GdiFlush();
+        std::memcpy(pixels.data(), bits, pixels.size() * sizeof(uint32_t));
+    }
+    SelectObject(memory, before);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// What the status bar shows: its text where it starts on the left, and a
+// column of its far end, before the size grip.
+struct StatusBarDrawing {
+    std::vector<uint32_t> text;
+    std::vector<uint32_t> far_end;
+    bool operator==(const StatusBarDrawing &other) const
+    {
+        return text == other.text && far_end == other.far_end;
+    }
+};
+
+constexpr int kStatusTextWidth = 200;
+constexpr int kGripRoom = 30;
+
+StatusBarDrawing DrawingOf(HWND bar)
+{
+    RECT place{};
+    GetWindowRect(bar, &place);
+    const RECT text{place.left, place.top, place.left + kStatusTextWidth, place.bottom};
+    const RECT far_end{place.right - kGripRoom, place.top, place.right - kGripRoom + 1,
+                       place.bottom};
+    return {ScreenPixels(text), ScreenPixels(far_end)};
+}
+
+// A column of the bar past its text, as the far end must look.
+std::vector<uint32_t> BlankColumnOf(HWND bar)
+{
+    RECT place{};
+    GetWindowRect(bar, &place);
+    const int x = place.left + kStatusTextWidth + 50;
+    return ScreenPixels({x, place.top, x + 1, place.bottom});
+}
+
+// Bigger, smaller, maximised and restored: at each the bar lies along the
+// whole bottom edge, keeps its text, and is drawn so, its text as it was
+// and its far end as the rest of it.
+TEST_F(WindowProbeTest, StatusBarIsDrawnAcrossTheWholeWidthAtEverySize)
+{
+    Click(ID_BUTTON1);
+    ASSERT_TRUE(WaitFor([&] { return app_->StatusText() == L"TQ-735 connected."; }));
+    const HWND bar = Control(ID_STATUS_BAR1);
+    // Taken once the bar has been drawn with its text and stays so.
+    StatusBarDrawing designed;
+    std::vector<uint32_t> blank;
+    WaitFor([&] {
+        const StatusBarDrawing first = DrawingOf(bar);
+        Sleep(100);
+        designed = DrawingOf(bar);
+        blank = BlankColumnOf(bar);
+        const bool has_text =
+            designed.text != std::vector<uint32_t>(designed.text.size(), designed.text[0]);
+        return has_text && designed == first && designed.far_end == blank;
+    });
+    ASSERT_NE(designed.text, std::vector<uint32_t>(designed.text.size(), designed.text[0]))
+        << "no text drawn in the status bar";
+
+    using Change = std::pair<const char *, std::function<void()>>;
+    const std::vector<Change> changes = {
+        {"800x400",
+         [&] { SetWindowPos(form_, nullptr, 0, 0, 800, 400, SWP_NOMOVE | SWP_NOZORDER); }},
+        {"420x200",
+         [&] { SetWindowPos(form_, nullptr, 0, 0, 420, 200, SWP_NOMOVE | SWP_NOZORDER); }},
+        {"maximised", [&] { PostMessageW(form_, WM_SYSCOMMAND, SC_MAXIMIZE, 0); }},
+        {"restored", [&] { PostMessageW(form_, WM_SYSCOMMAND, SC_RESTORE, 0); }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        RECT before{};
+        GetClientRect(form_, &before);
+        change();
+        const auto docked = [&] {
+            RECT client{};
+            GetClientRect(form_, &client);
+            return Describe(At(0, client.bottom - 19, client.right, 19));
+        };
+        WaitFor([&] {
+            RECT client{};
+            GetClientRect(form_, &client);
+            return !EqualRect(&client, &before) && Describe(PlaceOf(bar)) == docked();
+        });
+        EXPECT_EQ(Describe(PlaceOf(bar)), docked());
+        EXPECT_TRUE(app_->StatusText() == L"TQ-735 connected.") << Narrow(app_->StatusText());
+        const StatusBarDrawing expected{designed.text, blank};
+        EXPECT_TRUE(WaitFor([&] { return DrawingOf(bar) == expected; }, 3s))
+            << "the status bar is not drawn across the width with its text";
+    }
+    EXPECT_TRUE(IsZoomed(form_) == FALSE);
 }
 
 TEST_F(WindowProbeTest, TabGoesThroughTheButtonsThenEachGroup)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: board_over_com.sh SCENARIO EMULATOR WINESERVER TQ735-SIM FOLDER [SCREENSHOT]
+# Usage: board_over_com.sh SCENARIO EMULATOR WINESERVER TQ735-SIM FOLDER [SCREENSHOT|LINUX-CLIENT]
 # tq735.exe, TQ735usb.dll and our FTD2XX.DLL from FOLDER, run under wine
 # against the Linux simulator, reached through COM ports that are links in
 # the prefix's dosdevices to the simulator's pseudo-terminal. SCENARIO:
@@ -9,12 +9,16 @@
 #              within the bound instead of hanging
 #   campaign   commands against a board that strikes its replies with
 #              faults: every success must be true
+#   like_linux tq735.exe --port COM7 and the Linux client LINUX-CLIENT on
+#              the same simulated board: list and read --json print the
+#              same JSON (the port's name aside); a port list with nothing
+#              behind a port names it and why
 #   window     TQ735Test.exe clicked: Open Device and Read show the board's
-#              values (the screen then goes to SCREENSHOT), a ticked OUT3
-#              and Write reach the board
+#              values (the screen then goes to SCREENSHOT, and maximised to
+#              SCREENSHOT-maximised), a ticked OUT3 and Write reach the board
 # Each prints its figures; the wine environment comes from the caller.
 set -euo pipefail
-scenario=$1 wine=$2 wineserver=$3 simulator=$4 folder=$5 screenshot=${6:-}
+scenario=$1 wine=$2 wineserver=$3 simulator=$4 folder=$5 screenshot=${6:-} linux_client=${6:-}
 work=$(mktemp -d)
 simulators=()
 cleanup() {
@@ -193,6 +197,45 @@ campaign)
   [ $successes -gt 0 ] || fail "no command succeeded"
   [ $failures -gt 0 ] || fail "no fault struck: the campaign tried nothing"
   ;;
+like_linux)
+  start_board board COM7 --info "TQ-735 seen from both systems" --ambient 33 --time-scale 0
+  pty=$(head -n 1 "$work/board.out")
+  # linux ARGUMENT...: the Linux client on the pty itself.
+  linux() {
+    set +e
+    linux_output=$("$linux_client" --port "$pty" "$@" 2>"$work/linux.err" </dev/null)
+    linux_status=$?
+    set -e
+  }
+  tq735 --port COM7 set-outs OUT2,ENABLE
+  [ $status -eq 0 ] || fail "set-outs: exit $status: $(cat "$work/client.err")"
+  for command in "list --json" "read --json" "list"; do
+    # shellcheck disable=SC2086 # a command and its flag
+    linux $command
+    [ $linux_status -eq 0 ] || fail "Linux $command: exit $linux_status: $(cat "$work/linux.err")"
+    # shellcheck disable=SC2086
+    tq735 --port COM7 $command
+    [ $status -eq 0 ] || fail "tq735.exe --port COM7 $command: exit $status: $(cat "$work/client.err")"
+    expected=${linux_output//"$pty"/COM7}
+    [ "$output" = "$expected" ] ||
+      fail "$command under wine:"$'\n'"$output"$'\n'"on Linux:"$'\n'"$linux_output"
+    echo "$command, the same on both: $output"
+    [ "$command" != "list --json" ] || listed=$output
+  done
+  # The same, and right: the one port, and the board answered on it.
+  "$python" -c 'import json, sys; d = json.loads(sys.argv[1])
+sys.exit(not (len(d) == 1 and d[0]["path"] == "COM7" and d[0]["tq735"] is True))' "$listed" ||
+    fail "the listing is not of a board on COM7: $listed"
+  # Nothing behind COM8: the client names the port and why, and fails.
+  link_port COM8 "$work/no-such-tty"
+  export D2XX_PORTS="COM8"
+  tq735 info
+  errors=$(tr -d '\r' <"$work/client.err")
+  [ $status -ne 0 ] || fail "info succeeded with nothing behind COM8"
+  [ "$errors" = $'tq735: no TQ-735 board found on the ports named\ntq735:   COM8: does not exist' ] ||
+    fail "with nothing behind COM8 the client said: $errors"
+  echo "nothing behind COM8: $errors"
+  ;;
 window)
   start_board board COM51 --ambient 28 --time-scale 0
   export D2XX_PORTS=COM51
@@ -219,6 +262,18 @@ window)
     import -window root -trim +repage "$screenshot" && echo "screenshot: $screenshot"
   fi
   touch "$shot_done"
+  # Then maximised, beside it.
+  tries=0
+  until grep -q '^maximised' "$work/clicks.out"; do
+    kill -0 "$clicks" 2>/dev/null || break
+    tries=$((tries + 1)); [ $tries -lt 600 ] || break
+    sleep 0.05
+  done
+  if [ -n "$screenshot" ] && grep -q '^maximised' "$work/clicks.out"; then
+    import -window root -trim +repage "${screenshot%.png}-maximised.png" &&
+      echo "screenshot: ${screenshot%.png}-maximised.png"
+  fi
+  touch "$shot_done-maximised"
   set +e; wait "$clicks"; code=$?; set -e
   tr -d '\r' <"$work/clicks.out"
   [ $code -eq 0 ] || fail "the clicks: exit $code"

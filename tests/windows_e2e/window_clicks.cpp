@@ -1,8 +1,9 @@
 // TQ735Test.exe clicked as a person does, in front of a real board line:
 // starts the program beside this one, clicks Open Device and Read, and
 // checks that the window shows the board's values given on the command line;
-// then waits for SHOT-DONE to appear (a screenshot is taken meanwhile), ticks
-// OUT3, clicks Write and Close Device, and closes the window.
+// then waits for SHOT-DONE to appear (a screenshot is taken meanwhile),
+// maximises the window and waits for SHOT-DONE-maximised likewise, restores
+// it, ticks OUT3, clicks Write and Close Device, and closes the window.
 // Usage: window_clicks.exe SHOT-DONE TH1 TH2 TH3 TH4 FAN-ON FAN-OFF ALARM-ON ALARM-OFF OUTS
 #include <windows.h>
 
@@ -65,7 +66,31 @@ int wmain(int argc, wchar_t **argv)
 
     std::printf("shown\n");
     std::fflush(stdout);
-    WaitFor([&] { return GetFileAttributesW(shot_done.c_str()) != INVALID_FILE_ATTRIBUTES; }, 30s);
+    const auto wait_for_shot = [](const std::wstring &done) {
+        WaitFor([&] { return GetFileAttributesW(done.c_str()) != INVALID_FILE_ATTRIBUTES; }, 30s);
+    };
+    wait_for_shot(shot_done);
+
+    // Maximised, the status bar lies along the whole bottom edge.
+    PostMessageW(app.form, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    const HWND bar = Find(app.form, ID_STATUS_BAR1);
+    const auto docked = [&] {
+        RECT client{}, place{};
+        GetClientRect(app.form, &client);
+        GetWindowRect(bar, &place);
+        MapWindowPoints(nullptr, app.form, reinterpret_cast<POINT *>(&place), 2);
+        return IsZoomed(app.form) && place.left == 0 && place.right == client.right &&
+               place.bottom == client.bottom;
+    };
+    Check(WaitFor(docked, 5s), "maximised: the status bar across the bottom edge");
+    Check(app.StatusText() == L"TQ-735 connected.",
+          "maximised: status '" + Narrow(app.StatusText()) + "'");
+    Sleep(500); // drawn before the screenshot
+    std::printf("maximised\n");
+    std::fflush(stdout);
+    wait_for_shot(shot_done + L"-maximised");
+    PostMessageW(app.form, WM_SYSCOMMAND, SC_RESTORE, 0);
+    Check(WaitFor([&] { return !IsZoomed(app.form); }, 5s), "restored");
 
     const HWND out3 = Find(app.form, ID_CHECK_BOX1 + 2);
     const bool was_ticked = SendMessageW(out3, BM_GETCHECK, 0, 0) == BST_CHECKED;
