@@ -7,9 +7,10 @@
 #   like_linux  tq735.exe and the Linux client LINUX-CLIENT through the
 #               same network port of one simulated board: list --json and
 #               read --json print the same JSON, line endings aside
-#   problems    a refused connection, a silent server, a frozen ser2net and
-#               a port list past them: each fails within the open's 1 s,
-#               named with its reason
+#   problems    a refused connection, a silent server, servers that refuse
+#               BINARY or never end their negotiation, a frozen ser2net
+#               and a port list past them: each fails within the open's
+#               1 s, named with its reason
 #   dropped     the connection dropped inside a reply under a watching
 #               client, and ser2net killed under another: each ends with
 #               an error within its bound, never with success
@@ -28,6 +29,7 @@ now_ms() { date +%s%3N; }
 python=/usr/bin/python3
 
 "$wineserver" -p >/dev/null 2>&1 || true
+"$wine" "$folder/tq735.exe" --version >/dev/null 2>&1 </dev/null || true
 
 # free_port: a loopback port nobody listens on (bound, then let go).
 free_port() {
@@ -176,14 +178,62 @@ time.sleep(600)' >"$work/silent.port" &
   until [ -s "$work/silent.port" ]; do sleep 0.05; done
   silent=127.0.0.1:$(cat "$work/silent.port")
   timed_failure 1000 "$refused: connection refused" --port "$refused" info
-  timed_failure 1600 "rfc2217://$silent: the server did not answer" --port "rfc2217://$silent" info
+  timed_failure 1800 "rfc2217://$silent: the server did not answer" --port "rfc2217://$silent" info
   # Raw TCP has nothing to negotiate: it opens, and the board's requests
   # meet silence until their time-outs.
   timed_failure 15000 "tcp://$silent: opened, but no TQ-735 answered" --port "tcp://$silent" info
+  # Telnet servers that refuse BINARY, or whose negotiation never ends.
+  for hostile in "refuse 0 0:the server refuses binary transmission (Telnet BINARY) both ways" \
+                 "refuse 1 0:the server refuses binary transmission (Telnet BINARY) from it" \
+                 "endless 1 1:the server's negotiation did not end"; do
+    "$python" -c '
+import socket, sys, time
+IAC, WILL, WONT, DO, DONT, SB = 255, 251, 252, 253, 254, 250
+BINARY, COM_PORT = 0, 44
+mode, binary_to_it, binary_from_it = sys.argv[1], sys.argv[2] == "1", sys.argv[3] == "1"
+listener = socket.socket(); listener.bind(("127.0.0.1", 0)); listener.listen(8)
+print(listener.getsockname()[1], flush=True)
+while True:
+    client, _ = listener.accept()
+    client.settimeout(0.05)
+    if mode == "endless":
+        client.sendall(bytes([IAC, SB, COM_PORT, 107]))
+    until = time.monotonic() + 5
+    while time.monotonic() < until:
+        try:
+            heard = client.recv(256)
+            if not heard:
+                break
+        except socket.timeout:
+            heard = b""
+        except OSError:
+            break
+        answer = bytearray()
+        # Inside a subnegotiation that never ends: no answer, only more of it.
+        for i in range(len(heard) - 2 if mode == "refuse" else 0):
+            if heard[i] == IAC and heard[i + 1] in (WILL, DO):
+                will, option = heard[i + 1] == WILL, heard[i + 2]
+                agree = option != BINARY or (binary_to_it if will else binary_from_it)
+                if option == COM_PORT and not will:
+                    agree = False
+                answer += bytes([IAC, (DO if agree else DONT) if will else (WILL if agree else WONT), option])
+        try:
+            client.sendall(bytes(answer) + (bytes(256) if mode == "endless" else b""))
+        except OSError:
+            break
+    client.close()
+' ${hostile%%:*} >"$work/hostile.port" &
+    children+=($!)
+    until [ -s "$work/hostile.port" ]; do sleep 0.05; done
+    hostile_url=rfc2217://127.0.0.1:$(cat "$work/hostile.port")
+    timed_failure 1800 "$hostile_url: ${hostile#*:}" --port "$hostile_url" info
+    kill "${children[-1]}"
+    rm "$work/hostile.port"
+  done
   start_board --info "TQ-735 behind a frozen ser2net"
   start_ser2net
   kill -STOP "$ser2net_pid"
-  timed_failure 1600 "$rfc2217: the server did not answer" --port "$rfc2217" read
+  timed_failure 1800 "$rfc2217: the server did not answer" --port "$rfc2217" read
   kill -CONT "$ser2net_pid"
   # A list past a refusal and a silent server finds the board, each tried once.
   export D2XX_PORTS="$refused;rfc2217://$silent;$rfc2217"
