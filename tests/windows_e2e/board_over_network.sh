@@ -40,7 +40,6 @@ free_port() {
 start_board() {
   "$simulator" "$@" >"$work/board.out" 2>"$work/board.err" &
   children+=($!)
-  board_pid=$!
   local tries=0
   until [ -s "$work/board.out" ]; do
     tries=$((tries + 1)); [ $tries -lt 100 ] || fail "the simulator printed no pty"
@@ -186,6 +185,7 @@ time.sleep(600)' >"$work/silent.port" &
   for hostile in "refuse 0 0:the server refuses binary transmission (Telnet BINARY) both ways" \
                  "refuse 1 0:the server refuses binary transmission (Telnet BINARY) from it" \
                  "endless 1 1:the server's negotiation did not end"; do
+    # shellcheck disable=SC2086 # a mode and two flags
     "$python" -c '
 import socket, sys, time
 IAC, WILL, WONT, DO, DONT, SB = 255, 251, 252, 253, 254, 250
