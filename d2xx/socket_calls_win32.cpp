@@ -225,6 +225,18 @@ std::string ProblemText(int error)
         return "the server closed the connection";
     case WSAETIMEDOUT:
         return "the server did not answer";
+    // The rest in the words Linux has for them, so that a reason reads
+    // the same on both systems.
+    case WSAENETUNREACH:
+        return "Network is unreachable";
+    case WSAEHOSTUNREACH:
+        return "No route to host";
+    case WSAHOST_NOT_FOUND:
+        return "Name or service not known";
+    case WSATRY_AGAIN:
+        return "Temporary failure in name resolution";
+    case WSANO_DATA:
+        return "No address associated with hostname";
     default:
         break;
     }
