@@ -4,6 +4,7 @@
 # against the Linux simulator served on 127.0.0.1 by a real ser2net, as
 # rfc2217:// and as tcp://. SCENARIO:
 #   commands    every command through both, each value read back as set
+#   commands_paced  the same on a line paced as 38400 baud is
 #   like_linux  tq735.exe and the Linux client LINUX-CLIENT through the
 #               same network port of one simulated board: list --json and
 #               read --json print the same JSON, line endings aside
@@ -105,9 +106,11 @@ timed_failure() {
 }
 
 case "$scenario" in
-commands)
+commands | commands_paced)
   info="TQ-735 served over the network $$"
-  start_board --info "$info" --ambient 31 --time-scale 0
+  pace=()
+  [ "$scenario" = commands ] || pace=(--baud-pace)
+  start_board --info "$info" --ambient 31 --time-scale 0 "${pace[@]}"
   start_ser2net
   for port in "$rfc2217" "$raw_tcp"; do
     tq735 --port "$port" info
@@ -119,6 +122,12 @@ commands)
       [ "$t" -ge 29 ] && [ "$t" -le 33 ] || fail "$port: $sensor is $t with the ambient at 31"
     done
   done
+  # A host name goes through the resolver's worker; localhost only where
+  # the hosts file has it, so that nothing is asked beyond this machine.
+  if grep -qw localhost /etc/hosts; then
+    tq735 --port "rfc2217://localhost:$rfc2217_port" info
+    [ $status -eq 0 ] && [ "$output" = "$info" ] || fail "through localhost: exit $status, '$output': $(errors)"
+  fi
   # Each setting through one protocol, read back through the other.
   check_settings() {
     local set_on=$1 read_on=$2 fan=$3 alarm=$4 outs=$5 setting start
