@@ -16,10 +16,15 @@ namespace d2xx::sockets {
 namespace {
 
 // Winsock is started once for the process and stays up until it ends:
-// another thread may still be using a socket or a lookup at any time.
+// another thread may still be using a socket or a lookup at any time. For
+// the same reason this DLL stays loaded from then on: a lookup given up on
+// still runs our code when its resolver answers, after any FreeLibrary.
 int StartWinsock()
 {
     static const int started = [] {
+        HMODULE self = nullptr;
+        ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                             reinterpret_cast<LPCWSTR>(&StartWinsock), &self);
         WSADATA data;
         return ::WSAStartup(MAKEWORD(2, 2), &data);
     }();
