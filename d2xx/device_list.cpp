@@ -128,13 +128,7 @@ namespace {
 
 OpenedPort OpenPortNamed(const std::string &name)
 {
-    if (!IsNetworkName(name))
-        return OpenSerialPort(name);
-    const auto address = ParseNetworkAddress(name);
-    if (!address)
-        return {nullptr,
-                "not a network address of the form rfc2217://HOST:PORT or tcp://HOST:PORT"};
-    return OpenNetworkPort(*address);
+    return IsNetworkName(name) ? OpenNetworkPortNamed(name) : OpenSerialPort(name);
 }
 
 } // namespace
