@@ -11,6 +11,7 @@
 #include <QValueAxis>
 #include <QWheelEvent>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 
@@ -36,8 +37,11 @@ constexpr int kThermometerBandAlpha = 32;
 // pixel above it and the alarm's a pixel below, so that neither covers the
 // other.
 constexpr double kThresholdNudgePx = 1.0;
-// Spans of time wider than this are filled as rectangles.
-constexpr double kWideSpanPx = 3;
+// Shading is filled in rectangles of at most this many pixel rows: the
+// paint engine hands a fill of about a hundred rows or more to its threads,
+// and waiting for them costs more than the filling, most of all on a busy
+// machine.
+constexpr int kRowsPerFill = 64;
 
 const QColor kThermometerColors[4] = {QColor(31, 119, 180), QColor(255, 127, 14),
                                       QColor(44, 160, 44), QColor(148, 103, 189)};
@@ -153,21 +157,14 @@ public:
         painter->setClipRect(area);
         painter->setRenderHint(QPainter::Antialiasing, false);
         const double strip = std::max(4.0, area.height() * kBandShare);
-        // Spans narrower than a few pixels as hairlines a column, all at once:
-        // the paint engine hands every tall rectangle to its threads, which
-        // costs more than the filling.
+        // Every span at least a pixel column wide, all in one call.
         auto fill = [&](const Spans &where, double top, double height, const QColor &color) {
-            columns_.clear();
+            const int first_row = qRound(top), end_row = qRound(top + height);
             for (const auto &[from, to] : where) {
-                const double left = std::floor(x(from)), right = std::max(left + 1, x(to));
-                if (right - left > kWideSpanPx) {
-                    painter->fillRect(QRectF(left, top, right - left, height), color);
-                    continue;
-                }
-                for (double at = left + 0.5; at < right; ++at)
-                    columns_.append(QLineF(at, top, at, top + height - 1));
+                const int left = int(std::floor(x(from)));
+                AddRows(left, std::max(left + 1, qRound(x(to))), first_row, end_row);
             }
-            Hairlines(painter, color);
+            FillRects(painter, color);
         };
         fill(no_answer, area.top(), area.height(), NoAnswerColor());
         fill(fan_on, area.bottom() - strip, strip, BandColor(kFanColor));
@@ -176,9 +173,8 @@ public:
         // The bands first, then the thermometers' lines over all of them,
         // then the thresholds, which no band or line may bury.
         for (int th = 0; th < 4 && per_point > 1; ++th) {
-            // One stroke a pixel column, from the least to the greatest value
-            // of the points in it: a filled outline of the band costs far
-            // more, and points that share a column would shade it twice.
+            // The least and the greatest value of the points in each pixel
+            // column, so that points that share a column shade it once.
             low_y_.assign(size_t(area.width()) + 1, -1);
             high_y_.assign(low_y_.size(), -1);
             for (int s = 0; s < in_use; ++s) {
@@ -198,14 +194,10 @@ public:
                     }
                 }
             }
-            for (size_t c = 0; c < low_y_.size(); ++c)
-                if (high_y_[c] >= 0) {
-                    const double at = area.left() + double(c) + 0.5;
-                    columns_.append(QLineF(at, std::floor(high_y_[c]), at, std::ceil(low_y_[c])));
-                }
+            AddBand(qRound(area.left()));
             QColor color = kThermometerColors[th];
             color.setAlpha(kThermometerBandAlpha);
-            Hairlines(painter, color);
+            FillRects(painter, color);
         }
         painter->setRenderHint(QPainter::Antialiasing, true);
         // Each channel one path, a subpath a stretch.
@@ -244,19 +236,58 @@ public:
 
 private:
     QChart *chart_;
-    // Draws and forgets columns_.
-    void Hairlines(QPainter *painter, const QColor &color)
+    // Columns LEFT to RIGHT of the pixel rows FIRST to END, in pieces of
+    // kRowsPerFill rows.
+    void AddRows(int left, int right, int first, int end)
     {
-        QPen pen(color, 0);
-        pen.setCosmetic(true);
-        painter->setPen(pen);
-        painter->drawLines(columns_.constData(), int(columns_.size()));
-        columns_.clear();
+        for (int top = first; top < end; top += kRowsPerFill)
+            rects_.append(QRect(left, top, right - left, std::min(kRowsPerFill, end - top)));
+    }
+
+    // The band that high_y_ and low_y_ hold, its first column at LEFT, a
+    // strip of kRowsPerFill rows at a time: columns side by side that cover
+    // the same rows of a strip are one rectangle, so that a band as wide as
+    // the plot is a few large fills, not a stroke a column.
+    void AddBand(int left)
+    {
+        int first = INT_MAX, end = INT_MIN;
+        for (size_t c = 0; c < high_y_.size(); ++c)
+            if (high_y_[c] >= 0) {
+                first = std::min(first, int(std::floor(high_y_[c])));
+                end = std::max(end, int(std::ceil(low_y_[c])) + 1);
+            }
+        for (int strip = first; strip < end; strip += kRowsPerFill) {
+            const int strip_end = std::min(end, strip + kRowsPerFill);
+            QRect run;
+            for (size_t c = 0; c <= high_y_.size(); ++c) {
+                int top = 0, bottom = 0; // an empty column ends a run
+                if (c < high_y_.size() && high_y_[c] >= 0) {
+                    top = std::max(strip, int(std::floor(high_y_[c])));
+                    bottom = std::min(strip_end, int(std::ceil(low_y_[c])) + 1);
+                }
+                if (!run.isEmpty() && top == run.top() && bottom == run.bottom() + 1) {
+                    run.setRight(left + int(c));
+                    continue;
+                }
+                if (!run.isEmpty())
+                    rects_.append(run);
+                run = top < bottom ? QRect(left + int(c), top, 1, bottom - top) : QRect();
+            }
+        }
+    }
+
+    // Fills and forgets rects_.
+    void FillRects(QPainter *painter, const QColor &color)
+    {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(color);
+        painter->drawRects(rects_.constData(), int(rects_.size()));
+        rects_.clear();
     }
 
     QPolygonF polygon_;
     std::vector<double> low_y_, high_y_;
-    QList<QLineF> columns_;
+    QList<QRect> rects_;
 };
 
 TemperatureChart::TemperatureChart(QWidget *parent)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineSeries>
 #include <QScrollBar>
@@ -139,6 +140,58 @@ TEST(Chart, ADayIsTickedOnWholeHoursAndDrawnAsBands)
     }
     for (const QPointF &p : chart.ThermometerPoints(0, 3))
         EXPECT_EQ(p.y(), 10);
+}
+
+// Tinted towards TH1's blue, as its band is, or neutral.
+int Blueness(const QImage &image, QPointF at)
+{
+    const QColor c = image.pixelColor(at.toPoint());
+    return c.blue() - c.red();
+}
+
+TEST(Chart, ABandIsShadedFromItsLeastToItsGreatestValueAndNoFurther)
+{
+    // TH1 between 20 and 40 every other poll, the others and every
+    // threshold at 60, nothing on: the band's rows are TH1's alone.
+    PollHistory history;
+    for (qint64 i = 0; i < 20000; ++i) {
+        Poll p = At(i, true, i % 2 == 0 ? 20 : 40);
+        p.reading.temperatures.th = {p.reading.temperatures.th[0], 60, 60, 60};
+        p.reading.temperatures.state = 0;
+        p.reading.fan = {60, 60};
+        p.reading.alarm = {60, 60};
+        history.Add(p);
+    }
+    TemperatureChart chart;
+    chart.resize(1000, 600);
+    chart.show();
+    chart.SetSpanMs(0);
+    chart.Show(history);
+    chart.Show(history);
+    ASSERT_GT(chart.SamplesPerPoint(), 1u);
+    const QImage image = chart.viewport()->grab().toImage();
+    const QRectF area = chart.chart()->plotArea();
+    // The axis runs from 10 to 70 degrees.
+    auto at = [&](double x, double degrees) {
+        return chart.mapFromScene(QPointF(x, area.bottom() - (degrees - 10) / 60 * area.height()));
+    };
+    int inside = 0, outside = 0;
+    for (double x = area.left() + 3; x < area.right() - 3; x += 7)
+        // Clear of the grid and of the mean line, at whole tens.
+        for (double d = 11; d < 59; d += 0.5) {
+            if (std::abs(d - 10 * std::round(d / 10)) < 1.5)
+                continue;
+            const int blueness = Blueness(image, at(x, d));
+            if (d > 20 && d < 40) {
+                EXPECT_GE(blueness, 10) << "in the band at " << x << ", " << d;
+                ++inside;
+            } else {
+                EXPECT_LE(std::abs(blueness), 4) << "off the band at " << x << ", " << d;
+                ++outside;
+            }
+        }
+    EXPECT_GT(inside, 2000);
+    EXPECT_GT(outside, 2000);
 }
 
 // The window without a board.
