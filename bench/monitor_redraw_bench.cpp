@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "PollHistory.h"
-#include "Recording.h"
+#include "poll_history.h"
+#include "recording.h"
 #include "formatting.h"
-#include "TemperatureChart.h"
+#include "temperature_chart.h"
 
 namespace {
 

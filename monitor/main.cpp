@@ -3,9 +3,9 @@
 #include <QTextStream>
 #include <cmath>
 
-#include "Application.h"
-#include "BoardWorker.h"
-#include "MonitorWindow.h"
+#include "application.h"
+#include "board_worker.h"
+#include "monitor_window.h"
 #include "device_choice.h"
 #include "tq735_version.h"
 

@@ -1,0 +1,9 @@
+#ifndef TQ735_CONTROLS_WIN32_USER_FORMAT_SETTINGS_H
+#define TQ735_CONTROLS_WIN32_USER_FORMAT_SETTINGS_H
+
+#include "format_settings.h"
+
+// The user's notation of numbers and amounts, from the user's locale.
+FormatSettings UserFormatSettings();
+
+#endif
