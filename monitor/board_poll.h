@@ -8,16 +8,20 @@
 
 #include "board_state.h"
 
+namespace tq735 {
+
 struct Poll {
     std::chrono::system_clock::time_point when;
     // False when the board did not answer; `error` then says why.
     bool ok = false;
-    tq735::Reading reading;
+    Reading reading;
     quint8 outputs = 0;
     QString error;
 };
 
-Q_DECLARE_METATYPE(Poll)
+} // namespace tq735
+
+Q_DECLARE_METATYPE(tq735::Poll)
 Q_DECLARE_METATYPE(tq735::Thresholds)
 
 #endif

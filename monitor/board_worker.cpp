@@ -7,6 +7,8 @@
 #include "device_choice.h"
 #include "formatting.h"
 
+namespace tq735 {
+
 namespace {
 
 int ClampedInterval(int interval_ms)
@@ -141,3 +143,5 @@ void BoardWorker::WriteThresholds(tq735::Thresholds fan, tq735::Thresholds alarm
         result = board_->SetAlarm(alarm);
     emit Written(BoardWrite::kThresholds, QString::fromStdString(result.error));
 }
+
+} // namespace tq735

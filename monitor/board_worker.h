@@ -14,13 +14,19 @@
 #include "board_poll.h"
 
 class QTimer;
+
 namespace tq735 {
+
 class OpenBoard;
-}
 
 // What a write sets on the board.
 enum class BoardWrite { kOutputs, kThresholds };
-Q_DECLARE_METATYPE(BoardWrite)
+
+} // namespace tq735
+
+Q_DECLARE_METATYPE(tq735::BoardWrite)
+
+namespace tq735 {
 
 class BoardWorker : public QObject {
     Q_OBJECT
@@ -71,5 +77,7 @@ private:
     bool lost_ = false;
     QString port_;
 };
+
+} // namespace tq735
 
 #endif

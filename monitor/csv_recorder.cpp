@@ -5,6 +5,8 @@
 
 #include "formatting.h"
 
+namespace tq735 {
+
 namespace {
 
 QString SystemError(const QString &what, int code)
@@ -57,3 +59,5 @@ bool CsvRecorder::WriteLine(const std::string &line, QString &error)
     Stop();
     return false;
 }
+
+} // namespace tq735

@@ -9,6 +9,8 @@
 
 #include "board_poll.h"
 
+namespace tq735 {
+
 class CsvRecorder {
 public:
     CsvRecorder() = default;
@@ -33,5 +35,7 @@ private:
     std::FILE *file_ = nullptr;
     QString path_;
 };
+
+} // namespace tq735
 
 #endif

@@ -21,6 +21,8 @@
 #include "thresholds.h"
 #include "ui_monitor_window.h"
 
+namespace tq735 {
+
 namespace {
 
 constexpr int kRedrawMs = 250;
@@ -591,3 +593,5 @@ void MonitorWindow::OnSpanChosen(int index)
     ui_->Chart->SetSpanMs(kSpansMs[index]);
     Redraw();
 }
+
+} // namespace tq735

@@ -16,15 +16,18 @@
 
 #include "csv_recorder.h"
 #include "board_poll.h"
-#include "poll_history.h"
+#include "sample_history.h"
 
 namespace Ui {
 class MonitorWindow;
 }
-class BoardWorker;
-enum class BoardWrite;
 class QCheckBox;
 class QLabel;
+
+namespace tq735 {
+
+class BoardWorker;
+enum class BoardWrite;
 
 class MonitorWindow : public QMainWindow {
     Q_OBJECT
@@ -62,7 +65,7 @@ public:
     void ScrollTo(qint64 end_ms);
     void ZoomBy(int steps);
 
-    const PollHistory &History() const { return history_; }
+    const SampleHistory &History() const { return history_; }
     QString StatusText() const;
     Ui::MonitorWindow &Form() { return *ui_; }
     QString RecordingText() const;
@@ -113,7 +116,7 @@ private:
     QLabel *recording_label_;
     QThread thread_;
     BoardWorker *worker_;
-    PollHistory history_;
+    SampleHistory history_;
     CsvRecorder recorder_;
     // Redraws at most a few times a second, however fast the polls come.
     QTimer redraw_;
@@ -130,5 +133,7 @@ private:
     tq735::Thresholds fan_;
     tq735::Thresholds alarm_;
 };
+
+} // namespace tq735
 
 #endif

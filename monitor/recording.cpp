@@ -11,6 +11,8 @@
 
 #include "formatting.h"
 
+namespace tq735 {
+
 namespace {
 
 // The columns of tq735::WatchCsvHeader().
@@ -413,3 +415,5 @@ Recording ParseRecording(const QByteArray &text, const QString &path)
     static_cast<RecordingRead &>(r) = reader.Finish();
     return r;
 }
+
+} // namespace tq735

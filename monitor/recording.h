@@ -13,6 +13,8 @@
 
 #include "board_poll.h"
 
+namespace tq735 {
+
 struct RecordingRead {
     // Polls handed on, and lines skipped as no poll.
     size_t poll_count = 0;
@@ -34,5 +36,7 @@ struct Recording : RecordingRead {
 Recording ReadRecording(const QString &path);
 // The same over a file's text; `path` only names it in the error.
 Recording ParseRecording(const QByteArray &text, const QString &path);
+
+} // namespace tq735
 
 #endif

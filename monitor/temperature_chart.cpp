@@ -14,8 +14,10 @@
 #include <cmath>
 #include <map>
 
-#include "poll_history.h"
+#include "sample_history.h"
 #include "time_ticks.h"
+
+namespace tq735 {
 
 namespace {
 
@@ -52,10 +54,10 @@ struct ThresholdLook {
     Qt::PenStyle style;
 };
 const ThresholdLook kThresholds[4] = {
-    {"fan T_ON", kFanTOn, kFanColor, Qt::DashLine},
-    {"fan T_OFF", kFanTOff, kFanColor, Qt::DotLine},
-    {"alarm T_ON", kAlarmTOn, kAlarmColor, Qt::DashDotLine},
-    {"alarm T_OFF", kAlarmTOff, kAlarmColor, Qt::DashDotDotLine},
+    {"fan T_ON", Channel::kFanTOn, kFanColor, Qt::DashLine},
+    {"fan T_OFF", Channel::kFanTOff, kFanColor, Qt::DotLine},
+    {"alarm T_ON", Channel::kAlarmTOn, kAlarmColor, Qt::DashDotLine},
+    {"alarm T_OFF", Channel::kAlarmTOff, kAlarmColor, Qt::DashDotDotLine},
 };
 
 // A line's next point; a third point at the same height moves the second.
@@ -318,7 +320,7 @@ TemperatureChart::TemperatureChart(QWidget *parent)
     connect(c, &QChart::plotAreaChanged, this, [this] { ShowTimeTicks(shown_from_, shown_to_); });
 }
 
-void TemperatureChart::Show(const PollHistory &history)
+void TemperatureChart::Show(const SampleHistory &history)
 {
     const qint64 latest =
         history.LatestMs() != 0 ? history.LatestMs() : QDateTime::currentMSecsSinceEpoch();
@@ -367,9 +369,11 @@ void TemperatureChart::Show(const PollHistory &history)
     int low_value = 255, high_value = 0;
     for (const InView &v : visible) {
         const Summary e = history.Range(v.begin, v.end);
-        for (int c : {kTh1, kTh2, kTh3, kTh4, kFanTOn, kFanTOff, kAlarmTOn, kAlarmTOff}) {
-            low_value = std::min(low_value, int(e.min[size_t(c)]));
-            high_value = std::max(high_value, int(e.max[size_t(c)]));
+        for (Channel c :
+             {Channel::kTh1, Channel::kTh2, Channel::kTh3, Channel::kTh4, Channel::kFanTOn,
+              Channel::kFanTOff, Channel::kAlarmTOn, Channel::kAlarmTOff}) {
+            low_value = std::min(low_value, int(e.min[ChannelByte(c)]));
+            high_value = std::max(high_value, int(e.max[ChannelByte(c)]));
         }
     }
     double low = 0, high = 50;
@@ -434,7 +438,7 @@ void TemperatureChart::Show(const PollHistory &history)
                 for (int th = 0; th < 4; ++th)
                     LineTo(line.th[size_t(th)], x0, f.Th(th));
                 for (int t = 0; t < 4; ++t)
-                    StepTo(line.thresholds[size_t(t)], x0, f.v[kThresholds[t].of]);
+                    StepTo(line.thresholds[size_t(t)], x0, f.v[ChannelByte(kThresholds[t].of)]);
                 fan.At(x0, f.FanOn());
                 alarm.At(x0, f.AlarmOn());
                 i = next;
@@ -446,14 +450,14 @@ void TemperatureChart::Show(const PollHistory &history)
             const double middle = (x0 + x3) / 2;
             const double x1 = x0 + (x3 - x0) / 3, x2 = x0 + (x3 - x0) * 2 / 3;
             for (int th = 0; th < 4; ++th) {
-                const size_t c = size_t(kTh1 + th);
+                const size_t c = ThermometerByte(th);
                 LineTo(line.th[size_t(th)], middle, e.ThMean(th));
                 line.high[size_t(th)].append({QPointF(x0, e.max[c]), QPointF(x3, e.max[c])});
                 line.low[size_t(th)].append({QPointF(x0, e.min[c]), QPointF(x3, e.min[c])});
             }
             for (int t = 0; t < 4; ++t) {
                 QList<QPointF> &points = line.thresholds[size_t(t)];
-                const size_t c = size_t(kThresholds[t].of);
+                const size_t c = ChannelByte(kThresholds[t].of);
                 StepTo(points, x0, f.v[c]);
                 if (e.min[c] != e.max[c]) {
                     StepTo(points, x1, e.max[c]);
@@ -462,9 +466,9 @@ void TemperatureChart::Show(const PollHistory &history)
                 StepTo(points, x3, l.v[c]);
             }
             // A switch that was on anywhere in the bucket shows there.
-            fan.At(x0, e.max[kFanOn] != 0);
+            fan.At(x0, e.max[ChannelByte(Channel::kFanOn)] != 0);
             fan.At(x3, l.FanOn());
-            alarm.At(x0, e.max[kAlarmOn] != 0);
+            alarm.At(x0, e.max[ChannelByte(Channel::kAlarmOn)] != 0);
             alarm.At(x3, l.AlarmOn());
             i = next;
         }
@@ -500,7 +504,7 @@ void TemperatureChart::Show(const PollHistory &history)
     if (!visible.empty()) {
         const Sample &last = history.At(visible.back().end - 1);
         for (int t = 0; t < 4; ++t)
-            values[size_t(t)] = last.v[kThresholds[t].of];
+            values[size_t(t)] = last.v[ChannelByte(kThresholds[t].of)];
     }
     ShowThresholdLabels(values, low, high);
 }
@@ -615,3 +619,5 @@ void TemperatureChart::wheelEvent(QWheelEvent *event)
         emit ScrollRequested(steps);
     event->accept();
 }
+
+} // namespace tq735

@@ -21,10 +21,13 @@
 #include <utility>
 #include <vector>
 
-class PollHistory;
 class QAbstractSeries;
 class QCategoryAxis;
 class QValueAxis;
+
+namespace tq735 {
+
+class SampleHistory;
 
 class TemperatureChart : public QChartView {
     Q_OBJECT
@@ -40,7 +43,7 @@ public:
     qint64 EndMs() const { return end_ms_; }
 
     // Draws the history over the span.
-    void Show(const PollHistory &history);
+    void Show(const SampleHistory &history);
 
     // What the last Show drew.
     qint64 ShownFromMs() const { return shown_from_; }
@@ -93,5 +96,7 @@ private:
     class Plot;
     Plot *plot_;
 };
+
+} // namespace tq735
 
 #endif

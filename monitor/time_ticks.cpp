@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace tq735 {
+
 namespace {
 
 constexpr qint64 kSecond = 1000;
@@ -49,3 +51,5 @@ TimeTicks NiceTimeTicks(qint64 from_ms, qint64 to_ms, int most, qint64 utc_offse
         ticks.format = QStringLiteral("MM-dd HH:mm");
     return ticks;
 }
+
+} // namespace tq735

@@ -7,6 +7,8 @@
 #include <QtGlobal>
 #include <vector>
 
+namespace tq735 {
+
 struct TimeTicks {
     qint64 step_ms = 0;
     std::vector<qint64> at_ms; // milliseconds since the epoch, ascending
@@ -17,5 +19,7 @@ struct TimeTicks {
 // The ticks from `from_ms` to `to_ms`, at most `most` of them (at least
 // one); `utc_offset_ms` is the local clock's lead on UTC.
 TimeTicks NiceTimeTicks(qint64 from_ms, qint64 to_ms, int most, qint64 utc_offset_ms);
+
+} // namespace tq735
 
 #endif

@@ -15,10 +15,12 @@
 #include "csv_recorder.h"
 #include "monitor_fixture.h"
 #include "monitor_window.h"
-#include "poll_history.h"
+#include "sample_history.h"
 #include "temperature_chart.h"
 #include "formatting.h"
 #include "ui_monitor_window.h"
+
+namespace tq735 {
 
 namespace {
 
@@ -55,7 +57,7 @@ double HighestTh1(const TemperatureChart &chart)
 
 TEST(Chart, ThinsToItsColumnsAndLosesNoSpike)
 {
-    PollHistory history;
+    SampleHistory history;
     for (qint64 i = 0; i < 200000; ++i)
         history.Add(At(i, true, i == 123457 ? 99 : quint8(40 + i % 3)));
     TemperatureChart chart;
@@ -74,7 +76,7 @@ TEST(Chart, ThinsToItsColumnsAndLosesNoSpike)
 
 TEST(Chart, ShowsTheSpanFoundByTime)
 {
-    PollHistory history;
+    SampleHistory history;
     for (qint64 i = 0; i < 36000; ++i) // an hour, ten polls a second
         history.Add(At(i, true, i < 18000 ? 30 : 60));
     TemperatureChart chart;
@@ -89,7 +91,7 @@ TEST(Chart, ShowsTheSpanFoundByTime)
 
 TEST(Chart, NamesEveryThresholdOnTheRight)
 {
-    PollHistory history;
+    SampleHistory history;
     history.Add(At(0, true));
     TemperatureChart chart;
     chart.Show(history);
@@ -104,7 +106,7 @@ TEST(Chart, ADayIsTickedOnWholeHoursAndDrawnAsBands)
     // A day at 1 s from 06:00 local time, TH1 between 40 and 44 every
     // other second and the others apart from it.
     const qint64 start = QDateTime(QDate(2026, 12, 16), QTime(6, 0)).toMSecsSinceEpoch();
-    PollHistory history;
+    SampleHistory history;
     for (qint64 s = 0; s < 24 * 3600; ++s) {
         Poll p = At(0, true, s % 2 == 0 ? 40 : 44);
         p.reading.temperatures.th = {p.reading.temperatures.th[0], 30, 20, 10};
@@ -364,3 +366,5 @@ TEST_F(BoardlessWindow, AChartThatCannotBeSavedNamesTheFileAndTheReason)
 }
 
 } // namespace
+
+} // namespace tq735

@@ -8,6 +8,8 @@
 #include "monitor_fixture.h"
 #include "child_process.h"
 
+namespace tq735 {
+
 namespace {
 
 using tq735test::ScratchDir;
@@ -117,3 +119,5 @@ TEST(CsvRecorder, AFullDiskStopsTheRecordingWithTheReason)
 }
 
 } // namespace
+
+} // namespace tq735

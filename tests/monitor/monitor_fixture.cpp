@@ -7,6 +7,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+namespace tq735 {
+
 SimulatedBoard::SimulatedBoard(std::vector<std::string> options)
     : link_(dir_.Path("board")),
       options_(std::move(options))
@@ -96,3 +98,5 @@ size_t WorkerRun::FailedPolls() const
 {
     return polls.size() - AnsweredPolls();
 }
+
+} // namespace tq735

@@ -15,6 +15,8 @@
 #include "simulator_process.h"
 #include "temporary_files.h"
 
+namespace tq735 {
+
 // tq735-sim on a link of its own, the only port discovery tries.
 class SimulatedBoard {
 public:
@@ -61,5 +63,7 @@ private:
     QThread thread_;
     BoardWorker *worker_;
 };
+
+} // namespace tq735
 
 #endif

@@ -8,6 +8,8 @@
 #include "child_process.h"
 #include "tq735_version.h"
 
+namespace tq735 {
+
 namespace {
 
 using tq735test::ChildProcess;
@@ -128,3 +130,5 @@ TEST(MonitorProgram, ARecordingThatCannotBeReadEndsItAtOnce)
 }
 
 } // namespace
+
+} // namespace tq735

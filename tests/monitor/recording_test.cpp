@@ -11,6 +11,8 @@
 #include "formatting.h"
 #include "temporary_files.h"
 
+namespace tq735 {
+
 namespace {
 
 using tq735test::ScratchDir;
@@ -232,3 +234,5 @@ TEST(Recording, AFileThatCannotBeReadNamesTheReason)
 }
 
 } // namespace
+
+} // namespace tq735

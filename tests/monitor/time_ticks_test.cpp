@@ -6,6 +6,8 @@
 
 #include "time_ticks.h"
 
+namespace tq735 {
+
 namespace {
 
 constexpr qint64 kSecond = 1000, kMinute = 60 * kSecond, kHour = 60 * kMinute;
@@ -93,3 +95,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &Info) { return std::string(Info.param.name); });
 
 } // namespace
+
+} // namespace tq735

@@ -16,6 +16,8 @@
 #include "monitor_window.h"
 #include "ui_monitor_window.h"
 
+namespace tq735 {
+
 namespace {
 
 using tq735test::ScratchDir;
@@ -208,7 +210,7 @@ TEST_F(MonitorWindowTest, RecordsEveryPollAcrossARestart)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^a{3,}e+a{3,}$")).match(shape).hasMatch())
         << shape.toStdString();
 
-    const PollHistory &history = window_->History();
+    const SampleHistory &history = window_->History();
     EXPECT_EQ(history.Gaps().size(), 1u);
     EXPECT_EQ(history.Stretches().size(), 2u);
 }
@@ -311,3 +313,5 @@ TEST(MonitorPortChoice, TheWindowsChoiceIsThePortUsed)
 }
 
 } // namespace
+
+} // namespace tq735

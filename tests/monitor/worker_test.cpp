@@ -7,15 +7,17 @@
 #include <gtest/gtest.h>
 
 #include "monitor_fixture.h"
-#include "poll_history.h"
+#include "sample_history.h"
+
+namespace tq735 {
 
 namespace {
 
 constexpr int kFastPollMs = 100;
 
-PollHistory HistoryOf(const std::vector<Poll> &polls)
+SampleHistory HistoryOf(const std::vector<Poll> &polls)
 {
-    PollHistory history;
+    SampleHistory history;
     for (const Poll &p : polls)
         history.Add(p);
     return history;
@@ -89,7 +91,7 @@ TEST_P(WorkerOnLine, ARestartedBoardLeavesOneGapAndOneReconnect)
     EXPECT_EQ(run.infos.size(), 2u);
     ASSERT_EQ(run.losses.size(), 1u);
     EXPECT_FALSE(run.losses[0].isEmpty());
-    const PollHistory history = HistoryOf(run.polls);
+    const SampleHistory history = HistoryOf(run.polls);
     ASSERT_EQ(history.Gaps().size(), 1u);
     EXPECT_FALSE(history.Gaps()[0].open);
     EXPECT_EQ(history.Stretches().size(), 2u);
@@ -209,3 +211,5 @@ TEST(Worker, ChoosingAPortAndThenDiscoveryLeavesTheEnvironmentAlone)
 }
 
 } // namespace
+
+} // namespace tq735

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <random>
 
-#include "poll_history.h"
+#include "sample_history.h"
+
+namespace tq735 {
 
 namespace {
 
@@ -28,7 +30,7 @@ class HistoryCases : public testing::TestWithParam<HistoryCase> {};
 
 TEST_P(HistoryCases, MakesStretchesAndGaps)
 {
-    PollHistory history;
+    SampleHistory history;
     qint64 ms = 1000;
     for (const char *c = GetParam().polls; *c != '\0'; ++c, ms += 1000)
         history.Add(At(ms, *c == 'a'));
@@ -54,20 +56,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "two_outages", "afafa", 3, {{1000, 3000, false}, {3000, 5000, false}}}),
     [](const auto &Info) { return std::string(Info.param.name); });
 
-TEST(PollHistory, ForgetsTheOldestSamplesBeyondItsBound)
+TEST(SampleHistory, ForgetsTheOldestSamplesBeyondItsBound)
 {
-    PollHistory history;
+    SampleHistory history;
     history.Add(At(0, true));
     history.Add(At(1, false));
-    for (qint64 ms = 2; ms < qint64(PollHistory::kMaxSamples) + 10; ++ms)
+    for (qint64 ms = 2; ms < qint64(SampleHistory::kMaxSamples) + 10; ++ms)
         history.Add(At(ms, true));
 
-    EXPECT_LE(history.SampleCount(), PollHistory::kMaxSamples);
-    EXPECT_GT(history.SampleCount(), PollHistory::kMaxSamples * 8 / 10);
+    EXPECT_LE(history.SampleCount(), SampleHistory::kMaxSamples);
+    EXPECT_GT(history.SampleCount(), SampleHistory::kMaxSamples * 8 / 10);
     // The first stretch went whole, and with it the gap after it.
     ASSERT_EQ(history.Stretches().size(), 1u);
     EXPECT_TRUE(history.Gaps().empty());
-    EXPECT_EQ(history.Latest().ms, qint64(PollHistory::kMaxSamples) + 9);
+    EXPECT_EQ(history.Latest().ms, qint64(SampleHistory::kMaxSamples) + 9);
 }
 
 } // namespace
@@ -82,9 +84,9 @@ Poll Reading(qint64 ms, quint8 th1)
     return p;
 }
 
-TEST(PollHistory, RangesAgreeWithTheSamplesOneByOne)
+TEST(SampleHistory, RangesAgreeWithTheSamplesOneByOne)
 {
-    PollHistory history;
+    SampleHistory history;
     for (qint64 i = 0; i < 1000; ++i)
         history.Add(Reading(i * 100, quint8((i * 37) % 101)));
     for (const auto &[begin, end] : {std::pair<size_t, size_t>{0, 1000},
@@ -100,16 +102,16 @@ TEST(PollHistory, RangesAgreeWithTheSamplesOneByOne)
             min = std::min(min, history.At(i).Th(0));
             max = std::max(max, history.At(i).Th(0));
         }
-        EXPECT_EQ(e.min[kTh1], min) << begin << ".." << end;
-        EXPECT_EQ(e.max[kTh1], max) << begin << ".." << end;
-        EXPECT_EQ(e.max[kTh2], max + 1) << begin << ".." << end;
-        EXPECT_EQ(e.min[kFanTOn], 50);
+        EXPECT_EQ(e.min[ChannelByte(Channel::kTh1)], min) << begin << ".." << end;
+        EXPECT_EQ(e.max[ChannelByte(Channel::kTh1)], max) << begin << ".." << end;
+        EXPECT_EQ(e.max[ChannelByte(Channel::kTh2)], max + 1) << begin << ".." << end;
+        EXPECT_EQ(e.min[ChannelByte(Channel::kFanTOn)], 50);
     }
 }
 
-TEST(PollHistory, FindsSamplesByTime)
+TEST(SampleHistory, FindsSamplesByTime)
 {
-    PollHistory history;
+    SampleHistory history;
     for (qint64 i = 0; i < 100; ++i)
         history.Add(Reading(i * 100, 20));
     EXPECT_EQ(history.FirstAtOrAfter(0, 0, 100), 0u);
@@ -118,18 +120,18 @@ TEST(PollHistory, FindsSamplesByTime)
     EXPECT_EQ(history.FirstAtOrAfter(10000, 0, 100), 100u);
 }
 
-TEST(PollHistory, IndicesStayTheSamplesWhileTheOldestGo)
+TEST(SampleHistory, IndicesStayTheSamplesWhileTheOldestGo)
 {
-    PollHistory history;
-    for (qint64 ms = 0; ms < qint64(PollHistory::kMaxSamples) + 100; ++ms)
+    SampleHistory history;
+    for (qint64 ms = 0; ms < qint64(SampleHistory::kMaxSamples) + 100; ++ms)
         history.Add(Reading(ms, quint8(ms % 200)));
     EXPECT_EQ(history.FirstIndex(), 100u);
-    EXPECT_EQ(history.EndIndex(), PollHistory::kMaxSamples + 100);
+    EXPECT_EQ(history.EndIndex(), SampleHistory::kMaxSamples + 100);
     EXPECT_EQ(history.At(150).ms, 150);
     EXPECT_EQ(history.EarliestMs(), 100);
     const Summary e = history.Range(100, 300);
-    EXPECT_EQ(e.min[kTh1], 0);
-    EXPECT_EQ(e.max[kTh1], 199);
+    EXPECT_EQ(e.min[ChannelByte(Channel::kTh1)], 0);
+    EXPECT_EQ(e.max[ChannelByte(Channel::kTh1)], 199);
     ASSERT_EQ(history.Stretches().size(), 1u);
     EXPECT_EQ(history.Stretches()[0].begin, 100u);
 }
@@ -154,10 +156,10 @@ Poll RandomPoll(qint64 ms, std::mt19937 &random)
     return p;
 }
 
-TEST(PollHistory, ThePyramidAgreesWithAScanOfTheSamplesForRandomSpans)
+TEST(SampleHistory, ThePyramidAgreesWithAScanOfTheSamplesForRandomSpans)
 {
     // Small enough that the oldest samples have gone, and buckets with them.
-    PollHistory history(20000);
+    SampleHistory history(20000);
     std::mt19937 random(735);
     for (qint64 i = 0; i < 50000; ++i)
         history.Add(RandomPoll(i * 100, random));
@@ -167,7 +169,7 @@ TEST(PollHistory, ThePyramidAgreesWithAScanOfTheSamplesForRandomSpans)
         const size_t first = history.FirstIndex(), count = history.SampleCount();
         size_t begin, end;
         if (k % 3 == 2) {
-            const size_t size = PollHistory::kBlock << (random() % 10);
+            const size_t size = SampleHistory::kBlock << (random() % 10);
             begin = first + (random() % (count / size)) * size; // count > 2 * size
             begin = std::max(begin, (first + size - 1) / size * size);
             end = std::min(begin + size, history.EndIndex());
@@ -200,3 +202,5 @@ TEST(PollHistory, ThePyramidAgreesWithAScanOfTheSamplesForRandomSpans)
 }
 
 } // namespace
+
+} // namespace tq735

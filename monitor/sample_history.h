@@ -7,8 +7,8 @@
 // each level above it two buckets of the one below, made when both are whole. A chart reads
 // whichever level has about one bucket per pixel column, so a redraw costs the same however many
 // samples are in view.
-#ifndef TQ735_MONITOR_POLL_HISTORY_H
-#define TQ735_MONITOR_POLL_HISTORY_H
+#ifndef TQ735_MONITOR_SAMPLE_HISTORY_H
+#define TQ735_MONITOR_SAMPLE_HISTORY_H
 
 #include <QtGlobal>
 #include <array>
@@ -19,10 +19,12 @@
 
 #include "board_poll.h"
 
+namespace tq735 {
+
 // What the chart draws of a sample, one byte each. The channels are the
 // thermometers, the fan's and the alarm's states (0 or 1) and their
 // thresholds.
-enum Channel : int {
+enum class Channel : size_t {
     kTh1,
     kTh2,
     kTh3,
@@ -35,20 +37,36 @@ enum Channel : int {
     kAlarmTOff,
     kChannels
 };
+// The byte of a channel in Channels.
+constexpr size_t ChannelByte(Channel c)
+{
+    return static_cast<size_t>(c);
+}
+// The byte of thermometer `th`, 0 to 3.
+constexpr size_t ThermometerByte(int th)
+{
+    return ChannelByte(Channel::kTh1) + size_t(th);
+}
 // Sixteen bytes, so that a minimum or maximum over them is one vector step.
 using Channels = std::array<quint8, 16>;
 
 // One answered poll: 24 bytes.
 struct Sample {
     qint64 ms = 0; // milliseconds since the epoch
-    Channels v{};  // by Channel; byte kChannels holds the outputs
+    Channels v{};  // by Channel; byte Channel::kChannels holds the outputs
 
-    quint8 Th(int index) const { return v[size_t(kTh1 + index)]; }
-    bool FanOn() const { return v[kFanOn] != 0; }
-    bool AlarmOn() const { return v[kAlarmOn] != 0; }
-    tq735::Thresholds Fan() const { return {v[kFanTOn], v[kFanTOff]}; }
-    tq735::Thresholds Alarm() const { return {v[kAlarmTOn], v[kAlarmTOff]}; }
-    quint8 Outputs() const { return v[kChannels]; }
+    quint8 Th(int index) const { return v[ThermometerByte(index)]; }
+    bool FanOn() const { return v[ChannelByte(Channel::kFanOn)] != 0; }
+    bool AlarmOn() const { return v[ChannelByte(Channel::kAlarmOn)] != 0; }
+    tq735::Thresholds Fan() const
+    {
+        return {v[ChannelByte(Channel::kFanTOn)], v[ChannelByte(Channel::kFanTOff)]};
+    }
+    tq735::Thresholds Alarm() const
+    {
+        return {v[ChannelByte(Channel::kAlarmTOn)], v[ChannelByte(Channel::kAlarmTOff)]};
+    }
+    quint8 Outputs() const { return v[ChannelByte(Channel::kChannels)]; }
 };
 static_assert(sizeof(Sample) <= 100, "a sample costs at most 100 bytes");
 
@@ -77,7 +95,7 @@ struct Gap {
     bool open = true;
 };
 
-class PollHistory {
+class SampleHistory {
 public:
     // Bounds the memory of a long run (24 MB of samples): the oldest
     // samples go first.
@@ -86,7 +104,7 @@ public:
     static constexpr size_t kMostSamples = size_t(1) << 24;
     static constexpr size_t kBlock = 16;
 
-    explicit PollHistory(size_t max_samples = kMaxSamples);
+    explicit SampleHistory(size_t max_samples = kMaxSamples);
 
     void Add(const Poll &p);
     void Clear();
@@ -140,5 +158,7 @@ private:
     bool lost_ = true;
     qint64 latest_ms_ = 0;
 };
+
+} // namespace tq735
 
 #endif

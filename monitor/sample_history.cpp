@@ -1,6 +1,8 @@
-#include "poll_history.h"
+#include "sample_history.h"
 
 #include <algorithm>
+
+namespace tq735 {
 
 namespace {
 
@@ -15,14 +17,14 @@ Sample SampleOf(const Poll &p)
     Sample s;
     s.ms = MsSinceEpoch(p.when);
     for (int i = 0; i < 4; ++i)
-        s.v[size_t(kTh1 + i)] = r.temperatures.th[size_t(i)];
-    s.v[kFanOn] = r.temperatures.FanOn() ? 1 : 0;
-    s.v[kAlarmOn] = r.temperatures.AlarmOn() ? 1 : 0;
-    s.v[kFanTOn] = r.fan.t_on;
-    s.v[kFanTOff] = r.fan.t_off;
-    s.v[kAlarmTOn] = r.alarm.t_on;
-    s.v[kAlarmTOff] = r.alarm.t_off;
-    s.v[kChannels] = p.outputs;
+        s.v[ThermometerByte(i)] = r.temperatures.th[size_t(i)];
+    s.v[ChannelByte(Channel::kFanOn)] = r.temperatures.FanOn() ? 1 : 0;
+    s.v[ChannelByte(Channel::kAlarmOn)] = r.temperatures.AlarmOn() ? 1 : 0;
+    s.v[ChannelByte(Channel::kFanTOn)] = r.fan.t_on;
+    s.v[ChannelByte(Channel::kFanTOff)] = r.fan.t_off;
+    s.v[ChannelByte(Channel::kAlarmTOn)] = r.alarm.t_on;
+    s.v[ChannelByte(Channel::kAlarmTOff)] = r.alarm.t_off;
+    s.v[ChannelByte(Channel::kChannels)] = p.outputs;
     return s;
 }
 
@@ -58,7 +60,7 @@ void Fold(Summary &e, const Summary &other)
 
 } // namespace
 
-PollHistory::PollHistory(size_t max_samples)
+SampleHistory::SampleHistory(size_t max_samples)
     : max_samples_(std::clamp<size_t>(max_samples, kChunk, kMostSamples))
 {
     // The top level's buckets hold no more than the history keeps.
@@ -66,7 +68,7 @@ PollHistory::PollHistory(size_t max_samples)
         levels_.emplace_back();
 }
 
-void PollHistory::Add(const Poll &p)
+void SampleHistory::Add(const Poll &p)
 {
     latest_ms_ = MsSinceEpoch(p.when);
     if (!p.ok) {
@@ -99,7 +101,7 @@ void PollHistory::Add(const Poll &p)
         DropOldest();
 }
 
-void PollHistory::AddToPyramid(size_t index, const Sample &s)
+void SampleHistory::AddToPyramid(size_t index, const Sample &s)
 {
     Level &base = levels_.front();
     if (index % kBlock == 0)
@@ -118,12 +120,12 @@ void PollHistory::AddToPyramid(size_t index, const Sample &s)
     }
 }
 
-void PollHistory::Clear()
+void SampleHistory::Clear()
 {
-    *this = PollHistory(max_samples_);
+    *this = SampleHistory(max_samples_);
 }
 
-void PollHistory::DropOldest()
+void SampleHistory::DropOldest()
 {
     ++first_;
     // A chunk goes when its last sample goes; a bucket is needed while any
@@ -147,7 +149,7 @@ void PollHistory::DropOldest()
         gaps_.pop_front();
 }
 
-size_t PollHistory::FirstAtOrAfter(qint64 ms, size_t begin, size_t end) const
+size_t SampleHistory::FirstAtOrAfter(qint64 ms, size_t begin, size_t end) const
 {
     while (begin < end) {
         const size_t middle = begin + (end - begin) / 2;
@@ -159,7 +161,7 @@ size_t PollHistory::FirstAtOrAfter(qint64 ms, size_t begin, size_t end) const
     return begin;
 }
 
-Summary PollHistory::Range(size_t begin, size_t end) const
+Summary SampleHistory::Range(size_t begin, size_t end) const
 {
     Summary e = Empty();
     for (size_t i = begin; i < end;) {
@@ -185,3 +187,5 @@ Summary PollHistory::Range(size_t begin, size_t end) const
     }
     return e;
 }
+
+} // namespace tq735
