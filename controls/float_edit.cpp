@@ -49,6 +49,7 @@ bool FocusStaysInWindow(const QFocusEvent *event)
 
 TFloatEdit::TFloatEdit(QWidget *owner)
     : QLineEdit(owner),
+      TFloatEditEvents(rules_),
       rules_(this, box_, UserFormatSettings())
 {
     // A QLineEdit keeps the height that its form gives it, so there is no

@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 
+#include "float_edit_events.h"
 #include "float_edit_rules.h"
 #include "float_to_str.h"
 #include "format_settings.h"
@@ -45,7 +46,9 @@ Q_DECLARE_METATYPE(TErrorEvent)
 // They rethrow it inside an event of the control's own, sent through the
 // application object, rather than unwind Qt's key and focus dispatch: Qt is
 // built without exception support and would skip its cleanups there.
-class TFloatEdit : public QLineEdit {
+using TFloatEditQtRules = TFloatEditRules<QObject, Qt::KeyboardModifiers>;
+
+class TFloatEdit : public QLineEdit, public TFloatEditEvents<TFloatEditQtRules> {
     Q_OBJECT
     // A stored form restores the properties in this order, so the range is in
     // force before a stored Value is applied and tested. The events cannot be
@@ -102,25 +105,9 @@ public:
     // equal, and so do +0 and -0.
     void SetValue(double new_value);
 
-    TNotifyEvent OnChanged() const { return rules_.OnChanged; }
-    TValidateValueEvent OnValidateValue() const { return rules_.OnValidateValue; }
-    TNotifyEvent OnOutOfBounds() const { return rules_.OnOutOfBounds; }
+    // The other events are TFloatEditEvents'.
     TErrorEvent OnError() const { return on_error_; }
-    TNotifyEvent OnEnterPress() const { return rules_.OnEnterPress; }
-    TNotifyEvent OnExit() const { return rules_.OnExit; }
-    TNotifyEvent OnEnter() const { return rules_.OnEnter; }
-    TKeyEvent OnKeyDown() const { return rules_.OnKeyDown; }
-    void SetOnChanged(TNotifyEvent handler) { rules_.OnChanged = std::move(handler); }
-    void SetOnValidateValue(TValidateValueEvent handler)
-    {
-        rules_.OnValidateValue = std::move(handler);
-    }
-    void SetOnOutOfBounds(TNotifyEvent handler) { rules_.OnOutOfBounds = std::move(handler); }
     void SetOnError(TErrorEvent handler);
-    void SetOnEnterPress(TNotifyEvent handler) { rules_.OnEnterPress = std::move(handler); }
-    void SetOnExit(TNotifyEvent handler) { rules_.OnExit = std::move(handler); }
-    void SetOnEnter(TNotifyEvent handler) { rules_.OnEnter = std::move(handler); }
-    void SetOnKeyDown(TKeyEvent handler) { rules_.OnKeyDown = std::move(handler); }
 
     // The notation of the box's text and of typed text: the user's locale
     // unless set otherwise.
@@ -186,7 +173,7 @@ private:
     bool RunPassingErrorsOn(const std::function<void()> &step);
 
     Box box_{*this};
-    TFloatEditRules<QObject, Qt::KeyboardModifiers> rules_;
+    TFloatEditQtRules rules_;
     // The user's OnError, with the message as a QString; the rules call it
     // through a handler of their own.
     TErrorEvent on_error_;

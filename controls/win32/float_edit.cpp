@@ -41,7 +41,8 @@ template <typename Step> bool RunPassingErrorsOn(Step &&s)
 } // namespace
 
 TFloatEdit::TFloatEdit(HWND parent, int id, const RECT &place)
-    : rules_(this, *this, UserFormatSettings())
+    : TFloatEditEvents(rules_),
+      rules_(this, *this, UserFormatSettings())
 {
     handle_ = CreateWindowExW(
         WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,

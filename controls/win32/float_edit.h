@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "float_edit_events.h"
 #include "float_edit_rules.h"
 
 // TFloatEdit on Windows: a subclassed EDIT whose text the rules of
@@ -16,14 +17,14 @@
 // focus change cannot travel through the system's message dispatch; it goes
 // to the window procedure error handler (window_proc_errors.h), and the key
 // goes no further.
-class TFloatEdit : private TFloatEditBox {
+class TFloatEdit;
+// OnKeyDown's Key is the virtual-key code; Shift holds MK_SHIFT and MK_CONTROL.
+using TFloatEditWin32Rules = TFloatEditRules<TFloatEdit, unsigned>;
+
+class TFloatEdit : private TFloatEditBox, public TFloatEditEvents<TFloatEditWin32Rules> {
 public:
-    using Rules = TFloatEditRules<TFloatEdit, unsigned>;
-    using TNotifyEvent = Rules::TNotifyEvent;
-    using TValidateValueEvent = Rules::TValidateValueEvent;
+    using Rules = TFloatEditWin32Rules;
     using TErrorEvent = Rules::TErrorEvent;
-    // Key is the virtual-key code; Shift holds MK_SHIFT and MK_CONTROL.
-    using TKeyEvent = Rules::TKeyEvent;
 
     // The EDIT, a child of Parent with the control id Id at Place (pixels in
     // the parent's client area): ffFixed with 5 digits and precision 5, range 0
@@ -55,25 +56,9 @@ public:
     void SetValue(double new_value) { rules_.SetValue(new_value); }
     void SetLocaleSettings(const FormatSettings &settings) { rules_.SetLocaleSettings(settings); }
 
-    TNotifyEvent OnChanged() const { return rules_.OnChanged; }
-    TValidateValueEvent OnValidateValue() const { return rules_.OnValidateValue; }
-    TNotifyEvent OnOutOfBounds() const { return rules_.OnOutOfBounds; }
+    // The other events are TFloatEditEvents'.
     TErrorEvent OnError() const { return rules_.OnError; }
-    TNotifyEvent OnEnterPress() const { return rules_.OnEnterPress; }
-    TNotifyEvent OnExit() const { return rules_.OnExit; }
-    TNotifyEvent OnEnter() const { return rules_.OnEnter; }
-    TKeyEvent OnKeyDown() const { return rules_.OnKeyDown; }
-    void SetOnChanged(TNotifyEvent handler) { rules_.OnChanged = std::move(handler); }
-    void SetOnValidateValue(TValidateValueEvent handler)
-    {
-        rules_.OnValidateValue = std::move(handler);
-    }
-    void SetOnOutOfBounds(TNotifyEvent handler) { rules_.OnOutOfBounds = std::move(handler); }
     void SetOnError(TErrorEvent handler) { rules_.OnError = std::move(handler); }
-    void SetOnEnterPress(TNotifyEvent handler) { rules_.OnEnterPress = std::move(handler); }
-    void SetOnExit(TNotifyEvent handler) { rules_.OnExit = std::move(handler); }
-    void SetOnEnter(TNotifyEvent handler) { rules_.OnEnter = std::move(handler); }
-    void SetOnKeyDown(TKeyEvent handler) { rules_.OnKeyDown = std::move(handler); }
 
     bool IsValidValue(double x) { return rules_.IsValidValue(x); }
     void CheckValue() { rules_.CheckValue(); }
