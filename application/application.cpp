@@ -29,13 +29,13 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 
 void TApplication::HandleException(std::exception_ptr error)
 {
-    if (const auto text = ErrorBoxText(std::move(error)))
+    if (const auto text = tq735::ErrorBoxText(std::move(error)))
         ShowErrorBox(*text);
 }
 
 void TApplication::ShowException(const Exception &e)
 {
-    ShowErrorBox(WithFullStop(e.Message()));
+    ShowErrorBox(tq735::WithFullStop(e.Message()));
 }
 
 void TApplication::ShowErrorBox(const std::string &text)

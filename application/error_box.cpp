@@ -2,6 +2,8 @@
 
 #include "exception.h"
 
+namespace tq735 {
+
 std::string WithFullStop(std::string message)
 {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
@@ -21,3 +23,5 @@ std::optional<std::string> ErrorBoxText(std::exception_ptr error)
         return WithFullStop(std::string());
     }
 }
+
+} // namespace tq735

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace tq735 {
+
 // The message with a full stop added when its last character sorts after
 // "." (UTF-8: every non-ASCII character does).
 std::string WithFullStop(std::string message);
@@ -16,5 +18,7 @@ std::string WithFullStop(std::string message);
 // any other error, with WithFullStop; nothing for an EAbort, which is
 // dropped unshown.
 std::optional<std::string> ErrorBoxText(std::exception_ptr error);
+
+} // namespace tq735
 
 #endif

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+namespace tq735 {
+
 static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE 754 binary64");
 
 namespace {
@@ -122,3 +124,5 @@ void RoundToDigits(DecimalDigits &number, int count)
     if (number.IsZero())
         number.exponent = 0;
 }
+
+} // namespace tq735

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace tq735 {
+
 // The magnitude of a finite number as decimal digits:
 // |x| = 0.D1 D2 D3 ... * 10^Exponent, with D1 not 0 and no trailing zeros.
 // Zero has no digits and the exponent 0.
@@ -23,5 +25,7 @@ DecimalDigits ExactDecimal(double x);
 // the digits after them. With count 0 the result is zero, or one unit of the
 // next higher place when D1 is 5 or more; below 0 it is zero.
 void RoundToDigits(DecimalDigits &number, int count);
+
+} // namespace tq735
 
 #endif

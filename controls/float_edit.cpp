@@ -50,7 +50,7 @@ bool FocusStaysInWindow(const QFocusEvent *event)
 TFloatEdit::TFloatEdit(QWidget *owner)
     : QLineEdit(owner),
       TFloatEditEvents(rules_),
-      rules_(this, box_, UserFormatSettings())
+      rules_(this, box_, tq735::UserFormatSettings())
 {
     // A QLineEdit keeps the height that its form gives it, so there is no
     // automatic height fitting to switch off.

@@ -16,15 +16,15 @@ constexpr int kMaxLeastExponentDigits = 3;
 // Below 10^-4 the general form turns scientific.
 constexpr int kLeastFixedExponent = -3;
 
-DecimalDigits Rounded(DecimalDigits number, int significant_digits)
+tq735::DecimalDigits Rounded(tq735::DecimalDigits number, int significant_digits)
 {
-    RoundToDigits(number, significant_digits);
+    tq735::RoundToDigits(number, significant_digits);
     return number;
 }
 
 // The cut of the fixed forms: Precision significant digits or `decimals`
 // decimals, whichever comes first.
-DecimalDigits RoundedFixed(const DecimalDigits &exact, int precision, int decimals)
+tq735::DecimalDigits RoundedFixed(const tq735::DecimalDigits &exact, int precision, int decimals)
 {
     return exact.IsZero() ? exact : Rounded(exact, std::min(precision, exact.exponent + decimals));
 }
@@ -36,7 +36,7 @@ std::string Signed(bool negative, const std::string &magnitude)
 
 // Integer digits (at least one), grouped by threes when a group separator is
 // given, then the separator and `decimals` decimals.
-std::string Positional(const DecimalDigits &number, int decimals,
+std::string Positional(const tq735::DecimalDigits &number, int decimals,
                        const std::string &group_separator, const std::string &decimal_separator)
 {
     std::string text;
@@ -55,10 +55,10 @@ std::string Positional(const DecimalDigits &number, int decimals,
     return text;
 }
 
-std::string General(const DecimalDigits &exact, bool negative, int precision,
+std::string General(const tq735::DecimalDigits &exact, bool negative, int precision,
                     const FormatSettings &settings)
 {
-    const DecimalDigits number = Rounded(exact, precision);
+    const tq735::DecimalDigits number = Rounded(exact, precision);
     if (number.IsZero())
         return "0";
     const int digit_count = static_cast<int>(number.digits.size());
@@ -72,10 +72,10 @@ std::string General(const DecimalDigits &exact, bool negative, int precision,
                                        settings.decimal_separator));
 }
 
-std::string Scientific(const DecimalDigits &exact, bool negative, int precision,
+std::string Scientific(const tq735::DecimalDigits &exact, bool negative, int precision,
                        int least_exponent_digits, const FormatSettings &settings)
 {
-    const DecimalDigits number = Rounded(exact, precision);
+    const tq735::DecimalDigits number = Rounded(exact, precision);
     std::string text(1, number.DigitAt(0));
     text += settings.decimal_separator;
     for (int i = 1; i < precision; ++i)
@@ -125,14 +125,14 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
     precision = std::clamp(precision, kMinPrecision, kMaxPrecision);
     const int decimals = std::clamp(digits, 0, kMaxDecimals);
     const bool negative = std::signbit(value);
-    const DecimalDigits exact = ExactDecimal(value);
+    const tq735::DecimalDigits exact = tq735::ExactDecimal(value);
 
     switch (format) {
     case ffExponent:
         return Scientific(exact, negative, precision, digits, settings);
     case ffFixed:
     case ffNumber: {
-        const DecimalDigits number = RoundedFixed(exact, precision, decimals);
+        const tq735::DecimalDigits number = RoundedFixed(exact, precision, decimals);
         if (number.exponent > precision)
             return General(exact, negative, precision, settings);
         const std::string &group = format == ffNumber ? settings.thousand_separator : std::string();
@@ -140,7 +140,7 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
                       Positional(number, decimals, group, settings.decimal_separator));
     }
     case ffCurrency: {
-        const DecimalDigits number = RoundedFixed(exact, precision, decimals);
+        const tq735::DecimalDigits number = RoundedFixed(exact, precision, decimals);
         const std::string amount =
             Positional(number, decimals, settings.thousand_separator, settings.decimal_separator);
         return negative && !number.IsZero()

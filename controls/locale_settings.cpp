@@ -5,6 +5,8 @@
 
 #include "float_to_str.h"
 
+namespace tq735 {
+
 namespace {
 
 constexpr std::uint8_t kPositivePatternCount = 4;
@@ -69,3 +71,5 @@ const FormatSettings &UserFormatSettings()
     static const FormatSettings settings = FormatSettingsFromLocale(QLocale());
     return settings;
 }
+
+} // namespace tq735

@@ -5,6 +5,8 @@
 
 class QLocale;
 
+namespace tq735 {
+
 // The notation of a Qt locale. The currency placement and negative form are
 // those of the fixed patterns that read like the locale's own amounts; a
 // locale whose amounts match none keeps the symbol in front.
@@ -13,5 +15,7 @@ FormatSettings FormatSettingsFromLocale(const QLocale &locale);
 // The settings of the user's locale (the default QLocale), taken once, at the
 // first use, and kept for the rest of the run.
 const FormatSettings &UserFormatSettings();
+
+} // namespace tq735
 
 #endif

@@ -33,7 +33,7 @@ template <typename Step> bool RunPassingErrorsOn(Step &&s)
         s();
         return true;
     } catch (...) {
-        PassWindowProcError(std::current_exception());
+        tq735::PassWindowProcError(std::current_exception());
         return false;
     }
 }
@@ -42,7 +42,7 @@ template <typename Step> bool RunPassingErrorsOn(Step &&s)
 
 TFloatEdit::TFloatEdit(HWND parent, int id, const RECT &place)
     : TFloatEditEvents(rules_),
-      rules_(this, *this, UserFormatSettings())
+      rules_(this, *this, tq735::UserFormatSettings())
 {
     handle_ = CreateWindowExW(
         WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
@@ -137,12 +137,12 @@ std::string TFloatEdit::BoxText() const
 {
     std::vector<wchar_t> buffer(GetWindowTextLengthW(handle_) + 1);
     const int length = GetWindowTextW(handle_, buffer.data(), static_cast<int>(buffer.size()));
-    return Utf8(std::wstring(buffer.data(), length));
+    return tq735::Utf8(std::wstring(buffer.data(), length));
 }
 
 void TFloatEdit::SetBoxText(const std::string &text)
 {
-    SetWindowTextW(handle_, Utf16(text).c_str());
+    SetWindowTextW(handle_, tq735::Utf16(text).c_str());
 }
 
 void TFloatEdit::SelectAll()

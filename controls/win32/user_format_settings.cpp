@@ -6,6 +6,8 @@
 
 #include "utf8.h"
 
+namespace tq735 {
+
 namespace {
 
 std::string LocaleText(LCTYPE type, const std::string &otherwise)
@@ -37,3 +39,5 @@ FormatSettings UserFormatSettings()
     settings.neg_curr_format = LocaleNumber(LOCALE_INEGCURR, 15);
     return settings;
 }
+
+} // namespace tq735

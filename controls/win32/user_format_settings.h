@@ -3,7 +3,11 @@
 
 #include "format_settings.h"
 
+namespace tq735 {
+
 // The user's notation of numbers and amounts, from the user's locale.
 FormatSettings UserFormatSettings();
+
+} // namespace tq735
 
 #endif

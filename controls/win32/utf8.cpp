@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace tq735 {
+
 std::wstring Utf16(const std::string &text)
 {
     if (text.empty())
@@ -25,3 +27,5 @@ std::string Utf8(const std::wstring &text)
                         length, nullptr, nullptr);
     return narrow;
 }
+
+} // namespace tq735

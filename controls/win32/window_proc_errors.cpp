@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace tq735 {
+
 namespace {
 
 std::function<void(std::exception_ptr)> &ErrorHandler()
@@ -23,3 +25,5 @@ void PassWindowProcError(std::exception_ptr error)
         std::terminate();
     ErrorHandler()(std::move(error));
 }
+
+} // namespace tq735

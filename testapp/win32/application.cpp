@@ -10,7 +10,7 @@ void TApplication::Initialize()
 {
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&classes);
-    SetWindowProcErrorHandler(
+    tq735::SetWindowProcErrorHandler(
         [this](std::exception_ptr error) { HandleException(std::move(error)); });
 }
 
@@ -27,7 +27,7 @@ void TApplication::Run(HWND main_form)
 
 void TApplication::HandleException(std::exception_ptr error)
 {
-    if (const auto text = ErrorBoxText(std::move(error)))
-        MessageBoxW(GetActiveWindow(), Utf16(*text).c_str(), Utf16(title_).c_str(),
+    if (const auto text = tq735::ErrorBoxText(std::move(error)))
+        MessageBoxW(GetActiveWindow(), tq735::Utf16(*text).c_str(), tq735::Utf16(title_).c_str(),
                     MB_OK | MB_ICONERROR);
 }

@@ -245,7 +245,7 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM w_param, L
     try {
         return self->Dispatch(message, w_param, l_param);
     } catch (...) {
-        PassWindowProcError(std::current_exception());
+        tq735::PassWindowProcError(std::current_exception());
         return 0;
     }
 }
@@ -381,23 +381,23 @@ void TForm1::DockStatusBar(int width, int height)
 void TForm1::SetStatusText(const std::string &text)
 {
     SendMessageW(StatusBar1, SB_SETTEXTW, SB_SIMPLEID,
-                 reinterpret_cast<LPARAM>(Utf16(text).c_str()));
+                 reinterpret_cast<LPARAM>(tq735::Utf16(text).c_str()));
 }
 
 void TForm1::SetTemperatureText(int thermometer, const std::string &text)
 {
     const HWND edits[] = {Edit2, Edit3, Edit4, Edit5};
-    SetWindowTextW(edits[thermometer - 1], Utf16(text).c_str());
+    SetWindowTextW(edits[thermometer - 1], tq735::Utf16(text).c_str());
 }
 
 void TForm1::SetFanStateCaption(const std::string &caption)
 {
-    SetCaption(labels[8], Utf16(caption));
+    SetCaption(labels[8], tq735::Utf16(caption));
 }
 
 void TForm1::SetAlarmStateCaption(const std::string &caption)
 {
-    SetCaption(labels[11], Utf16(caption));
+    SetCaption(labels[11], tq735::Utf16(caption));
 }
 
 double TForm1::ThresholdValue(TThreshold which) const

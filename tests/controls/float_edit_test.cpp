@@ -135,8 +135,10 @@ TEST(FloatEditConstruction, StartsAtZeroWithTheRangeZeroToTen)
     EXPECT_EQ(edit.Value(), 0.0);
     EXPECT_TRUE(edit.ValueVisible());
     EXPECT_EQ(edit.text(),
-              "0" + QString::fromStdString(UserFormatSettings().decimal_separator) + "00000");
-    EXPECT_EQ(edit.LocaleSettings().decimal_separator, UserFormatSettings().decimal_separator);
+              "0" + QString::fromStdString(tq735::UserFormatSettings().decimal_separator) +
+                  "00000");
+    EXPECT_EQ(edit.LocaleSettings().decimal_separator,
+              tq735::UserFormatSettings().decimal_separator);
     EXPECT_FALSE(edit.OnChanged() || edit.OnValidateValue() || edit.OnOutOfBounds() ||
                  edit.OnError() || edit.OnEnterPress() || edit.OnExit() || edit.OnEnter() ||
                  edit.OnKeyDown());

@@ -28,7 +28,7 @@ class LocaleNotation : public testing::TestWithParam<const char *> {};
 TEST_P(LocaleNotation, ReadsLikeTheLocale)
 {
     const QLocale locale(QString::fromLatin1(GetParam()));
-    const FormatSettings settings = FormatSettingsFromLocale(locale);
+    const FormatSettings settings = tq735::FormatSettingsFromLocale(locale);
     const auto ours = [&](double value, TFloatFormat format) {
         return AsRead(QString::fromStdString(FloatToStrF(value, format, 18, 2, settings)), locale);
     };
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, LocaleNotation,
 TEST(LocaleNotation, AmountsWithOtherDigitsKeepTheSymbolInFront)
 {
     const FormatSettings settings =
-        FormatSettingsFromLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
+        tq735::FormatSettingsFromLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
     EXPECT_EQ(settings.decimal_separator,
               QLocale(QLocale::Arabic, QLocale::Egypt).decimalPoint().toStdString());
     EXPECT_EQ(settings.currency_format, 0);
@@ -59,14 +59,14 @@ TEST(LocaleNotation, AmountsWithOtherDigitsKeepTheSymbolInFront)
 
 TEST(LocaleNotation, TheUsersSettingsAreThoseOfTheDefaultLocale)
 {
-    const FormatSettings expected = FormatSettingsFromLocale(QLocale());
-    const FormatSettings &user = UserFormatSettings();
+    const FormatSettings expected = tq735::FormatSettingsFromLocale(QLocale());
+    const FormatSettings &user = tq735::UserFormatSettings();
     EXPECT_EQ(user.decimal_separator, expected.decimal_separator);
     EXPECT_EQ(user.thousand_separator, expected.thousand_separator);
     EXPECT_EQ(user.currency_string, expected.currency_string);
     EXPECT_EQ(user.currency_format, expected.currency_format);
     EXPECT_EQ(user.neg_curr_format, expected.neg_curr_format);
-    EXPECT_EQ(&UserFormatSettings(), &user); // taken once
+    EXPECT_EQ(&tq735::UserFormatSettings(), &user); // taken once
 }
 
 } // namespace

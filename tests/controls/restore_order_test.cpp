@@ -25,7 +25,7 @@ TEST_F(RestoreOrderTest, MaximumRestoredBeforeValueKeepsTheValue)
     EXPECT_EQ(ui_.FloatEdit1->MaxValue(), 99.0);
     EXPECT_EQ(ui_.FloatEdit1->Value(), 50.0);
     EXPECT_EQ(ui_.FloatEdit1->text(),
-              "50" + QString::fromStdString(UserFormatSettings().decimal_separator) + "0");
+              "50" + QString::fromStdString(tq735::UserFormatSettings().decimal_separator) + "0");
 }
 
 TEST_F(RestoreOrderTest, ValueRestoredBeforeMaximumIsClampedToTheDefault)

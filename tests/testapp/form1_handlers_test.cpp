@@ -210,20 +210,21 @@ TEST_F(Form1HandlersTest, ExitAsksTheWindowToCloseAndCloseClosesTheBoard)
 
 TEST(ErrorBoxText, AFullStopWhenTheLastCharacterSortsAfterIt)
 {
-    EXPECT_EQ(WithFullStop("'x' is not a valid floating point value"),
+    EXPECT_EQ(tq735::WithFullStop("'x' is not a valid floating point value"),
               "'x' is not a valid floating point value.");
-    EXPECT_EQ(WithFullStop("Done."), "Done.");
-    EXPECT_EQ(WithFullStop("Why?"), "Why?.");
-    EXPECT_EQ(WithFullStop("(1-)"), "(1-)");
-    EXPECT_EQ(WithFullStop("50 \xC2\xB0"), "50 \xC2\xB0.");
-    EXPECT_EQ(WithFullStop(""), "");
+    EXPECT_EQ(tq735::WithFullStop("Done."), "Done.");
+    EXPECT_EQ(tq735::WithFullStop("Why?"), "Why?.");
+    EXPECT_EQ(tq735::WithFullStop("(1-)"), "(1-)");
+    EXPECT_EQ(tq735::WithFullStop("50 \xC2\xB0"), "50 \xC2\xB0.");
+    EXPECT_EQ(tq735::WithFullStop(""), "");
 }
 
 TEST(ErrorBoxText, ExceptionsShownOthersEmptyAbortDropped)
 {
-    EXPECT_EQ(ErrorBoxText(std::make_exception_ptr(Exception("Bad"))), std::string("Bad."));
-    EXPECT_EQ(ErrorBoxText(std::make_exception_ptr(std::runtime_error("hidden"))), std::string());
-    EXPECT_FALSE(ErrorBoxText(std::make_exception_ptr(EAbort("quiet"))).has_value());
+    EXPECT_EQ(tq735::ErrorBoxText(std::make_exception_ptr(Exception("Bad"))), std::string("Bad."));
+    EXPECT_EQ(tq735::ErrorBoxText(std::make_exception_ptr(std::runtime_error("hidden"))),
+              std::string());
+    EXPECT_FALSE(tq735::ErrorBoxText(std::make_exception_ptr(EAbort("quiet"))).has_value());
 }
 
 } // namespace

@@ -63,12 +63,13 @@ protected:
         edit_->SetOnEnterPress(Logger("EnterPress"));
         edit_->SetOnEnter(Logger("Enter"));
         edit_->SetOnExit(Logger("Exit"));
-        SetWindowProcErrorHandler([this](std::exception_ptr error) { errors_.push_back(error); });
+        tq735::SetWindowProcErrorHandler(
+            [this](std::exception_ptr error) { errors_.push_back(error); });
     }
 
     void TearDown() override
     {
-        SetWindowProcErrorHandler(nullptr);
+        tq735::SetWindowProcErrorHandler(nullptr);
         edit_.reset();
         DestroyWindow(form_);
     }
