@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "PollHistory.h"
-#include "Recording.h"
+#include "sample_history.h"
+#include "recording.h"
 #include "formatting.h"
-#include "TemperatureChart.h"
+#include "temperature_chart.h"
+
+using namespace tq735;
 
 namespace {
 
@@ -95,14 +97,14 @@ int OpenRecording(const char *path)
     const long before = ResidentKb();
     QElapsedTimer timer;
     timer.start();
-    PollHistory history;
+    SampleHistory history;
     const RecordingRead r =
         ReadRecording(QString::fromLocal8Bit(path), [&](const Poll &p) { history.Add(p); });
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     const double peak_mb = double(StatusKb("VmHWM") - before) / 1024;
     const double samples_mb =
         double(history.SampleCount()) *
-        (double(sizeof(Sample)) + 2 * double(sizeof(Summary)) / PollHistory::kBlock) /
+        (double(sizeof(Sample)) + 2 * double(sizeof(Summary)) / SampleHistory::kBlock) /
         (1024 * 1024);
     std::printf("%.0f %.1f %.1f %zu %zu\n", ms, peak_mb, samples_mb, r.poll_count, r.skipped);
     return r.poll_count == size_t(kDayRows) && r.error.isEmpty() ? 0 : 1;
@@ -130,7 +132,7 @@ int main(int argc, char **argv)
         if (n > most)
             break;
         const long before = ResidentKb();
-        auto *history = new PollHistory(size_t(n));
+        auto *history = new SampleHistory(size_t(n));
         for (qint64 i = 0; i < n; ++i)
             history->Add(PollAt(i));
         const long after = ResidentKb();
@@ -157,10 +159,10 @@ int main(int argc, char **argv)
                 paint.push_back(double(timer.nsecsElapsed()) / 1e6);
             }
             // The history's own bytes: the samples and the pyramid, a
-            // summary for every PollHistory::kBlock of them and half as many
+            // summary for every SampleHistory::kBlock of them and half as many
             // again at each level above.
             const double bytes =
-                double(sizeof(Sample)) + 2 * double(sizeof(Summary)) / PollHistory::kBlock;
+                double(sizeof(Sample)) + 2 * double(sizeof(Summary)) / SampleHistory::kBlock;
             std::printf("| %lld | %.1f MB (%.0f B a sample; resident +%.1f MB) | %s | %.2f ms | "
                         "%.2f ms | %d | %.2f ms |\n",
                         static_cast<long long>(n), bytes * double(n) / 1e6, bytes,

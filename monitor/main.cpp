@@ -3,9 +3,9 @@
 #include <QTextStream>
 #include <cmath>
 
-#include "Application.h"
-#include "BoardWorker.h"
-#include "MonitorWindow.h"
+#include "application.h"
+#include "board_worker.h"
+#include "monitor_window.h"
 #include "device_choice.h"
 #include "tq735_version.h"
 
@@ -89,7 +89,8 @@ int main(int argc, char **argv)
     bool is_number = false;
     const double seconds = parser.value(interval).toDouble(&is_number);
     const long interval_ms = is_number && std::isfinite(seconds) ? std::lround(seconds * 1000) : -1;
-    if (interval_ms < BoardWorker::kMinIntervalMs || interval_ms > BoardWorker::kMaxIntervalMs)
+    if (interval_ms < tq735::BoardWorker::kMinIntervalMs ||
+        interval_ms > tq735::BoardWorker::kMaxIntervalMs)
         return UsageError(
             QStringLiteral("--interval: '%1' is not a number of seconds from 0.1 to 60")
                 .arg(parser.value(interval)));
@@ -105,7 +106,7 @@ int main(int argc, char **argv)
     QStringList ports;
     for (const std::string &path : tq735::NamedPorts())
         ports << QString::fromStdString(path);
-    MonitorWindow window(ports);
+    tq735::MonitorWindow window(ports);
     // What the last run used, unless the command line says otherwise.
     const int saved_interval_ms = window.RestoreSettings();
     if (parser.isSet(open)) {

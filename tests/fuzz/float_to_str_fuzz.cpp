@@ -22,8 +22,8 @@
 #include <cstring>
 #include <string>
 
-#include "FloatToStr.h"
-#include "StrToFloat.h"
+#include "float_to_str.h"
+#include "str_to_float.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "StrToFloat.h"
+#include "str_to_float.h"
 #include "fuzz_check.h"
 
 namespace {

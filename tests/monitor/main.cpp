@@ -1,6 +1,6 @@
 #include <QTemporaryDir>
 
-#include "Application.h"
+#include "application.h"
 #include "qt_test_main.h"
 
 // The monitor's tests run in the program's own application object.

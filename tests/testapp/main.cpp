@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "application.h"
 #include "qt_test_main.h"
 
 // The window tests run in the program's own application object, titled as

@@ -2,7 +2,7 @@
 // the number, Enter and leaving the box for another control apply typed
 // text, the focus leaving the window applies nothing, and each event fires
 // with the control as its sender. The rules themselves are tested in
-// FloatEditRulesTest.cpp; this is the shell around them.
+// float_edit_rules_test.cpp; this is the shell around them.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "Exception.h"
-#include "win32/FloatEdit.h"
-#include "win32/WindowProcErrors.h"
+#include "exception.h"
+#include "win32/float_edit.h"
+#include "win32/window_proc_errors.h"
 
 namespace {
 
@@ -63,12 +63,13 @@ protected:
         edit_->SetOnEnterPress(Logger("EnterPress"));
         edit_->SetOnEnter(Logger("Enter"));
         edit_->SetOnExit(Logger("Exit"));
-        SetWindowProcErrorHandler([this](std::exception_ptr error) { errors_.push_back(error); });
+        tq735::SetWindowProcErrorHandler(
+            [this](std::exception_ptr error) { errors_.push_back(error); });
     }
 
     void TearDown() override
     {
-        SetWindowProcErrorHandler(nullptr);
+        tq735::SetWindowProcErrorHandler(nullptr);
         edit_.reset();
         DestroyWindow(form_);
     }

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "ControlIds.h"
+#include "control_ids.h"
 #include "window_from_outside.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "ControlIds.h"
+#include "control_ids.h"
 
 namespace tq735test {
 

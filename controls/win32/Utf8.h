@@ -1,7 +1,0 @@
-#pragma once
-
-#include <string>
-
-// The rules work in UTF-8, the wide Windows functions in UTF-16.
-std::wstring Utf16(const std::string &text);
-std::string Utf8(const std::wstring &text);

@@ -1,0 +1,147 @@
+#include "board_worker.h"
+
+#include <QTimer>
+#include <algorithm>
+
+#include "board_access.h"
+#include "device_choice.h"
+#include "formatting.h"
+
+namespace tq735 {
+
+namespace {
+
+int ClampedInterval(int interval_ms)
+{
+    return std::clamp(interval_ms, BoardWorker::kMinIntervalMs, BoardWorker::kMaxIntervalMs);
+}
+
+// A write while no board is open goes nowhere near the library.
+const tq735::CallResult kNotConnected{false, "the board is not connected"};
+
+} // namespace
+
+BoardWorker::BoardWorker(QObject *parent)
+    : QObject(parent),
+      timer_(new QTimer(this))
+{
+    qRegisterMetaType<Poll>();
+    qRegisterMetaType<tq735::Thresholds>();
+    qRegisterMetaType<std::chrono::system_clock::time_point>();
+    qRegisterMetaType<BoardWrite>();
+    // A poll that overruns its interval delays the next one; ticks never pile up.
+    connect(timer_, &QTimer::timeout, this, &BoardWorker::PollOnce);
+}
+
+BoardWorker::~BoardWorker() = default;
+
+void BoardWorker::Start(int interval_ms)
+{
+    timer_->start(ClampedInterval(interval_ms));
+    PollOnce();
+}
+
+void BoardWorker::SetInterval(int interval_ms)
+{
+    timer_->setInterval(ClampedInterval(interval_ms));
+}
+
+void BoardWorker::Stop()
+{
+    timer_->stop();
+    CloseBoard();
+}
+
+void BoardWorker::ChoosePort(const QString &port)
+{
+    port_ = port;
+    CloseBoard();
+}
+
+QString BoardWorker::ApplyPortChoice()
+{
+    if (port_.isEmpty()) {
+        tq735::ChooseFromSettings();
+        return QString();
+    }
+    return tq735::ChoosePortsOnly({port_.toLocal8Bit().toStdString()})
+               ? QString()
+               : QStringLiteral("the port %1 cannot be chosen").arg(port_);
+}
+
+void BoardWorker::CloseBoard()
+{
+    board_.reset();
+}
+
+bool BoardWorker::OpenIfClosed()
+{
+    if (board_)
+        return true;
+    const QString choice_error = ApplyPortChoice();
+    if (!choice_error.isEmpty()) {
+        Fail(std::chrono::system_clock::now(), choice_error);
+        return false;
+    }
+    auto board = std::make_unique<tq735::OpenBoard>();
+    if (!board->Opened().ok) {
+        Fail(std::chrono::system_clock::now(), QString::fromStdString(board->OpenErrorText()));
+        return false;
+    }
+    std::string info;
+    const tq735::CallResult read = board->ReadInfo(info);
+    if (!read.ok) {
+        Fail(std::chrono::system_clock::now(), QString::fromStdString(read.error));
+        return false;
+    }
+    board_ = std::move(board);
+    lost_ = false;
+    emit Connected(QString::fromStdString(tq735::PrintableText(info)));
+    return true;
+}
+
+void BoardWorker::PollOnce()
+{
+    if (!OpenIfClosed())
+        return;
+    Poll p;
+    tq735::CallResult result = board_->ReadReading(p.reading);
+    if (result.ok)
+        result = board_->ReadOutputs(p.outputs);
+    p.when = std::chrono::system_clock::now();
+    if (!result.ok) {
+        Fail(p.when, QString::fromStdString(result.error));
+        return;
+    }
+    p.ok = true;
+    emit Polled(p);
+}
+
+void BoardWorker::Fail(std::chrono::system_clock::time_point when, const QString &error)
+{
+    CloseBoard();
+    Poll p;
+    p.when = when;
+    p.error = error;
+    emit Polled(p);
+    if (!lost_) {
+        lost_ = true;
+        emit Lost(when, error);
+    }
+}
+
+void BoardWorker::WriteOutputs(quint8 bits)
+{
+    const tq735::CallResult result = board_ ? board_->SetOutputs(bits) : kNotConnected;
+    emit Written(BoardWrite::kOutputs, QString::fromStdString(result.error));
+}
+
+void BoardWorker::WriteThresholds(tq735::Thresholds fan, tq735::Thresholds alarm)
+{
+    tq735::CallResult result = board_ ? board_->SetFan(fan) : kNotConnected;
+    if (result.ok)
+        result = board_->SetAlarm(alarm);
+    emit Written(BoardWrite::kThresholds, QString::fromStdString(result.error));
+}
+
+} // namespace tq735

@@ -1,0 +1,654 @@
+#include "temperature_chart.h"
+
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QDateTime>
+#include <QGraphicsItem>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPainterPath>
+#include <QValueAxis>
+#include <QWheelEvent>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+
+#include "sample_history.h"
+#include "time_ticks.h"
+
+namespace tq735 {
+
+namespace {
+
+constexpr qint64 kMinSpanMs = 30 * 1000;
+// The fan's band runs along the bottom, the alarm's along the top.
+constexpr double kBandShare = 0.04;
+// Stretches in view beyond this many share the last one's lines, so that a
+// board lost every other poll for a day costs no more than this.
+constexpr int kMaxStretchLines = 1000;
+// Where a point stands for many samples, it stands for this many pixel
+// columns or more.
+constexpr int kColumnsPerPoint = 6;
+// The time axis labels a tick every this many pixels at most.
+constexpr int kPixelsPerTimeTick = 90;
+// How strongly a thermometer's band is coloured; its line is opaque.
+constexpr int kThermometerBandAlpha = 32;
+// Thresholds at the same temperature are drawn side by side, the fan's a
+// pixel above it and the alarm's a pixel below, so that neither covers the
+// other.
+constexpr double kThresholdNudgePx = 1.0;
+// Shading is filled in rectangles of at most this many pixel rows: the
+// paint engine hands a fill of about a hundred rows or more to its threads,
+// and waiting for them costs more than the filling, most of all on a busy
+// machine.
+constexpr int kRowsPerFill = 64;
+
+const QColor kThermometerColors[4] = {QColor(31, 119, 180), QColor(255, 127, 14),
+                                      QColor(44, 160, 44), QColor(148, 103, 189)};
+const QColor kFanColor(0, 150, 136);
+const QColor kAlarmColor(214, 39, 40);
+
+// The four thresholds, in the order of their channels.
+struct ThresholdLook {
+    const char *name;
+    Channel of;
+    QColor color;
+    Qt::PenStyle style;
+};
+const ThresholdLook kThresholds[4] = {
+    {"fan T_ON", Channel::kFanTOn, kFanColor, Qt::DashLine},
+    {"fan T_OFF", Channel::kFanTOff, kFanColor, Qt::DotLine},
+    {"alarm T_ON", Channel::kAlarmTOn, kAlarmColor, Qt::DashDotLine},
+    {"alarm T_OFF", Channel::kAlarmTOff, kAlarmColor, Qt::DashDotDotLine},
+};
+
+// A line's next point; a third point at the same height moves the second.
+void LineTo(QList<QPointF> &points, double x, double y)
+{
+    const qsizetype n = points.size();
+    if (n >= 2 && points[n - 1].y() == y && points[n - 2].y() == y)
+        points[n - 1].setX(x);
+    else
+        points.append(QPointF(x, y));
+}
+
+// A line that holds each value until the next: points only where it changes.
+void StepTo(QList<QPointF> &points, double x, double y)
+{
+    if (points.isEmpty()) {
+        points.append(QPointF(x, y));
+        return;
+    }
+    const double was = points.back().y();
+    if (was == y)
+        return;
+    if (points.back().x() != x)
+        points.append(QPointF(x, was));
+    points.append(QPointF(x, y));
+}
+
+// Holds a step line's last value up to X.
+void StepEnd(QList<QPointF> &points, double x)
+{
+    if (!points.isEmpty() && points.back().x() < x)
+        points.append(QPointF(x, points.back().y()));
+}
+
+} // namespace
+
+// Everything drawn inside the plot area, from what the last Show left: for
+// each stretch in view its lines (TH1 to TH4, their bands, the thresholds),
+// and the times the fan and the alarm were on and the board did not answer.
+class TemperatureChart::Plot : public QGraphicsItem {
+public:
+    explicit Plot(QChart *chart)
+        : QGraphicsItem(chart),
+          chart_(chart)
+    {
+        // Over the grid, under the legend.
+        setZValue(20);
+        QObject::connect(chart, &QChart::plotAreaChanged, chart, [this] { Moved(); });
+    }
+
+    struct Line {
+        // By thermometer: the line, and the band's upper and lower edges.
+        std::array<QList<QPointF>, 4> th, high, low;
+        // By ThresholdLook.
+        std::array<QList<QPointF>, 4> thresholds;
+    };
+    using Spans = std::vector<std::pair<double, double>>;
+    std::vector<Line> lines;
+    int in_use = 0;
+    size_t per_point = 1;
+    Spans fan_on, alarm_on, no_answer;
+    double from_x = 0, to_x = 1, low = 0, high = 1;
+
+    // One of the thermometers' point lists of a line in use, or none.
+    using PerThermometer = std::array<QList<QPointF>, 4> Line::*;
+    QList<QPointF> Of(PerThermometer which, int line, int th) const
+    {
+        if (line < 0 || line >= in_use || th < 0 || th > 3)
+            return {};
+        return (lines[size_t(line)].*which)[size_t(th)];
+    }
+
+    QRectF boundingRect() const override { return chart_->plotArea(); }
+    void Moved()
+    {
+        prepareGeometryChange();
+        update();
+    }
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        const QRectF area = chart_->plotArea();
+        if (area.isEmpty() || to_x <= from_x || high <= low)
+            return;
+        const double sx = area.width() / (to_x - from_x), sy = area.height() / (high - low);
+        auto x = [&](double ms) { return area.left() + (ms - from_x) * sx; };
+        auto y = [&](double c) { return area.bottom() - (c - low) * sy; };
+        auto on_screen = [&](const QList<QPointF> &points, double nudge) {
+            polygon_.resize(points.size());
+            for (qsizetype k = 0; k < points.size(); ++k)
+                polygon_[k] = QPointF(x(points[k].x()), y(points[k].y()) + nudge);
+            return polygon_;
+        };
+        painter->save();
+        painter->setClipRect(area);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        const double strip = std::max(4.0, area.height() * kBandShare);
+        // Every span at least a pixel column wide, all in one call.
+        auto fill = [&](const Spans &where, double top, double height, const QColor &color) {
+            const int first_row = qRound(top), end_row = qRound(top + height);
+            for (const auto &[from, to] : where) {
+                const int left = int(std::floor(x(from)));
+                AddRows(left, std::max(left + 1, qRound(x(to))), first_row, end_row);
+            }
+            FillRects(painter, color);
+        };
+        fill(no_answer, area.top(), area.height(), NoAnswerColor());
+        fill(fan_on, area.bottom() - strip, strip, BandColor(kFanColor));
+        fill(alarm_on, area.top(), strip, BandColor(kAlarmColor));
+
+        // The bands first, then the thermometers' lines over all of them,
+        // then the thresholds, which no band or line may bury.
+        for (int th = 0; th < 4 && per_point > 1; ++th) {
+            // The least and the greatest value of the points in each pixel
+            // column, so that points that share a column shade it once.
+            low_y_.assign(size_t(area.width()) + 1, -1);
+            high_y_.assign(low_y_.size(), -1);
+            for (int s = 0; s < in_use; ++s) {
+                const Line &line = lines[size_t(s)];
+                const QList<QPointF> &highs = line.high[size_t(th)];
+                const QList<QPointF> &lows = line.low[size_t(th)];
+                // Each bucket's band spans its first sample to its last.
+                for (qsizetype k = 0; k + 1 < highs.size(); k += 2) {
+                    const double top = y(highs[k].y()), bottom = y(lows[k].y());
+                    const double first = std::floor(x(highs[k].x()) - area.left());
+                    const double last = std::floor(x(highs[k + 1].x()) - area.left());
+                    for (double column = std::max(0.0, first);
+                         column <= last && column < double(low_y_.size()); ++column) {
+                        const size_t c = size_t(column);
+                        high_y_[c] = high_y_[c] < 0 ? top : std::min(high_y_[c], top);
+                        low_y_[c] = std::max(low_y_[c], bottom);
+                    }
+                }
+            }
+            AddBand(qRound(area.left()));
+            QColor color = kThermometerColors[th];
+            color.setAlpha(kThermometerBandAlpha);
+            FillRects(painter, color);
+        }
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        // Each channel one path, a subpath a stretch.
+        for (int kind : {0, 1, 2, 3, 4, 5, 6, 7}) {
+            const double nudge = kind < 4 ? 0 : (kind < 6 ? -kThresholdNudgePx : kThresholdNudgePx);
+            QPainterPath path;
+            for (int s = 0; s < in_use; ++s) {
+                const Line &line = lines[size_t(s)];
+                const QList<QPointF> &points =
+                    kind < 4 ? line.th[size_t(kind)] : line.thresholds[size_t(kind - 4)];
+                if (points.size() >= 2)
+                    path.addPolygon(on_screen(points, nudge));
+            }
+            painter->strokePath(path, PenOf(kind));
+        }
+        painter->restore();
+    }
+
+    // A pixel wide: the paint engine strokes such lines, dashed or not, the
+    // fast way, and wider ones as outlines that cost far more to fill.
+    static QPen PenOf(int kind)
+    {
+        if (kind < 4)
+            return QPen(kThermometerColors[kind], 1);
+        const ThresholdLook &t = kThresholds[kind - 4];
+        return QPen(t.color, 1, t.style);
+    }
+    static QColor BandColor(QColor c)
+    {
+        c.setAlpha(90);
+        return c;
+    }
+    // Plain grey: a hatch of the plot's full height costs more to paint
+    // than all the lines.
+    static QColor NoAnswerColor() { return QColor(120, 120, 120, 70); }
+
+private:
+    QChart *chart_;
+    // Columns LEFT to RIGHT of the pixel rows FIRST to END, in pieces of
+    // kRowsPerFill rows.
+    void AddRows(int left, int right, int first, int end)
+    {
+        for (int top = first; top < end; top += kRowsPerFill)
+            rects_.append(QRect(left, top, right - left, std::min(kRowsPerFill, end - top)));
+    }
+
+    // The band that high_y_ and low_y_ hold, its first column at LEFT, a
+    // strip of kRowsPerFill rows at a time: columns side by side that cover
+    // the same rows of a strip are one rectangle, so that a band as wide as
+    // the plot is a few large fills, not a stroke a column.
+    void AddBand(int left)
+    {
+        int first = INT_MAX, end = INT_MIN;
+        for (size_t c = 0; c < high_y_.size(); ++c)
+            if (high_y_[c] >= 0) {
+                first = std::min(first, int(std::floor(high_y_[c])));
+                end = std::max(end, int(std::ceil(low_y_[c])) + 1);
+            }
+        for (int strip = first; strip < end; strip += kRowsPerFill) {
+            const int strip_end = std::min(end, strip + kRowsPerFill);
+            QRect run;
+            for (size_t c = 0; c <= high_y_.size(); ++c) {
+                int top = 0, bottom = 0; // an empty column ends a run
+                if (c < high_y_.size() && high_y_[c] >= 0) {
+                    top = std::max(strip, int(std::floor(high_y_[c])));
+                    bottom = std::min(strip_end, int(std::ceil(low_y_[c])) + 1);
+                }
+                if (!run.isEmpty() && top == run.top() && bottom == run.bottom() + 1) {
+                    run.setRight(left + int(c));
+                    continue;
+                }
+                if (!run.isEmpty())
+                    rects_.append(run);
+                run = top < bottom ? QRect(left + int(c), top, 1, bottom - top) : QRect();
+            }
+        }
+    }
+
+    // Fills and forgets rects_.
+    void FillRects(QPainter *painter, const QColor &color)
+    {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(color);
+        painter->drawRects(rects_.constData(), int(rects_.size()));
+        rects_.clear();
+    }
+
+    QPolygonF polygon_;
+    std::vector<double> low_y_, high_y_;
+    QList<QRect> rects_;
+};
+
+TemperatureChart::TemperatureChart(QWidget *parent)
+    : QChartView(parent),
+      time_axis_(new QCategoryAxis),
+      temperature_axis_(new QValueAxis),
+      threshold_axis_(new QCategoryAxis)
+{
+    setRenderHint(QPainter::Antialiasing);
+    QChart *c = chart();
+    c->setMargins(QMargins(4, 4, 4, 4));
+    c->legend()->setAlignment(Qt::AlignBottom);
+    // Each line's swatch is a piece of the line, its dashes included.
+    c->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    time_axis_->setTitleText(QStringLiteral("Time"));
+    time_axis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    temperature_axis_->setTitleText(QStringLiteral("°C"));
+    temperature_axis_->setLabelFormat(QStringLiteral("%.0f"));
+    temperature_axis_->setTickType(QValueAxis::TicksDynamic);
+    temperature_axis_->setTickAnchor(0);
+    temperature_axis_->setTickInterval(10);
+    threshold_axis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    threshold_axis_->setGridLineVisible(false);
+    threshold_axis_->setLineVisible(false);
+    c->addAxis(time_axis_, Qt::AlignBottom);
+    c->addAxis(temperature_axis_, Qt::AlignLeft);
+    c->addAxis(threshold_axis_, Qt::AlignRight);
+
+    // Series without points, for the legend alone.
+    auto name = [&](QAbstractSeries *series, const QString &text) {
+        series->setName(text);
+        c->addSeries(series);
+        series->attachAxis(time_axis_);
+        series->attachAxis(temperature_axis_);
+    };
+    auto band = [&](const QString &text, const QBrush &brush) {
+        auto *edge = new QLineSeries;
+        auto *area = new QAreaSeries(edge);
+        edge->setParent(area);
+        area->setBrush(brush);
+        area->setPen(Qt::NoPen);
+        name(area, text);
+        // A band's swatch is a patch of it.
+        for (QLegendMarker *marker : c->legend()->markers(area))
+            marker->setShape(QLegend::MarkerShapeRectangle);
+        return area;
+    };
+    band(QStringLiteral("fan on"), Plot::BandColor(kFanColor));
+    band(QStringLiteral("alarm on"), Plot::BandColor(kAlarmColor));
+    no_answer_series_ = band(QStringLiteral("no answer"), Plot::NoAnswerColor());
+    for (int kind = 0; kind < 8; ++kind) {
+        auto *line = new QLineSeries;
+        line->setPen(Plot::PenOf(kind));
+        name(line, kind < 4 ? QStringLiteral("TH%1").arg(kind + 1)
+                            : QString::fromLatin1(kThresholds[kind - 4].name));
+    }
+    plot_ = new Plot(c);
+    // The ticks that fit change with the plot's width.
+    connect(c, &QChart::plotAreaChanged, this, [this] { ShowTimeTicks(shown_from_, shown_to_); });
+}
+
+void TemperatureChart::Show(const SampleHistory &history)
+{
+    const qint64 latest =
+        history.LatestMs() != 0 ? history.LatestMs() : QDateTime::currentMSecsSinceEpoch();
+    const qint64 to = end_ms_ > 0 ? end_ms_ : latest;
+    // Until the polls fill the span, the chart spans what there is.
+    qint64 from = std::min(to - kMinSpanMs, history.EarliestMs() != 0 ? history.EarliestMs() : to);
+    if (span_ms_ > 0)
+        from = std::max(from, to - span_ms_);
+    shown_from_ = from;
+    shown_to_ = to;
+
+    int columns = int(chart()->plotArea().width());
+    if (columns < 50)
+        columns = std::max(50, width() - 100);
+    const double ms_per_column = std::max(1.0, double(to - from) / columns);
+
+    // The samples in view, stretch by stretch, with the one before the span
+    // and the one after it, so that a line enters and leaves at the edges.
+    // Stretches closer than a column share a line, and so do those beyond
+    // the last line: their samples follow one another in the history, only
+    // the gaps lie between, which their grey bands show.
+    struct InView {
+        size_t begin, end;
+    };
+    std::vector<InView> visible;
+    size_t in_view = 0;
+    for (const Stretch &s : history.Stretches()) {
+        if (s.end <= s.begin || history.At(s.end - 1).ms < from || history.At(s.begin).ms > to)
+            continue;
+        size_t begin = history.FirstAtOrAfter(from, s.begin, s.end);
+        if (begin > s.begin)
+            --begin;
+        size_t end = history.FirstAtOrAfter(to + 1, begin, s.end);
+        if (end < s.end)
+            ++end;
+        if (!visible.empty() &&
+            (int(visible.size()) == kMaxStretchLines ||
+             double(history.At(begin).ms - history.At(visible.back().end - 1).ms) < ms_per_column))
+            visible.back().end = end;
+        else
+            visible.push_back({begin, end});
+        in_view += end - begin;
+    }
+
+    // Whole tens around every temperature and threshold in view.
+    int low_value = 255, high_value = 0;
+    for (const InView &v : visible) {
+        const Summary e = history.Range(v.begin, v.end);
+        for (Channel c :
+             {Channel::kTh1, Channel::kTh2, Channel::kTh3, Channel::kTh4, Channel::kFanTOn,
+              Channel::kFanTOff, Channel::kAlarmTOn, Channel::kAlarmTOff}) {
+            low_value = std::min(low_value, int(e.min[ChannelByte(c)]));
+            high_value = std::max(high_value, int(e.max[ChannelByte(c)]));
+        }
+    }
+    double low = 0, high = 50;
+    if (low_value <= high_value) {
+        low = std::max(0.0, std::floor((low_value - 5) / 10.0) * 10);
+        high = std::ceil((high_value + 5) / 10.0) * 10;
+    }
+
+    // A point for each run of `per_point` samples, aligned as the history's
+    // buckets are, so that each is one bucket read: the largest power of
+    // two that still gives every few pixel columns a point. Means over a
+    // few columns' worth of a board that cycles faster than a column keep
+    // its channels apart, where means of a column would zigzag over each
+    // other.
+    const size_t points = size_t(std::max(1, columns / kColumnsPerPoint));
+    size_t per_point = 1;
+    while (per_point * 2 * points <= in_view)
+        per_point *= 2;
+
+    // Times when a switch was on; those closer than a column run together.
+    struct OnOff {
+        Plot::Spans &spans;
+        double since = -1;
+        double column;
+        void At(double x, bool on)
+        {
+            if (on && since < 0)
+                since = x;
+            else if (!on && since >= 0)
+                End(x);
+        }
+        void End(double x)
+        {
+            if (since < 0)
+                return;
+            if (!spans.empty() && since - spans.back().second < column)
+                spans.back().second = x;
+            else
+                spans.emplace_back(since, x);
+            since = -1;
+        }
+    };
+    plot_->fan_on.clear();
+    plot_->alarm_on.clear();
+    OnOff fan{plot_->fan_on, -1, ms_per_column}, alarm{plot_->alarm_on, -1, ms_per_column};
+
+    const int used = int(visible.size());
+    if (int(plot_->lines.size()) < used)
+        plot_->lines.resize(size_t(used));
+    for (int k = 0; k < used; ++k) {
+        Plot::Line &line = plot_->lines[size_t(k)];
+        for (auto *points : {&line.th, &line.high, &line.low, &line.thresholds})
+            for (QList<QPointF> &p : *points)
+                p.clear();
+        const InView &shown = visible[size_t(k)];
+        for (size_t i = shown.begin; i < shown.end;) {
+            const size_t next = std::min(shown.end, (i / per_point + 1) * per_point);
+            const Sample &f = history.At(i);
+            const Sample &l = history.At(next - 1);
+            const double x0 = double(f.ms), x3 = double(l.ms);
+            if (next - i == 1 && per_point == 1) {
+                for (int th = 0; th < 4; ++th)
+                    LineTo(line.th[size_t(th)], x0, f.Th(th));
+                for (int t = 0; t < 4; ++t)
+                    StepTo(line.thresholds[size_t(t)], x0, f.v[ChannelByte(kThresholds[t].of)]);
+                fan.At(x0, f.FanOn());
+                alarm.At(x0, f.AlarmOn());
+                i = next;
+                continue;
+            }
+            // The bucket's mean, least and greatest value in its middle; a
+            // threshold changed within it steps through both of its values.
+            const Summary e = history.Range(i, next);
+            const double middle = (x0 + x3) / 2;
+            const double x1 = x0 + (x3 - x0) / 3, x2 = x0 + (x3 - x0) * 2 / 3;
+            for (int th = 0; th < 4; ++th) {
+                const size_t c = ThermometerByte(th);
+                LineTo(line.th[size_t(th)], middle, e.ThMean(th));
+                line.high[size_t(th)].append({QPointF(x0, e.max[c]), QPointF(x3, e.max[c])});
+                line.low[size_t(th)].append({QPointF(x0, e.min[c]), QPointF(x3, e.min[c])});
+            }
+            for (int t = 0; t < 4; ++t) {
+                QList<QPointF> &points = line.thresholds[size_t(t)];
+                const size_t c = ChannelByte(kThresholds[t].of);
+                StepTo(points, x0, f.v[c]);
+                if (e.min[c] != e.max[c]) {
+                    StepTo(points, x1, e.max[c]);
+                    StepTo(points, x2, e.min[c]);
+                }
+                StepTo(points, x3, l.v[c]);
+            }
+            // A switch that was on anywhere in the bucket shows there.
+            fan.At(x0, e.max[ChannelByte(Channel::kFanOn)] != 0);
+            fan.At(x3, l.FanOn());
+            alarm.At(x0, e.max[ChannelByte(Channel::kAlarmOn)] != 0);
+            alarm.At(x3, l.AlarmOn());
+            i = next;
+        }
+        const double end_x = double(history.At(shown.end - 1).ms);
+        for (int t = 0; t < 4; ++t)
+            StepEnd(line.thresholds[size_t(t)], end_x);
+        fan.End(end_x);
+        alarm.End(end_x);
+    }
+    plot_->in_use = used;
+    plot_->per_point = per_point;
+
+    // The outages in view; those closer than a column run together.
+    plot_->no_answer.clear();
+    OnOff lost{plot_->no_answer, -1, ms_per_column};
+    for (const Gap &g : history.Gaps()) {
+        if (g.to < from || g.from > to)
+            continue;
+        lost.At(double(std::max(g.from, from)), true);
+        lost.End(double(std::min(g.to, to)));
+    }
+    for (QLegendMarker *marker : chart()->legend()->markers(no_answer_series_))
+        marker->setVisible(!plot_->no_answer.empty());
+
+    ShowTimeTicks(from, to);
+    temperature_axis_->setRange(low, high);
+    plot_->from_x = double(from);
+    plot_->to_x = double(to);
+    plot_->low = low;
+    plot_->high = high;
+    plot_->Moved();
+    std::array<int, 4> values{-1, -1, -1, -1};
+    if (!visible.empty()) {
+        const Sample &last = history.At(visible.back().end - 1);
+        for (int t = 0; t < 4; ++t)
+            values[size_t(t)] = last.v[ChannelByte(kThresholds[t].of)];
+    }
+    ShowThresholdLabels(values, low, high);
+}
+
+void TemperatureChart::ShowTimeTicks(qint64 from, qint64 to)
+{
+    time_axis_->setRange(double(from), double(to));
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(from);
+    const int most = std::max(2, int(chart()->plotArea().width()) / kPixelsPerTimeTick);
+    const TimeTicks ticks = NiceTimeTicks(from, to, most, qint64(local.offsetFromUtc()) * 1000);
+    if (ticks.at_ms == ticked_)
+        return;
+    ticked_ = ticks.at_ms;
+    for (const QString &label : time_axis_->categoriesLabels())
+        time_axis_->remove(label);
+    time_axis_->setStartValue(double(from));
+    for (const qint64 at : ticks.at_ms)
+        time_axis_->append(QDateTime::fromMSecsSinceEpoch(at).toString(ticks.format), double(at));
+    // Appending moves the axis's end to the last tick's.
+    time_axis_->setRange(double(from), double(to));
+}
+
+QStringList TemperatureChart::TimeLabels() const
+{
+    return time_axis_->categoriesLabels();
+}
+
+bool TemperatureChart::LegendShowsNoAnswer() const
+{
+    const QList<QLegendMarker *> markers = chart()->legend()->markers(no_answer_series_);
+    return !markers.isEmpty() && markers.front()->isVisible();
+}
+
+size_t TemperatureChart::SamplesPerPoint() const
+{
+    return plot_->per_point;
+}
+
+void TemperatureChart::ShowThresholdLabels(const std::array<int, 4> &values, double low,
+                                           double high)
+{
+    threshold_axis_->setRange(low, high);
+    if (values == labelled_)
+        return;
+    labelled_ = values;
+    for (const QString &label : threshold_axis_->categoriesLabels())
+        threshold_axis_->remove(label);
+    // Thresholds at the same temperature share one label.
+    std::map<int, QString> by_value;
+    for (int t = 0; t < 4; ++t) {
+        if (values[size_t(t)] < 0)
+            continue;
+        QString &label = by_value[values[size_t(t)]];
+        label += (label.isEmpty() ? QString() : QStringLiteral(", ")) +
+                 QLatin1String(kThresholds[t].name);
+    }
+    threshold_axis_->setStartValue(low);
+    for (const auto &[value, label] : by_value)
+        threshold_axis_->append(label, value);
+}
+
+QStringList TemperatureChart::ThresholdLabels() const
+{
+    return threshold_axis_->categoriesLabels();
+}
+
+int TemperatureChart::PointCount() const
+{
+    int count = 0;
+    for (int s = 0; s < plot_->in_use; ++s) {
+        const Plot::Line &line = plot_->lines[size_t(s)];
+        for (const auto *points : {&line.th, &line.high, &line.low, &line.thresholds})
+            for (const QList<QPointF> &p : *points)
+                count += int(p.size());
+    }
+    return count + 2 * int(plot_->fan_on.size() + plot_->alarm_on.size() + plot_->no_answer.size());
+}
+
+int TemperatureChart::LinesInUse() const
+{
+    return plot_->in_use;
+}
+
+QList<QPointF> TemperatureChart::ThermometerPoints(int line, int th) const
+{
+    return plot_->Of(&Plot::Line::th, line, th);
+}
+
+QList<QPointF> TemperatureChart::ThermometerHighs(int line, int th) const
+{
+    return plot_->Of(&Plot::Line::high, line, th);
+}
+
+QList<QPointF> TemperatureChart::ThermometerLows(int line, int th) const
+{
+    return plot_->Of(&Plot::Line::low, line, th);
+}
+
+std::vector<std::pair<double, double>> TemperatureChart::Band(bool alarm) const
+{
+    return alarm ? plot_->alarm_on : plot_->fan_on;
+}
+
+void TemperatureChart::wheelEvent(QWheelEvent *event)
+{
+    const int steps = event->angleDelta().y() / 120;
+    if (steps == 0)
+        return QChartView::wheelEvent(event);
+    if (event->modifiers() & Qt::ControlModifier)
+        emit ZoomRequested(steps);
+    else
+        emit ScrollRequested(steps);
+    event->accept();
+}
+
+} // namespace tq735
