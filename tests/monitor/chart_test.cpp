@@ -155,7 +155,7 @@ TEST(Chart, ABandIsShadedFromItsLeastToItsGreatestValueAndNoFurther)
 {
     // TH1 between 20 and 40 every other poll, the others and every
     // threshold at 60, nothing on: the band's rows are TH1's alone.
-    PollHistory history;
+    SampleHistory history;
     for (qint64 i = 0; i < 20000; ++i) {
         Poll p = At(i, true, i % 2 == 0 ? 20 : 40);
         p.reading.temperatures.th = {p.reading.temperatures.th[0], 60, 60, 60};
