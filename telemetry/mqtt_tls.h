@@ -1,8 +1,8 @@
 // The files an mqtts:// watch logs in with, read and checked before any
 // connection: a setting that cannot be applied ends the watch rather than
 // leaving it to talk in the clear or to fail halfway through a handshake.
-#ifndef TQ735_TOOLS_MQTT_TLS_H
-#define TQ735_TOOLS_MQTT_TLS_H
+#ifndef TQ735_TELEMETRY_MQTT_TLS_H
+#define TQ735_TELEMETRY_MQTT_TLS_H
 
 #include <string>
 
