@@ -7,12 +7,13 @@
 #include <string>
 
 #include "mqtt_settings.h"
+#include "result.h"
 
 namespace tq735 {
 
-// Why the CA file, the client certificate or its key cannot be used, naming
-// the file; empty when all of them can (or none is given).
-std::string TlsFilesError(const MqttSettings &settings);
+// Fails with why the CA file, the client certificate or its key cannot be
+// used, naming the file; passes when all of them can (or none is given).
+Result<void> TlsFilesUsable(const MqttSettings &settings);
 
 } // namespace tq735
 

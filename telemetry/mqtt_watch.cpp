@@ -80,8 +80,8 @@ Result<Delivery> MqttWatch::Start(const std::string &info, const StopWait &stop_
     if (!password)
         return Error{password.Reason()};
     if (settings_.broker.tls) {
-        if (std::string error = TlsFilesError(settings_); !error.empty())
-            return Error{error};
+        if (const Result<void> usable = TlsFilesUsable(settings_); !usable)
+            return Error{usable.Reason()};
     }
     // A good command for the outputs replaces the one still waiting on its
     // topic: it sets the same bits, so in a flood the last one wins. One
