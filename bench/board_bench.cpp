@@ -226,6 +226,39 @@ void BackToBack(benchmark::State &state, const Commands &commands)
     });
 }
 
+// One command sent again and again with no pause, each exchange timed on
+// its own: what a polling loop that asks as fast as it can gets. The
+// library and the floor client take turns by runs; the first exchange of a
+// run follows the other side's run and is left untimed.
+void EachBackToBack(benchmark::State &state, const BoardCommand &command)
+{
+    constexpr int kRun = 16;
+    const auto request = RequestFrame(command);
+    WithBothOpen(state, kPaced, [&](FloorClient &client) {
+        Times library_times, floor_times;
+        const auto run = [](Times &times, const std::function<bool()> &step) {
+            bool ok = step();
+            for (int i = 1; ok && i < kRun; ++i)
+                ok = times.Take(step);
+            return ok;
+        };
+        const std::function<bool()> library = [&] { return command.through_library(); };
+        const std::function<bool()> floor = [&] {
+            return client.Exchange(request.data(), request.size()) > 0;
+        };
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            const bool ok = run(library_times, library) && run(floor_times, floor);
+            const std::chrono::duration<double> took = Clock::now() - start;
+            state.SetIterationTime(took.count());
+            if (!ok)
+                return state.SkipWithError("an exchange failed");
+        }
+        library_times.Report(state, "library_");
+        floor_times.Report(state, "floor_");
+    });
+}
+
 // A GetTemp that gets no reply, and the GetTemp after it: the library gives
 // up on the first after its 200 ms byte time-out and sends the second once
 // the first one's second has passed on a quiet line; the floor client waits
@@ -397,6 +430,8 @@ void RegisterAll()
         RegisterTimed(std::string("back_to_back/") + name,
                       [twice](auto &state) { BackToBack(state, twice); });
     }
+    RegisterTimed("each_back_to_back/GetTemp",
+                  [](auto &state) { EachBackToBack(state, FindCommand("GetTemp")); });
     benchmark::RegisterBenchmark("after_time_out/GetTemp", AfterATimeOut)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)

@@ -1,8 +1,10 @@
 // The monitor's redraw against the length of its history: TemperatureChart::
-// Show over 10^3 to 10^6 samples (polls 100 ms apart, the board cycling, an
+// Show over 10^4 to 10^7 samples (polls 100 ms apart, the board cycling, an
 // outage every 10^4 polls), with everything in view and with the last ten
 // minutes, and Show followed by painting the chart, as the window does.
-// Prints the rows of bench/README.md's monitor section.
+// Prints the rows of bench/README.md's monitor section. With "write-day PATH"
+// and "open PATH", writes a day's recording at 0.1 s (864,000 rows) and
+// opens it, for bench/monitor_run to time.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -15,18 +17,27 @@
 #include <vector>
 
 #include "PollHistory.h"
+#include "Recording.h"
+#include "formatting.h"
 #include "TemperatureChart.h"
 
 namespace {
 
-long ResidentKb()
+// VmRSS, or VmHWM for the peak.
+long StatusKb(const char *field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::string prefix = std::string(field) + ":";
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
     return 0;
+}
+
+long ResidentKb()
+{
+    return StatusKb("VmRSS");
 }
 
 Poll PollAt(qint64 i)
@@ -54,10 +65,57 @@ double MedianMs(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// A day at 0.1 s as the recorder writes it, the board cycling, an outage
+// of 20 polls in every 10^4.
+constexpr qint64 kDayRows = 864000;
+
+int WriteDay(const char *path)
+{
+    std::FILE *file = std::fopen(path, "we");
+    if (file == nullptr)
+        return 1;
+    const std::string header = tq735::WatchCsvHeader();
+    std::fwrite(header.data(), 1, header.size(), file);
+    for (qint64 i = 0; i < kDayRows; ++i) {
+        const Poll p = PollAt(i);
+        const std::string time = tq735::Timestamp(p.when);
+        const std::string row =
+            p.ok ? tq735::WatchCsv(time, p.reading) : tq735::WatchErrorCsv(time, "no answer");
+        std::fwrite(row.data(), 1, row.size(), file);
+    }
+    return std::fclose(file) == 0 ? 0 : 1;
+}
+
+// Opens the recording at Path into a history, as the window does, in a
+// process of its own so that its peak is the open's: prints the time, the
+// peak of resident memory over what there was before, and what the
+// history's samples and summaries take.
+int OpenRecording(const char *path)
+{
+    const long before = ResidentKb();
+    QElapsedTimer timer;
+    timer.start();
+    PollHistory history;
+    const RecordingRead r =
+        ReadRecording(QString::fromLocal8Bit(path), [&](const Poll &p) { history.Add(p); });
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const double peak_mb = double(StatusKb("VmHWM") - before) / 1024;
+    const double samples_mb =
+        double(history.SampleCount()) *
+        (double(sizeof(Sample)) + 2 * double(sizeof(Summary)) / PollHistory::kBlock) /
+        (1024 * 1024);
+    std::printf("%.0f %.1f %.1f %zu %zu\n", ms, peak_mb, samples_mb, r.poll_count, r.skipped);
+    return r.poll_count == size_t(kDayRows) && r.error.isEmpty() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "write-day")
+        return WriteDay(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "open")
+        return OpenRecording(argv[2]);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
@@ -66,9 +124,13 @@ int main(int argc, char **argv)
     std::printf("| samples | history | in view | Show (median) | Show (max) | points drawn | Show "
                 "+ paint (median) |\n");
     std::printf("|---:|---:|---|---:|---:|---:|---:|\n");
-    for (const qint64 n : {qint64(1000), qint64(10000), qint64(100000), qint64(1000000)}) {
+    // The largest history to time, 10^7 unless a second argument says less.
+    const qint64 most = argc > 2 ? std::atoll(argv[2]) : 10000000;
+    for (const qint64 n : {qint64(10000), qint64(100000), qint64(1000000), qint64(10000000)}) {
+        if (n > most)
+            break;
         const long before = ResidentKb();
-        auto *history = new PollHistory;
+        auto *history = new PollHistory(size_t(n));
         for (qint64 i = 0; i < n; ++i)
             history->Add(PollAt(i));
         const long after = ResidentKb();
@@ -94,10 +156,11 @@ int main(int argc, char **argv)
                 chart.render(&painter);
                 paint.push_back(double(timer.nsecsElapsed()) / 1e6);
             }
-            // The history's own bytes: the samples and a block summary for
-            // every PollHistory::kBlock of them.
+            // The history's own bytes: the samples and the pyramid, a
+            // summary for every PollHistory::kBlock of them and half as many
+            // again at each level above.
             const double bytes =
-                double(sizeof(Sample)) + double(sizeof(Extremes)) / PollHistory::kBlock;
+                double(sizeof(Sample)) + 2 * double(sizeof(Summary)) / PollHistory::kBlock;
             std::printf("| %lld | %.1f MB (%.0f B a sample; resident +%.1f MB) | %s | %.2f ms | "
                         "%.2f ms | %d | %.2f ms |\n",
                         static_cast<long long>(n), bytes * double(n) / 1e6, bytes,

@@ -8,9 +8,10 @@ BUILD_DIR holds bench_board, tq735-sim and libTQ735usb. Rounds alternate, so
 that both sides meet the same load of the machine: a Python round, then
 bench_board's paced/GetTemp (the library called from C). A Python round is
 built as bench_board's runs are: each timed call on the board's simulator
-takes turns with an untimed exchange on a second simulator, so that the
-board's line rests between calls as long as it does in bench_board while its
-floor client takes its turn. The timed calls alternate between tq735 and a
+takes turns with an untimed exchange on a second simulator, with the same
+6 ms rest after each as bench_board leaves, so that the board's line rests
+between calls exactly as long as it does in bench_board while its floor
+client takes its turn. The timed calls alternate between tq735 and a
 bare ctypes call of TQ735_GetTemp, which tells the package's own share apart
 from the library's. Every call is timed by the wall clock around it; each
 figure is the median of a round, the row the median over the rounds. As
@@ -37,6 +38,8 @@ ROUNDS = 5
 SECONDS = 2.0
 GOAL = 1.02
 BYTE_MS = 10 / 38400 * 1e3
+# bench_board's pause after each exchange of a spaced run (kSpacing).
+REST_S = 0.006
 SIMULATOR_OPTIONS = ["--baud-pace", "--time-scale", "0"]
 
 
@@ -117,7 +120,9 @@ def python_round(program: Path, request: bytes, reply_length: int) -> tuple[floa
                     start = time.perf_counter()
                     call()
                     times[name].append((time.perf_counter() - start) * 1e3)
+                    time.sleep(REST_S)
                     floor.exchange()
+                    time.sleep(REST_S)
     finally:
         floor.close()
         board_sim.stop()
@@ -166,6 +171,9 @@ def main() -> int:
     print("|---|---:|---:|---:|---:|---:|---:|")
     print(f"| GetTemp | {wire_ms:.3f} | {c_ms:.3f} | {python_ms:.3f} | {ratio:.3f} "
           f"({'met' if ratio <= GOAL else 'missed'}) | {bare_ms:.3f} | {python_ms / bare_ms:.3f} |")
+    spread = f"{min(packaged) / c_ms:.3f} to {max(packaged) / c_ms:.3f}"
+    print(f"\nVerdict: Python / C is {ratio:.3f} (rounds {spread} against the median C figure), "
+          f"{'within' if ratio <= GOAL else 'outside'} the goal of {GOAL}.")
     return 0
 
 

@@ -183,9 +183,17 @@ void ChooseFromSettings()
 
 std::string PortProblem(const std::string &port)
 {
+    // The reason from the open that discovery made; a port it did not reach
+    // is opened here to find one.
+    auto *kept = Bound<decltype(D2XX_GetOpenProblem)>("D2XX_GetOpenProblem");
     auto *problem_of = Bound<decltype(D2XX_GetPortProblem)>("D2XX_GetPortProblem");
     std::array<char, 256> problem{};
-    if (!problem_of || problem_of(port.c_str(), problem.data(), problem.size()) != FT_OK)
+    FT_STATUS status = FT_DEVICE_NOT_FOUND;
+    if (kept)
+        status = kept(port.c_str(), problem.data(), problem.size());
+    if (status == FT_DEVICE_NOT_FOUND && problem_of)
+        status = problem_of(port.c_str(), problem.data(), problem.size());
+    if (status != FT_OK)
         return "cannot be tried";
     problem.back() = '\0';
     return problem[0] != '\0' ? problem.data() : "opened, but no TQ-735 answered";

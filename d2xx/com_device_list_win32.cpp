@@ -3,6 +3,9 @@
 #include "com_port_win32.h"
 #include "device_choice.h"
 #include "device_list.h"
+#include "network_address.h"
+#include "network_port.h"
+#include "open_problems.h"
 
 namespace d2xx {
 
@@ -45,7 +48,9 @@ FT_STATUS OpenListedDevice(uint32_t index, std::unique_ptr<Port> &port)
 
 OpenedPort OpenNamedPort(const std::string &name)
 {
-    return OpenComPort(name);
+    OpenedPort opened = IsNetworkName(name) ? OpenNetworkPortNamed(name) : OpenComPort(name);
+    KeepOpenProblem(name, opened.problem);
+    return opened;
 }
 
 } // namespace d2xx

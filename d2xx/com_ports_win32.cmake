@@ -1,6 +1,7 @@
 # Our own FTD2XX.DLL for Windows: the D2XX operations over the COM ports
-# named in D2XX_PORTS, for converters without their vendor's D2XX driver
-# and for virtual COM ports. It exports the driver's operations by the
+# and network ports named in D2XX_PORTS, for converters without their
+# vendor's D2XX driver, for virtual COM ports and for serial ports served
+# over TCP (Winsock). It exports the driver's operations by the
 # ordinals of ftd2xx.def (and by name), so that the device library binds it
 # as it binds the vendor's.
 add_library(ftd2xx_com_core STATIC
@@ -10,10 +11,16 @@ add_library(ftd2xx_com_core STATIC
   open_devices.cpp
   com_port_win32.cpp
   com_device_choice_win32.cpp
-  com_device_list_win32.cpp)
+  com_device_list_win32.cpp
+  host_lookup.cpp
+  network_address.cpp
+  network_port.cpp
+  open_problems.cpp
+  socket_calls_win32.cpp
+  telnet_codec.cpp)
 target_include_directories(ftd2xx_com_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(ftd2xx_com_core PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
-target_link_libraries(ftd2xx_com_core PUBLIC ftd2xx_api)
+target_link_libraries(ftd2xx_com_core PUBLIC ftd2xx_api PRIVATE ws2_32)
 
 # The import library's .def names its exports by ordinal alone; the DLL
 # gives them their names too, undecorated as the vendor's are, and adds the

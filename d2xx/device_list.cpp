@@ -1,6 +1,9 @@
 #include "device_list.h"
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <optional>
 
 #include "device_choice.h"
 #include "network_address.h"
@@ -40,11 +43,55 @@ std::vector<size_t> ChosenUsbConverters()
     return indices;
 }
 
+// The USB part of the last listing. An open that follows a listing soon
+// takes its converters from there: looking at the bus again costs a
+// library set-up and an event thread each time, and the indices a caller
+// opens are those it was just given.
+class UsbListing {
+public:
+    std::vector<size_t> Fresh()
+    {
+        std::vector<size_t> converters = ChosenUsbConverters();
+        const std::lock_guard<std::mutex> lock(mutex_);
+        converters_ = converters;
+        listed_at_ = Clock::now();
+        return converters;
+    }
+
+    std::vector<size_t> Recent()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (listed_at_ && Clock::now() - *listed_at_ < kKeptFor)
+                return converters_;
+        }
+        return Fresh();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    // Long enough for an open that tries every device of a listing in turn,
+    // each given its second.
+    static constexpr std::chrono::seconds kKeptFor{5};
+
+    std::mutex mutex_;
+    std::vector<size_t> converters_;
+    std::optional<Clock::time_point> listed_at_;
+};
+
+UsbListing &LastUsbListing()
+{
+    // Never destroyed, as the open devices are not: entry points may run
+    // from other libraries' unload hooks.
+    static UsbListing *const listing = new UsbListing;
+    return *listing;
+}
+
 } // namespace
 
 uint32_t CountDevices()
 {
-    const size_t count = ChosenUsbConverters().size() + NamedPorts().size();
+    const size_t count = LastUsbListing().Fresh().size() + NamedPorts().size();
     return count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
 }
 
@@ -63,7 +110,7 @@ std::vector<UsbConverterStrings> ListUsbConverters()
 
 FT_STATUS OpenListedDevice(uint32_t index, std::unique_ptr<Port> &port)
 {
-    const std::vector<size_t> converters = ChosenUsbConverters();
+    const std::vector<size_t> converters = LastUsbListing().Recent();
     const size_t usb_count = converters.size();
     if (index < usb_count) {
         port = OpenUsbConverter(converters[index]);
@@ -81,13 +128,7 @@ namespace {
 
 OpenedPort OpenPortNamed(const std::string &name)
 {
-    if (!IsNetworkName(name))
-        return OpenSerialPort(name);
-    const auto address = ParseNetworkAddress(name);
-    if (!address)
-        return {nullptr,
-                "not a network address of the form rfc2217://HOST:PORT or tcp://HOST:PORT"};
-    return OpenNetworkPort(*address);
+    return IsNetworkName(name) ? OpenNetworkPortNamed(name) : OpenSerialPort(name);
 }
 
 } // namespace

@@ -19,9 +19,10 @@ uint32_t CountDevices();
 // The USB converters discovery tries, in the order of their indices.
 std::vector<UsbConverterStrings> ListUsbConverters();
 
-// Lists the devices afresh and opens the one at `index`:
-// FT_DEVICE_NOT_FOUND when there is none, FT_DEVICE_NOT_OPENED when it
-// cannot be opened.
+// Opens the device at `index`: the USB converters as CountDevices listed
+// them a moment ago (afresh when it has not), the named ports as they are
+// named now. FT_DEVICE_NOT_FOUND when there is none, FT_DEVICE_NOT_OPENED
+// when it cannot be opened.
 FT_STATUS OpenListedDevice(uint32_t index, std::unique_ptr<Port> &port);
 
 // Opens a port as D2XX_PORTS names it: a serial tty or a network port. The

@@ -33,19 +33,19 @@ template <class Operation> FT_STATUS WithDevice(FT_HANDLE handle, Operation oper
 }
 
 // D2XX_TRACE=1: every call with its arguments, the bytes it moved and its
-// status, one line each on stderr, for a report from the field.
-bool Tracing()
+// status, one line each on stderr, for a report from the field. Read once,
+// when the library loads, so that a call pays nothing for it when it is off.
+bool TraceSetting()
 {
-    static const bool on = [] {
 #ifdef _WIN32
-        const char *setting = std::getenv("D2XX_TRACE"); // no set-user-ID programs there
+    const char *setting = std::getenv("D2XX_TRACE"); // no set-user-ID programs there
 #else
-        const char *setting = ::secure_getenv("D2XX_TRACE");
+    const char *setting = ::secure_getenv("D2XX_TRACE");
 #endif
-        return setting && std::strcmp(setting, "1") == 0;
-    }();
-    return on;
+    return setting && std::strcmp(setting, "1") == 0;
 }
+
+const bool kTracing = TraceSetting();
 
 const char *StatusName(FT_STATUS status)
 {
@@ -56,10 +56,8 @@ const char *StatusName(FT_STATUS status)
 }
 
 // "d2xx: CALL(ARGUMENTS) = STATUS NAME[: BYTES]"
-FT_STATUS Traced(FT_STATUS status, const uint8_t *bytes, size_t count, const char *format, ...)
+FT_STATUS Trace(FT_STATUS status, const uint8_t *bytes, size_t count, const char *format, ...)
 {
-    if (!Tracing())
-        return status;
     char call[160];
     va_list arguments;
     va_start(arguments, format);
@@ -71,6 +69,13 @@ FT_STATUS Traced(FT_STATUS status, const uint8_t *bytes, size_t count, const cha
         std::fprintf(stderr, " %02x", bytes[i]);
     std::fputc('\n', stderr);
     return status;
+}
+
+template <class... Arguments>
+inline FT_STATUS Traced(FT_STATUS status, const uint8_t *bytes, size_t count, const char *format,
+                        Arguments... arguments)
+{
+    return kTracing ? Trace(status, bytes, count, format, arguments...) : status;
 }
 
 } // namespace

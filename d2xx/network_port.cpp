@@ -430,4 +430,13 @@ OpenedPort OpenNetworkPort(const NetworkAddress &address)
     return {std::move(port), ""};
 }
 
+OpenedPort OpenNetworkPortNamed(const std::string &name)
+{
+    const auto address = ParseNetworkAddress(name);
+    if (!address)
+        return {nullptr,
+                "not a network address of the form rfc2217://HOST:PORT or tcp://HOST:PORT"};
+    return OpenNetworkPort(*address);
+}
+
 } // namespace d2xx

@@ -6,6 +6,7 @@
 #define D2XX_NETWORK_PORT_H
 
 #include <cstdint>
+#include <string>
 
 #include "network_address.h"
 #include "port.h"
@@ -19,6 +20,10 @@ constexpr uint32_t kNetworkOpenMs = 1000;
 // Connects to `address` and, with RFC 2217, negotiates COM port control;
 // or says why not ("connection refused", "the server did not answer").
 OpenedPort OpenNetworkPort(const NetworkAddress &address);
+
+// The same for a name that IsNetworkName takes, which may still be no
+// well-formed address.
+OpenedPort OpenNetworkPortNamed(const std::string &name);
 
 } // namespace d2xx
 

@@ -8,12 +8,19 @@ namespace {
 
 constexpr uint8_t kLatencyMs = 2;
 constexpr uint32_t kLineTimeoutMs = 200;
+// The most one driver read fetches: a frame's count and CRC.
+constexpr uint32_t kMaxAhead = 256;
 
 FT_HANDLE FtHandle = nullptr;
 // When the last byte came in, and whether the last read that failed did so
 // only for want of a byte.
 uint64_t LastByteAt = 0;
+uint64_t LastArrivalUs = 0;
 bool ReadTimedOut = false;
+// Bytes of the last driver read not yet handed out.
+uint8_t Fetched[kMaxAhead];
+uint32_t FetchedNext = 0;
+uint32_t FetchedEnd = 0;
 // Status of the most recent driver call.
 FT_STATUS FtStatus = FT_OK;
 // The read time-out the driver holds (0: none, as after an open), and the
@@ -34,6 +41,12 @@ bool Ok(FT_STATUS status)
 bool IsOpen()
 {
     return FtHandle != nullptr;
+}
+
+void DropFetched()
+{
+    FetchedNext = 0;
+    FetchedEnd = 0;
 }
 
 bool SetTimeouts(uint32_t read_ms)
@@ -74,7 +87,9 @@ bool FtdiOpen(int32_t index, FT_HANDLE *handle_copy)
     ReadTimeoutMs = 0;
     ReadsLimited = false;
     LastByteAt = 0;
+    LastArrivalUs = 0;
     ReadTimedOut = false;
+    DropFetched();
     FT_HANDLE opened = nullptr;
     const bool ok = Ok(FT_Open(index, &opened));
     if (ok)
@@ -100,6 +115,7 @@ bool FtdiClose(FT_HANDLE *handle_copy)
     // never closed twice.
     const FT_HANDLE closing = FtHandle;
     FtHandle = nullptr;
+    DropFetched();
     return Ok(FT_Close(closing));
 }
 
@@ -113,24 +129,38 @@ bool FtdiWrite(int32_t count, const void *bytes)
     return ok && written == static_cast<uint32_t>(count);
 }
 
-bool FtdiReadByte(uint8_t *byte)
+bool FtdiReadByte(uint8_t *byte, uint32_t ahead)
 {
     ReadTimedOut = false;
     if (!IsOpen())
         return false;
-    if (!WithinReadLimit()) {
-        ReadTimedOut = FtStatus == FT_OK;
-        return false;
+    if (FetchedNext == FetchedEnd) {
+        if (!WithinReadLimit()) {
+            ReadTimedOut = FtStatus == FT_OK;
+            return false;
+        }
+        const uint32_t wanted = ahead < 1 ? 1 : ahead > kMaxAhead ? kMaxAhead : ahead;
+        uint32_t received = 0;
+        if (!Ok(FT_Read(FtHandle, Fetched, wanted, &received)))
+            return false;
+        // Bytes that the caller counts on come back to back on the line:
+        // those that did not all come within the time-out stalled.
+        if (received < wanted) {
+            ReadTimedOut = true;
+            return false;
+        }
+        FetchedNext = 0;
+        FetchedEnd = wanted;
+        LastArrivalUs = MonotonicUs();
+        LastByteAt = LastArrivalUs / 1000;
     }
-    uint32_t received = 0;
-    if (!Ok(FT_Read(FtHandle, byte, 1, &received)))
-        return false;
-    if (received != 1) {
-        ReadTimedOut = true;
-        return false;
-    }
-    LastByteAt = MonotonicMs();
+    *byte = Fetched[FetchedNext++];
     return true;
+}
+
+uint64_t FtdiLastArrivalUs()
+{
+    return LastArrivalUs;
 }
 
 bool FtdiReadTimedOut()
@@ -140,7 +170,7 @@ bool FtdiReadTimedOut()
 
 bool FtdiSetReadTimeout(uint32_t ms)
 {
-    return IsOpen() && SetTimeouts(ms);
+    return IsOpen() && (ms == ReadTimeoutMs || SetTimeouts(ms));
 }
 
 void FtdiLimitReads(uint32_t ms)
@@ -151,6 +181,7 @@ void FtdiLimitReads(uint32_t ms)
 
 bool FtdiPurgeReceive()
 {
+    DropFetched();
     return IsOpen() && Ok(FT_Purge(FtHandle, FT_PURGE_RX));
 }
 

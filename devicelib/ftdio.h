@@ -14,12 +14,20 @@ bool FtdiOpen(int32_t index, FT_HANDLE *handle_copy);
 bool FtdiSetup(uint32_t baud);
 bool FtdiClose(FT_HANDLE *handle_copy);
 bool FtdiWrite(int32_t count, const void *bytes);
-// One byte within the read time-out, and never past the read limit.
-bool FtdiReadByte(uint8_t *byte);
+// One byte within the read time-out, and never past the read limit. When
+// none is left from the last driver read, one driver read fetches up to
+// `ahead` bytes: the caller's promise that that many more belong to what it
+// is reading, so that nothing of the next frame is taken early. Those bytes
+// follow one another on the line, so a read that brings fewer within the
+// time-out counts as timed out.
+bool FtdiReadByte(uint8_t *byte, uint32_t ahead = 1);
+// When the last byte that FtdiReadByte gave came in from the driver, in
+// MonotonicUs time.
+uint64_t FtdiLastArrivalUs();
 // Whether the last FtdiReadByte failed only because no byte came in time,
 // so that one may still be on its way; false after a driver failure.
 bool FtdiReadTimedOut();
-// The wait for each byte that follows.
+// The wait for each byte that follows; the driver is told only of a change.
 bool FtdiSetReadTimeout(uint32_t ms);
 // Reads end at the latest this many milliseconds from now, however often
 // a byte comes in time; an open lifts the limit.

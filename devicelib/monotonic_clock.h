@@ -6,5 +6,7 @@
 #include <stdint.h>
 
 uint64_t MonotonicMs();
+// The same clock in microseconds, for times within one exchange.
+uint64_t MonotonicUs();
 
 #endif

@@ -54,6 +54,8 @@ constexpr uint32_t kReplyLimitMs = 1000;
 // Longer than two latency periods of a converter, which hands bytes over
 // in bursts: a line this quiet has nothing more on its way.
 constexpr uint32_t kQuietLineMs = 5;
+// One byte on the wire, start and stop bit included.
+constexpr uint64_t kByteUs = 10 * 1000000 / kBaudRate;
 
 FT_HANDLE DeviceHandle = nullptr;
 uint8_t TxData[kBoardDataSize];
@@ -76,10 +78,24 @@ enum class LineState : uint8_t {
 struct Line {
     LineState state = LineState::kFresh;
     uint64_t request_at_ms = 0;
+    // Before this, in MonotonicUs time, the request is not yet on the wire
+    // but for its last byte, and no byte of its reply can have come in.
+    uint64_t reply_due_us = 0;
     uint8_t reply_command = 0; // of the last reply taken
     // A line that gives the host back what it sends (a two-wire RS-485
     // adapter, a loopback plug): each request comes back before its reply.
     bool echoes = false;
+    // A line whose board answers faster than the request takes on the wire,
+    // or hands a whole reply over at once (a pseudo-terminal to a program,
+    // a converter that holds bytes back longer than a reply takes): how
+    // early a frame comes tells nothing there. The identity query at open
+    // finds out.
+    bool unpaced = true;
+    // A frame came where no reply could be: this line doubles replies, and
+    // the same command waits for a quiet line after each reply.
+    bool doubles = false;
+    // A frame of this exchange was passed over as too early.
+    bool passed_early = false;
 } OpenLine;
 
 bool SetErrorText(unsigned operation, unsigned status)
@@ -113,18 +129,43 @@ bool IsEchoOf(uint8_t command, uint8_t count, uint8_t address, uint8_t reply_com
            memcmp(RxData, TxData, count) == 0;
 }
 
+// A frame that began to come in before the request was on the wire is no
+// reply to it, but a copy of an earlier reply that followed at once. An
+// echo of the request comes that early by nature.
+bool CameTooEarly(uint8_t command, uint8_t count, uint8_t address, uint8_t reply_command,
+                  uint8_t reply_count)
+{
+    return !OpenLine.unpaced && WakeFrameStartUs() < OpenLine.reply_due_us &&
+           !(OpenLine.echoes && IsEchoOf(command, count, address, reply_command, reply_count));
+}
+
 // Receives frames until one answers this command: replies to other
-// requests, late or doubled, are passed over.
-bool ReceiveAnswerTo(uint8_t command, uint8_t *address, uint8_t *reply_command,
+// requests, late or doubled, are passed over, and so is a frame too early
+// to be an answer, which marks the line as one that doubles.
+bool ReceiveAnswerTo(uint8_t command, uint8_t count, uint8_t *address, uint8_t *reply_command,
                      uint8_t *reply_count)
 {
     while (WakeReceiveFrame(kReplyTimeoutMs, address, reply_command, reply_count, RxData,
                             kBoardDataSize)) {
-        if (!AnswersAnotherCommand(*reply_command, command))
+        const bool early = CameTooEarly(command, count, *address, *reply_command, *reply_count);
+        OpenLine.passed_early = OpenLine.passed_early || early;
+        // Bytes before the frame are the rest of something the purge cut
+        // into, as a copy that had begun to come in.
+        OpenLine.doubles = OpenLine.doubles || early || WakeSkippedBeforeFrame() > 0;
+        if (!early && !AnswersAnotherCommand(*reply_command, command))
             return true;
         memset(RxData, 0, sizeof RxData);
     }
     return false;
+}
+
+// The answer just received came sooner, or more at once, than a line at
+// the board's rate brings it.
+bool CameAtOnce(uint8_t reply_count)
+{
+    const uint64_t began = WakeFrameStartUs();
+    const uint64_t spread_us = FtdiLastArrivalUs() - began;
+    return began < OpenLine.reply_due_us || spread_us < (reply_count + 3u) * kByteUs / 2;
 }
 
 enum class Echo : uint8_t {
@@ -143,7 +184,7 @@ bool ReceiveReplyTo(uint8_t command, uint8_t count, Echo echo, uint64_t ends_at,
     const uint64_t now = MonotonicMs();
     FtdiLimitReads(ends_at > now ? static_cast<uint32_t>(ends_at - now) : 0);
     uint8_t address = 0;
-    if (!ReceiveAnswerTo(command, &address, reply_command, reply_count))
+    if (!ReceiveAnswerTo(command, count, &address, reply_command, reply_count))
         return false;
     const bool is_echo = IsEchoOf(command, count, address, *reply_command, *reply_count);
     switch (echo) {
@@ -152,12 +193,17 @@ bool ReceiveReplyTo(uint8_t command, uint8_t count, Echo echo, uint64_t ends_at,
     case Echo::kExpected:
         // A first frame that is not the request is the board's reply: the
         // echo was lost on the way.
-        return !is_echo || ReceiveAnswerTo(command, &address, reply_command, reply_count);
+        return !is_echo || ReceiveAnswerTo(command, count, &address, reply_command, reply_count);
     case Echo::kProbe:
-        if (!is_echo)
+        // The first exchange on a purged line: nothing stale can come, and
+        // how soon the answer came tells whether the line is paced.
+        if (!is_echo) {
+            OpenLine.unpaced = CameAtOnce(*reply_count);
             return true;
-        if (ReceiveAnswerTo(command, &address, reply_command, reply_count)) {
+        }
+        if (ReceiveAnswerTo(command, count, &address, reply_command, reply_count)) {
             OpenLine.echoes = true;
+            OpenLine.unpaced = CameAtOnce(*reply_count);
             return true;
         }
         if (!FtdiReadTimedOut())
@@ -186,8 +232,12 @@ bool SettleLine(uint8_t command, uint64_t ends_at)
     case LineState::kFresh:
         return true;
     case LineState::kReplied:
-        // A copy under another command's code would be passed over anyway.
-        return AnswersAnotherCommand(OpenLine.reply_command, command) ||
+        // A copy that follows a reply at once comes in too early to answer
+        // the next request on a paced line, and with the reply itself on an
+        // unpaced one, where the purge drops it. On a line that has shown a
+        // copy, one late enough to pass for an answer is waited out too. A
+        // copy under another command's code would be passed over anyway.
+        return !OpenLine.doubles || AnswersAnotherCommand(OpenLine.reply_command, command) ||
                FtdiDrainReceive({kQuietLineMs, 0, 0, within(now + kReplyTimeoutMs)});
     case LineState::kGarbled:
         return FtdiDrainReceive({kQuietLineMs, now, 0, within(now + kReplyTimeoutMs)});
@@ -217,16 +267,28 @@ bool Exchange(uint8_t command, uint8_t count, Echo echo, uint8_t *reply_command,
     }
     if (MonotonicMs() >= ends_at)
         return false;
-    if (!FtdiPurgeReceive() || !WakeSendFrame(0, command, count, TxData)) {
+    if (!FtdiPurgeReceive()) {
         OpenLine.state = LineState::kGarbled;
         return false;
     }
-    OpenLine.request_at_ms = MonotonicMs();
+    const uint64_t sent_at_us = MonotonicUs();
+    const size_t sent = WakeSendFrame(0, command, count, TxData);
+    if (sent == 0) {
+        OpenLine.state = LineState::kGarbled;
+        return false;
+    }
+    OpenLine.request_at_ms = sent_at_us / 1000;
+    OpenLine.reply_due_us = sent_at_us + (sent - 1) * kByteUs;
+    OpenLine.passed_early = false;
     const bool replied = ReceiveReplyTo(command, count, echo, ends_at, reply_command, reply_count);
     OpenLine.reply_command = *reply_command;
     OpenLine.state = replied              ? LineState::kReplied
                      : FtdiReadTimedOut() ? LineState::kTimedOut
                                           : LineState::kGarbled;
+    // A frame taken for early with nothing after it was the answer of a
+    // board that answers at once: the line is not paced after all.
+    if (!replied && OpenLine.passed_early && FtdiReadTimedOut())
+        OpenLine.unpaced = true;
     return replied;
 }
 

@@ -3,19 +3,24 @@
 #include "ftdio.h"
 #include "wake_codec.h"
 
-bool WakeSendFrame(uint8_t address, uint8_t command, uint8_t count, const uint8_t *data)
+size_t WakeSendFrame(uint8_t address, uint8_t command, uint8_t count, const uint8_t *data)
 {
     uint8_t frame[kWakeMaxFrame];
     const size_t length = WakeEncodeFrame(address, command, count, data, frame);
-    return FtdiWrite(static_cast<int32_t>(length), frame);
+    return FtdiWrite(static_cast<int32_t>(length), frame) ? length : 0;
 }
 
 namespace {
 
+uint64_t FrameStartUs = 0;
+unsigned SkippedBeforeFrame = 0;
+
+// Byte by byte, so that the time a frame began to come in is that of its
+// FEND and not of the bytes behind it.
 bool HuntForFend()
 {
     uint8_t byte = 0;
-    for (unsigned read = 0; read < kWakeMaxHunt; ++read) {
+    for (SkippedBeforeFrame = 0; SkippedBeforeFrame < kWakeMaxHunt; ++SkippedBeforeFrame) {
         if (!FtdiReadByte(&byte))
             return false;
         if (byte == kWakeFend)
@@ -31,12 +36,14 @@ bool WakeReceiveFrame(uint32_t timeout_ms, uint8_t *address, uint8_t *command, u
 {
     if (!FtdiSetReadTimeout(timeout_ms) || !HuntForFend())
         return false;
+    FrameStartUs = FtdiLastArrivalUs();
 
     WakeDecoder decoder;
     WakeDecoderStart(&decoder, data, capacity);
     WakeStep step = kWakeNeedMore;
     uint8_t byte = 0;
-    while (step == kWakeNeedMore && FtdiReadByte(&byte))
+    while (step == kWakeNeedMore &&
+           FtdiReadByte(&byte, static_cast<uint32_t>(WakeBytesStillDue(&decoder))))
         step = WakeDecodeByte(&decoder, byte);
 
     *address = decoder.address;
@@ -44,4 +51,14 @@ bool WakeReceiveFrame(uint32_t timeout_ms, uint8_t *address, uint8_t *command, u
     if (decoder.has_command)
         *command = decoder.command;
     return step == kWakeFrameDone;
+}
+
+uint64_t WakeFrameStartUs()
+{
+    return FrameStartUs;
+}
+
+unsigned WakeSkippedBeforeFrame()
+{
+    return SkippedBeforeFrame;
 }

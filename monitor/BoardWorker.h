@@ -47,14 +47,14 @@ public slots:
     void WriteThresholds(tq735::Thresholds fan, tq735::Thresholds alarm);
 
 signals:
-    // The board answered an open; Info is its information text.
+    // The board answered an open; `info` is its information text.
     void Connected(const QString &info);
     // Every poll, answered or not, in the order they were made.
     void Polled(const Poll &p);
     // The first failed poll or open after the board answered (or since the
     // start): from then on each interval tries to open it again.
     void Lost(std::chrono::system_clock::time_point since, const QString &error);
-    // The outcome of a write: Error is empty on success.
+    // The outcome of a write: `error` is empty on success.
     void Written(BoardWrite what, const QString &error);
 
 private:

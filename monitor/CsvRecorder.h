@@ -15,15 +15,15 @@ public:
     CsvRecorder &operator=(const CsvRecorder &) = delete;
     ~CsvRecorder();
 
-    // Starts a new file at Path, replacing what was there, with the header
-    // line. On failure gives false and the reason in Error.
+    // Starts a new file at `path`, replacing what was there, with the header
+    // line. On failure gives false and the reason in `error`.
     bool Start(const QString &path, QString &error);
     void Stop();
     bool Recording() const { return file_ != nullptr; }
     const QString &Path() const { return path_; }
 
     // Writes the poll's row. A write that fails stops the recording and
-    // gives false with the reason in Error.
+    // gives false with the reason in `error`.
     bool Record(const Poll &p, QString &error);
 
 private:

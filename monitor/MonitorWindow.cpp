@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
+#include <QStatusBar>
+#include <initializer_list>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -72,12 +74,20 @@ MonitorWindow::MonitorWindow(const QStringList &ports, QWidget *parent)
                      ui_->Out5Box, ui_->Out6Box, ui_->EnableBox};
     // However long the texts, they take no room from the chart: the labels
     // share the bar and show the whole text as their tip.
+    status_label_->setObjectName(QStringLiteral("StatusLine"));
+    recording_label_->setObjectName(QStringLiteral("RecordingLine"));
     for (QLabel *label : {status_label_, recording_label_}) {
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         label->setMinimumWidth(0);
     }
     statusBar()->addWidget(status_label_, 3);
     statusBar()->addWidget(recording_label_, 1);
+    // A passing message takes the bar alone, so that two texts are never
+    // drawn over each other; the lasting ones come back after it.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString &message) {
+        for (QLabel *label : {status_label_, recording_label_})
+            label->setVisible(message.isEmpty());
+    });
     SetStatus(QStringLiteral("Looking for the board..."));
 
     ui_->PortBox->addItem(QStringLiteral("automatic"), QString());
@@ -199,6 +209,22 @@ void MonitorWindow::OnLost(std::chrono::system_clock::time_point since, const QS
     SetBoardControlsEnabled(false);
     const QString what = ever_connected_ ? QStringLiteral("Lost") : QStringLiteral("No board");
     SetStatus(QStringLiteral("%1 since %2, retrying: %3").arg(what, LocalTime(since), error));
+    if (have_reading_)
+        ShowReadingStale(QStringLiteral("lost since %1").arg(LocalTime(since)));
+}
+
+void MonitorWindow::ShowReadingStale(const QString &why)
+{
+    for (QLabel *value : NowValues())
+        value->setEnabled(why.isEmpty());
+    ui_->NowState->setText(why);
+    ui_->NowState->setVisible(!why.isEmpty());
+}
+
+std::array<QLabel *, 6> MonitorWindow::NowValues() const
+{
+    return {ui_->Th1Value, ui_->Th2Value, ui_->Th3Value,
+            ui_->Th4Value, ui_->FanValue, ui_->AlarmValue};
 }
 
 void MonitorWindow::OnPolled(const Poll &p)
@@ -215,6 +241,7 @@ void MonitorWindow::OnPolled(const Poll &p)
     if (p.ok) {
         SetBoardControlsEnabled(true);
         ShowReading(p);
+        ShowReadingStale(QString());
     }
     if (!redraw_.isActive())
         redraw_.start();
@@ -228,6 +255,7 @@ void MonitorWindow::ShowReading(const Poll &p)
         values[i]->setText(QStringLiteral("%1 °C").arg(t.th[i]));
     ui_->FanValue->setText(OnOff(t.FanOn()));
     ui_->AlarmValue->setText(OnOff(t.AlarmOn()));
+    have_reading_ = true;
     if (!outputs_pending_)
         ShowOutputs(p.outputs);
     ShowThresholds(p.reading);
@@ -390,36 +418,67 @@ void MonitorWindow::OnSaveChart()
 
 QString MonitorWindow::OpenRecording(const QString &path)
 {
-    const Recording r = ReadRecording(path);
     // The board is no longer watched: this window shows the file.
     emit StopRequested();
     OnStopRecording();
     redraw_.stop();
     recording_shown_ = path;
     history_.Clear();
-    for (const Poll &p : r.polls)
+    ShowReadingStale(QString());
+    // Read straight into the history: the file's polls are never held twice.
+    Poll last_answer;
+    qint64 first_ms = 0, last_ms = 0;
+    const RecordingRead r = ReadRecording(path, [&](const Poll &p) {
         history_.Add(p);
+        last_ms = history_.LatestMs();
+        if (first_ms == 0)
+            first_ms = last_ms;
+        if (p.ok)
+            last_answer = p;
+    });
     SetBoardControlsEnabled(false);
-    ui_->PortBox->setEnabled(false);
-    ui_->IntervalBox->setEnabled(false);
-    ui_->RecordAction->setEnabled(false);
+    ShowRecordingPanel(r.poll_count > 1 ? double(last_ms - first_ms) / double(r.poll_count - 1)
+                                        : 0);
     setWindowTitle(QStringLiteral("%1 - %2").arg(QFileInfo(path).fileName(),
                                                  QStringLiteral("TQ-735 Monitor")));
-    for (auto it = r.polls.rbegin(); it != r.polls.rend(); ++it)
-        if (it->ok) {
-            ShowReading(*it);
-            break;
-        }
-    QString text = QStringLiteral("Recording %1: %2 polls").arg(path).arg(r.polls.size());
-    if (!r.polls.empty())
+    if (last_answer.ok)
+        ShowReading(last_answer);
+    QString text = QStringLiteral("Recording %1: %2 polls").arg(path).arg(r.poll_count);
+    if (r.poll_count > 0)
         text += QStringLiteral(" from %1 to %2")
-                    .arg(LocalTime(r.polls.front().when), LocalTime(r.polls.back().when));
-    if (!r.error.isEmpty())
-        text += QStringLiteral("; %1").arg(r.error);
+                    .arg(LocalTime(std::chrono::system_clock::time_point(
+                             std::chrono::milliseconds(first_ms))),
+                         LocalTime(std::chrono::system_clock::time_point(
+                             std::chrono::milliseconds(last_ms))));
+    // How many lines were no poll, and the first of them by file and line.
+    QString error = r.error;
+    if (r.skipped > 0)
+        error += r.skipped == 1
+                     ? QStringLiteral("; 1 bad line skipped")
+                     : QStringLiteral("; %1 bad lines skipped, this the first").arg(r.skipped);
+    if (!error.isEmpty())
+        text += QStringLiteral("; %1").arg(error);
     SetStatus(text);
     ui_->Chart->SetEndMs(0);
     Redraw();
-    return r.error;
+    return error;
+}
+
+void MonitorWindow::ShowRecordingPanel(double interval_ms)
+{
+    // What only a board has: its port, its outputs (a recording holds
+    // none) and the writes.
+    for (QWidget *live : std::initializer_list<QWidget *>{
+             ui_->PortLabel, ui_->PortBox, ui_->IntervalBox, ui_->OutputsGroup, ui_->ApplyButton,
+             ui_->ThresholdMessage}) {
+        live->setEnabled(false);
+        live->setVisible(false);
+    }
+    ui_->RecordAction->setEnabled(false);
+    ui_->IntervalLabel->setText(
+        interval_ms > 0
+            ? QStringLiteral("Polled every %1 s").arg(QString::number(interval_ms / 1000, 'g', 3))
+            : QString());
 }
 
 void MonitorWindow::OnOpen()
@@ -449,13 +508,16 @@ void MonitorWindow::UpdateTimeBar()
     const qint64 span = kSpansMs[std::clamp(ui_->SpanBox->currentIndex(), 0, kSpanCount - 1)];
     const qint64 end = ui_->Chart->EndMs();
     moving_time_bar_ = true;
-    ui_->TimeBar->setRange(0, max);
+    // Nothing to move while the span holds every poll: the bar is then all
+    // thumb, not a part of it.
+    const bool movable = span > 0 && qint64(max) * 1000 > span;
+    ui_->TimeBar->setRange(0, movable ? max : 0);
     ui_->TimeBar->setPageStep(int(std::max<qint64>(1, span > 0 ? span / 1000 : max)));
     ui_->TimeBar->setSingleStep(int(std::max<qint64>(1, span / 1000 / kScrollShare)));
-    ui_->TimeBar->setValue(end == 0 ? max
-                                    : int(std::clamp<qint64>((end - earliest) / 1000, 0, max)));
-    // Nothing to move while the span holds every poll.
-    ui_->TimeBar->setEnabled(span > 0 && qint64(max) * 1000 > span);
+    ui_->TimeBar->setValue(end == 0 || !movable
+                               ? ui_->TimeBar->maximum()
+                               : int(std::clamp<qint64>((end - earliest) / 1000, 0, max)));
+    ui_->TimeBar->setEnabled(movable);
     moving_time_bar_ = false;
 }
 

@@ -29,23 +29,24 @@ class MonitorWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Ports are the choices offered besides automatic discovery.
+    // `ports` are the choices offered besides automatic discovery.
     explicit MonitorWindow(const QStringList &ports, QWidget *parent = nullptr);
     // Stops the worker once its call in progress has ended.
     ~MonitorWindow() override;
 
-    // Polls at once and then every IntervalMs.
+    // Polls at once and then every `interval_ms`.
     void StartPolling(int interval_ms);
-    // Selects Port among the choices; false when it is not one of them.
+    // Selects `port` among the choices; false when it is not one of them.
     bool ChoosePort(const QString &port);
-    // Starts recording to Path: empty, or why it cannot.
+    // Starts recording to `path`: empty, or why it cannot.
     QString StartRecording(const QString &path);
     // Saves the chart as PNG: empty, or why it cannot (the file and the
     // operating system's reason).
     QString SaveChart(const QString &path) const;
     // Shows a recording instead of the board, which is no longer polled:
-    // empty when the whole file was read, otherwise what is wrong and where
-    // (what could be read is shown).
+    // empty when every line was a poll, otherwise how many lines were
+    // skipped and what is wrong with the first and where (every good line
+    // is shown).
     QString OpenRecording(const QString &path);
     bool ShowingRecording() const { return !recording_shown_.isEmpty(); }
 
@@ -94,6 +95,11 @@ private:
     void UpdateTimeBar();
 
     void ShowReading(const Poll &p);
+    // Greys the latest values and says why they are old; empty: they are new.
+    void ShowReadingStale(const QString &why);
+    std::array<QLabel *, 6> NowValues() const;
+    // A recording's panel: the controls of a board hidden, its interval told.
+    void ShowRecordingPanel(double interval_ms);
     void ShowOutputs(quint8 bits);
     void ShowThresholds(const tq735::Reading &reading);
     void SetBoardControlsEnabled(bool enabled);
@@ -119,6 +125,7 @@ private:
     quint8 outputs_ = 0;
     bool outputs_pending_ = false;
     bool have_thresholds_ = false;
+    bool have_reading_ = false;
     tq735::Thresholds fan_;
     tq735::Thresholds alarm_;
 };

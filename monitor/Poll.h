@@ -9,7 +9,7 @@
 
 struct Poll {
     std::chrono::system_clock::time_point when;
-    // False when the board did not answer; Error then says why.
+    // False when the board did not answer; `error` then says why.
     bool ok = false;
     tq735::Reading reading;
     quint8 outputs = 0;

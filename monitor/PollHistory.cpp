@@ -26,23 +26,45 @@ Sample SampleOf(const Poll &p)
     return s;
 }
 
-void Fold(Extremes &e, const Channels &v)
+Summary Empty()
 {
-    for (size_t c = 0; c < v.size(); ++c) {
-        e.min[c] = std::min(e.min[c], v[c]);
-        e.max[c] = std::max(e.max[c], v[c]);
-    }
+    Summary e;
+    e.min.fill(255);
+    e.max.fill(0);
+    return e;
 }
 
-void Fold(Extremes &e, const Extremes &other)
+void Fold(Summary &e, const Sample &s)
+{
+    for (size_t c = 0; c < s.v.size(); ++c) {
+        e.min[c] = std::min(e.min[c], s.v[c]);
+        e.max[c] = std::max(e.max[c], s.v[c]);
+    }
+    for (size_t th = 0; th < e.th_sum.size(); ++th)
+        e.th_sum[th] += s.v[th];
+    ++e.count;
+}
+
+void Fold(Summary &e, const Summary &other)
 {
     for (size_t c = 0; c < e.min.size(); ++c) {
         e.min[c] = std::min(e.min[c], other.min[c]);
         e.max[c] = std::max(e.max[c], other.max[c]);
     }
+    for (size_t th = 0; th < e.th_sum.size(); ++th)
+        e.th_sum[th] += other.th_sum[th];
+    e.count += other.count;
 }
 
 } // namespace
+
+PollHistory::PollHistory(size_t max_samples)
+    : max_samples_(std::clamp<size_t>(max_samples, kChunk, kMostSamples))
+{
+    // The top level's buckets hold no more than the history keeps.
+    for (size_t size = kBlock; size <= max_samples_; size *= 2)
+        levels_.emplace_back();
+}
 
 void PollHistory::Add(const Poll &p)
 {
@@ -72,30 +94,49 @@ void PollHistory::Add(const Poll &p)
     chunks_.back()[index & (kChunk - 1)] = s;
     ++end_;
     ++stretches_.back().end;
-    if (index % kBlock == 0)
-        blocks_.push_back({s.v, s.v});
-    else
-        Fold(blocks_.back(), s.v);
-    if (SampleCount() > kMaxSamples)
+    AddToPyramid(index, s);
+    if (SampleCount() > max_samples_)
         DropOldest();
+}
+
+void PollHistory::AddToPyramid(size_t index, const Sample &s)
+{
+    Level &base = levels_.front();
+    if (index % kBlock == 0)
+        base.buckets.push_back(Empty());
+    Fold(base.buckets.back(), s);
+    // A bucket that is now whole goes into the one above it, and so on up:
+    // a bucket is read only once whole, so the levels above need no more.
+    size_t size = kBlock;
+    for (size_t l = 0; (index + 1) % size == 0 && l + 1 < levels_.size(); ++l, size *= 2) {
+        const Summary &whole = levels_[l].buckets.back();
+        std::deque<Summary> &above = levels_[l + 1].buckets;
+        if ((index + 1 - size) % (2 * size) == 0)
+            above.push_back(whole);
+        else
+            Fold(above.back(), whole);
+    }
 }
 
 void PollHistory::Clear()
 {
-    *this = PollHistory();
+    *this = PollHistory(max_samples_);
 }
 
 void PollHistory::DropOldest()
 {
     ++first_;
-    // A chunk goes when its last sample goes; a block is needed while any of
-    // its samples is, and the blocks no longer needed go a chunk at a time.
+    // A chunk goes when its last sample goes; a bucket is needed while any
+    // of its samples is, and those no longer needed go a chunk at a time.
     if ((first_ & (kChunk - 1)) == 0) {
         chunks_.erase(chunks_.begin());
         ++first_chunk_;
-        const size_t unneeded = first_ / kBlock - first_block_;
-        blocks_.erase(blocks_.begin(), blocks_.begin() + std::ptrdiff_t(unneeded));
-        first_block_ += unneeded;
+        size_t size = kBlock;
+        for (Level &level : levels_) {
+            for (; level.first_bucket < first_ / size; ++level.first_bucket)
+                level.buckets.pop_front();
+            size *= 2;
+        }
     }
     while (!stretches_.empty() && stretches_.front().end <= first_)
         stretches_.pop_front();
@@ -118,18 +159,29 @@ size_t PollHistory::FirstAtOrAfter(qint64 ms, size_t begin, size_t end) const
     return begin;
 }
 
-Extremes PollHistory::Range(size_t begin, size_t end) const
+Summary PollHistory::Range(size_t begin, size_t end) const
 {
-    Extremes e{At(begin).v, At(begin).v};
-    size_t i = begin + 1;
-    // Up to the first block boundary one by one, then whole blocks, then
-    // the rest one by one.
-    const size_t first_whole = (i + kBlock - 1) / kBlock * kBlock;
-    for (; i < end && i < first_whole; ++i)
-        Fold(e, At(i).v);
-    for (; i + kBlock <= end; i += kBlock)
-        Fold(e, blocks_[i / kBlock - first_block_]);
-    for (; i < end; ++i)
-        Fold(e, At(i).v);
+    Summary e = Empty();
+    for (size_t i = begin; i < end;) {
+        // The largest bucket that starts at i and ends by end, if any.
+        int level = -1;
+        size_t size = kBlock;
+        if (i % kBlock == 0 && i + kBlock <= end) {
+            level = 0;
+            while (size_t(level) + 1 < levels_.size() && i % (2 * size) == 0 &&
+                   i + 2 * size <= end) {
+                ++level;
+                size *= 2;
+            }
+        }
+        if (level < 0) {
+            Fold(e, At(i));
+            ++i;
+        } else {
+            const Level &l = levels_[size_t(level)];
+            Fold(e, l.buckets[i / size - l.first_bucket]);
+            i += size;
+        }
+    }
     return e;
 }

@@ -3,9 +3,10 @@
 //
 // The samples lie in one sequence, numbered from the start of the run (an
 // index stays the sample's while older ones are forgotten). Beside them the
-// history keeps the least and greatest value of every channel over each
-// block of kBlock samples, so that a chart thins any span to its pixel
-// columns at a cost that does not grow with the number of samples in it.
+// history keeps a pyramid of summaries: level 0 sums up every kBlock samples,
+// each level above it two buckets of the one below, made when both are whole. A chart reads
+// whichever level has about one bucket per pixel column, so a redraw costs the same however many
+// samples are in view.
 #pragma once
 
 #include <QtGlobal>
@@ -50,20 +51,25 @@ struct Sample {
 };
 static_assert(sizeof(Sample) <= 100, "a sample costs at most 100 bytes");
 
-// The least and the greatest value of every channel over some samples.
-struct Extremes {
+// Some samples summed up: the least and the greatest value of every channel
+// and the thermometers' sums, for their mean.
+struct Summary {
     Channels min;
     Channels max;
+    std::array<quint32, 4> th_sum{};
+    quint32 count = 0;
+
+    double ThMean(int th) const { return double(th_sum[size_t(th)]) / count; }
 };
 
-// Answered polls without a failed one between them: samples Begin to End - 1.
+// Answered polls without a failed one between them: samples begin to end - 1.
 struct Stretch {
     size_t begin = 0;
     size_t end = 0;
 };
 
-// From the last answer before a loss to the first one after it; Open while
-// the board is still lost, and then To is the last failed poll.
+// From the last answer before a loss to the first one after it; open while
+// the board is still lost, and then `to` is the last failed poll.
 struct Gap {
     qint64 from = 0;
     qint64 to = 0;
@@ -75,7 +81,11 @@ public:
     // Bounds the memory of a long run (24 MB of samples): the oldest
     // samples go first.
     static constexpr size_t kMaxSamples = 1000000;
-    static constexpr size_t kBlock = 32;
+    // The thermometers' sums of a bucket hold up to this many samples.
+    static constexpr size_t kMostSamples = size_t(1) << 24;
+    static constexpr size_t kBlock = 16;
+
+    explicit PollHistory(size_t max_samples = kMaxSamples);
 
     void Add(const Poll &p);
     void Clear();
@@ -97,15 +107,18 @@ public:
     // The time of the oldest sample kept, or LatestMs() while there is none.
     qint64 EarliestMs() const { return end_ == first_ ? latest_ms_ : At(first_).ms; }
 
-    // The first index in [Begin, End) whose sample is at or after Ms, or End.
+    // The first index in [begin, end) whose sample is at or after `ms`, or end.
     size_t FirstAtOrAfter(qint64 ms, size_t begin, size_t end) const;
-    // The extremes of every channel over samples [Begin, End), which must
-    // not be empty: whole blocks from their summaries, the rest one by one.
-    Extremes Range(size_t begin, size_t end) const;
+    // Samples [begin, end), which must not be empty, summed up: from the
+    // largest buckets that fit, the ragged ends one by one. A range that is
+    // one bucket of the pyramid reads that bucket alone.
+    Summary Range(size_t begin, size_t end) const;
 
 private:
     void DropOldest();
+    void AddToPyramid(size_t index, const Sample &s);
 
+    size_t max_samples_;
     // The samples in chunks of kChunk: sample I is in chunk I / kChunk, the
     // first chunk kept is first_chunk_. Indices first_ to end_ - 1 are kept.
     static constexpr int kChunkBits = 12;
@@ -114,10 +127,13 @@ private:
     size_t first_chunk_ = 0;
     size_t first_ = 0;
     size_t end_ = 0;
-    // Block B covers indices B * kBlock to B * kBlock + kBlock - 1; the
-    // first kept is first_block_.
-    std::vector<Extremes> blocks_;
-    size_t first_block_ = 0;
+    // Level L's bucket B covers indices from B * (kBlock << L) on, for
+    // kBlock << L of them; the first kept at each level is first_bucket_[L].
+    struct Level {
+        std::deque<Summary> buckets;
+        size_t first_bucket = 0;
+    };
+    std::vector<Level> levels_;
     std::deque<Stretch> stretches_;
     std::deque<Gap> gaps_;
     bool lost_ = true;

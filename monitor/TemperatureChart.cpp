@@ -3,10 +3,11 @@
 #include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QGraphicsItem>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
+#include <QPainterPath>
 #include <QValueAxis>
 #include <QWheelEvent>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <map>
 
 #include "PollHistory.h"
+#include "TimeTicks.h"
 
 namespace {
 
@@ -23,6 +25,19 @@ constexpr double kBandShare = 0.04;
 // Stretches in view beyond this many share the last one's lines, so that a
 // board lost every other poll for a day costs no more than this.
 constexpr int kMaxStretchLines = 1000;
+// Where a point stands for many samples, it stands for this many pixel
+// columns or more.
+constexpr int kColumnsPerPoint = 6;
+// The time axis labels a tick every this many pixels at most.
+constexpr int kPixelsPerTimeTick = 90;
+// How strongly a thermometer's band is coloured; its line is opaque.
+constexpr int kThermometerBandAlpha = 32;
+// Thresholds at the same temperature are drawn side by side, the fan's a
+// pixel above it and the alarm's a pixel below, so that neither covers the
+// other.
+constexpr double kThresholdNudgePx = 1.0;
+// Spans of time wider than this are filled as rectangles.
+constexpr double kWideSpanPx = 3;
 
 const QColor kThermometerColors[4] = {QColor(31, 119, 180), QColor(255, 127, 14),
                                       QColor(44, 160, 44), QColor(148, 103, 189)};
@@ -78,8 +93,8 @@ void StepEnd(QList<QPointF> &points, double x)
 } // namespace
 
 // Everything drawn inside the plot area, from what the last Show left: for
-// each stretch in view its eight lines (TH1 to TH4, then the thresholds), and
-// the times the fan and the alarm were on and the board did not answer.
+// each stretch in view its lines (TH1 to TH4, their bands, the thresholds),
+// and the times the fan and the alarm were on and the board did not answer.
 class TemperatureChart::Plot : public QGraphicsItem {
 public:
     explicit Plot(QChart *chart)
@@ -91,14 +106,27 @@ public:
         QObject::connect(chart, &QChart::plotAreaChanged, chart, [this] { Moved(); });
     }
 
-    struct Stretch {
-        std::array<QList<QPointF>, 8> lines;
+    struct Line {
+        // By thermometer: the line, and the band's upper and lower edges.
+        std::array<QList<QPointF>, 4> th, high, low;
+        // By ThresholdLook.
+        std::array<QList<QPointF>, 4> thresholds;
     };
     using Spans = std::vector<std::pair<double, double>>;
-    std::vector<Stretch> stretches;
+    std::vector<Line> lines;
     int in_use = 0;
+    size_t per_point = 1;
     Spans fan_on, alarm_on, no_answer;
     double from_x = 0, to_x = 1, low = 0, high = 1;
+
+    // One of the thermometers' point lists of a line in use, or none.
+    using PerThermometer = std::array<QList<QPointF>, 4> Line::*;
+    QList<QPointF> Of(PerThermometer which, int line, int th) const
+    {
+        if (line < 0 || line >= in_use || th < 0 || th > 3)
+            return {};
+        return (lines[size_t(line)].*which)[size_t(th)];
+    }
 
     QRectF boundingRect() const override { return chart_->plotArea(); }
     void Moved()
@@ -115,60 +143,95 @@ public:
         const double sx = area.width() / (to_x - from_x), sy = area.height() / (high - low);
         auto x = [&](double ms) { return area.left() + (ms - from_x) * sx; };
         auto y = [&](double c) { return area.bottom() - (c - low) * sy; };
+        auto on_screen = [&](const QList<QPointF> &points, double nudge) {
+            polygon_.resize(points.size());
+            for (qsizetype k = 0; k < points.size(); ++k)
+                polygon_[k] = QPointF(x(points[k].x()), y(points[k].y()) + nudge);
+            return polygon_;
+        };
         painter->save();
         painter->setClipRect(area);
         painter->setRenderHint(QPainter::Antialiasing, false);
         const double strip = std::max(4.0, area.height() * kBandShare);
-        auto fill = [&](const Spans &where, double top, double height, const QBrush &brush) {
-            for (const auto &[from, to] : where)
-                painter->fillRect(QRectF(x(from), top, std::max(1.0, x(to) - x(from)), height),
-                                  brush);
+        // Spans narrower than a few pixels as hairlines a column, all at once:
+        // the paint engine hands every tall rectangle to its threads, which
+        // costs more than the filling.
+        auto fill = [&](const Spans &where, double top, double height, const QColor &color) {
+            columns_.clear();
+            for (const auto &[from, to] : where) {
+                const double left = std::floor(x(from)), right = std::max(left + 1, x(to));
+                if (right - left > kWideSpanPx) {
+                    painter->fillRect(QRectF(left, top, right - left, height), color);
+                    continue;
+                }
+                for (double at = left + 0.5; at < right; ++at)
+                    columns_.append(QLineF(at, top, at, top + height - 1));
+            }
+            Hairlines(painter, color);
         };
-        fill(no_answer, area.top(), area.height(), NoAnswerBrush());
+        fill(no_answer, area.top(), area.height(), NoAnswerColor());
         fill(fan_on, area.bottom() - strip, strip, BandColor(kFanColor));
         fill(alarm_on, area.top(), strip, BandColor(kAlarmColor));
 
-        painter->setRenderHint(QPainter::Antialiasing, true);
-        // The thresholds first, the thermometers over them.
-        for (int kind : {4, 5, 6, 7, 0, 1, 2, 3}) {
+        // The bands first, then the thermometers' lines over all of them,
+        // then the thresholds, which no band or line may bury.
+        for (int th = 0; th < 4 && per_point > 1; ++th) {
+            // One stroke a pixel column, from the least to the greatest value
+            // of the points in it: a filled outline of the band costs far
+            // more, and points that share a column would shade it twice.
+            low_y_.assign(size_t(area.width()) + 1, -1);
+            high_y_.assign(low_y_.size(), -1);
             for (int s = 0; s < in_use; ++s) {
-                const QList<QPointF> &points = stretches[size_t(s)].lines[size_t(kind)];
-                if (points.size() < 2)
-                    continue;
-                // A line with more points than its columns fills them up and
-                // down: smoothing its edges shows nothing but costs a lot.
-                const bool dense = points.size() > (x(points.back().x()) - x(points.front().x()));
-                painter->setRenderHint(QPainter::Antialiasing, !dense);
-                QPen pen = PenOf(kind);
-                // One pixel wide, it is drawn the fast way; a column after
-                // column it looks as wide.
-                if (dense) {
-                    pen.setWidth(0);
-                    pen.setCosmetic(true);
+                const Line &line = lines[size_t(s)];
+                const QList<QPointF> &highs = line.high[size_t(th)];
+                const QList<QPointF> &lows = line.low[size_t(th)];
+                // Each bucket's band spans its first sample to its last.
+                for (qsizetype k = 0; k + 1 < highs.size(); k += 2) {
+                    const double top = y(highs[k].y()), bottom = y(lows[k].y());
+                    const double first = std::floor(x(highs[k].x()) - area.left());
+                    const double last = std::floor(x(highs[k + 1].x()) - area.left());
+                    for (double column = std::max(0.0, first);
+                         column <= last && column < double(low_y_.size()); ++column) {
+                        const size_t c = size_t(column);
+                        high_y_[c] = high_y_[c] < 0 ? top : std::min(high_y_[c], top);
+                        low_y_[c] = std::max(low_y_[c], bottom);
+                    }
                 }
-                painter->setPen(pen);
-                // Segment by segment: one polyline of a zigzag that runs up
-                // and down every column makes an outline that is slow to fill.
-                segments_.resize(points.size() - 1);
-                QPointF was(x(points[0].x()), y(points[0].y()));
-                for (qsizetype k = 1; k < points.size(); ++k) {
-                    const QPointF now(x(points[k].x()), y(points[k].y()));
-                    segments_[k - 1] = QLineF(was, now);
-                    was = now;
-                }
-                painter->drawLines(segments_.constData(), int(segments_.size()));
             }
+            for (size_t c = 0; c < low_y_.size(); ++c)
+                if (high_y_[c] >= 0) {
+                    const double at = area.left() + double(c) + 0.5;
+                    columns_.append(QLineF(at, std::floor(high_y_[c]), at, std::ceil(low_y_[c])));
+                }
+            QColor color = kThermometerColors[th];
+            color.setAlpha(kThermometerBandAlpha);
+            Hairlines(painter, color);
+        }
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        // Each channel one path, a subpath a stretch.
+        for (int kind : {0, 1, 2, 3, 4, 5, 6, 7}) {
+            const double nudge = kind < 4 ? 0 : (kind < 6 ? -kThresholdNudgePx : kThresholdNudgePx);
+            QPainterPath path;
+            for (int s = 0; s < in_use; ++s) {
+                const Line &line = lines[size_t(s)];
+                const QList<QPointF> &points =
+                    kind < 4 ? line.th[size_t(kind)] : line.thresholds[size_t(kind - 4)];
+                if (points.size() >= 2)
+                    path.addPolygon(on_screen(points, nudge));
+            }
+            painter->strokePath(path, PenOf(kind));
         }
         painter->restore();
     }
 
+    // A pixel wide: the paint engine strokes such lines, dashed or not, the
+    // fast way, and wider ones as outlines that cost far more to fill.
     static QPen PenOf(int kind)
     {
         if (kind < 4)
-            return QPen(kThermometerColors[kind], 2);
+            return QPen(kThermometerColors[kind], 1);
         const ThresholdLook &t = kThresholds[kind - 4];
-        QPen pen(t.color, 1.5, t.style);
-        return pen;
+        return QPen(t.color, 1, t.style);
     }
     static QColor BandColor(QColor c)
     {
@@ -177,16 +240,28 @@ public:
     }
     // Plain grey: a hatch of the plot's full height costs more to paint
     // than all the lines.
-    static QBrush NoAnswerBrush() { return QBrush(QColor(120, 120, 120, 70)); }
+    static QColor NoAnswerColor() { return QColor(120, 120, 120, 70); }
 
 private:
     QChart *chart_;
-    QList<QLineF> segments_;
+    // Draws and forgets columns_.
+    void Hairlines(QPainter *painter, const QColor &color)
+    {
+        QPen pen(color, 0);
+        pen.setCosmetic(true);
+        painter->setPen(pen);
+        painter->drawLines(columns_.constData(), int(columns_.size()));
+        columns_.clear();
+    }
+
+    QPolygonF polygon_;
+    std::vector<double> low_y_, high_y_;
+    QList<QLineF> columns_;
 };
 
 TemperatureChart::TemperatureChart(QWidget *parent)
     : QChartView(parent),
-      time_axis_(new QDateTimeAxis),
+      time_axis_(new QCategoryAxis),
       temperature_axis_(new QValueAxis),
       threshold_axis_(new QCategoryAxis)
 {
@@ -194,8 +269,10 @@ TemperatureChart::TemperatureChart(QWidget *parent)
     QChart *c = chart();
     c->setMargins(QMargins(4, 4, 4, 4));
     c->legend()->setAlignment(Qt::AlignBottom);
-    time_axis_->setFormat(QStringLiteral("hh:mm:ss"));
+    // Each line's swatch is a piece of the line, its dashes included.
+    c->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     time_axis_->setTitleText(QStringLiteral("Time"));
+    time_axis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     temperature_axis_->setTitleText(QStringLiteral("°C"));
     temperature_axis_->setLabelFormat(QStringLiteral("%.0f"));
     temperature_axis_->setTickType(QValueAxis::TicksDynamic);
@@ -222,10 +299,14 @@ TemperatureChart::TemperatureChart(QWidget *parent)
         area->setBrush(brush);
         area->setPen(Qt::NoPen);
         name(area, text);
+        // A band's swatch is a patch of it.
+        for (QLegendMarker *marker : c->legend()->markers(area))
+            marker->setShape(QLegend::MarkerShapeRectangle);
+        return area;
     };
     band(QStringLiteral("fan on"), Plot::BandColor(kFanColor));
     band(QStringLiteral("alarm on"), Plot::BandColor(kAlarmColor));
-    band(QStringLiteral("no answer"), Plot::NoAnswerBrush());
+    no_answer_series_ = band(QStringLiteral("no answer"), Plot::NoAnswerColor());
     for (int kind = 0; kind < 8; ++kind) {
         auto *line = new QLineSeries;
         line->setPen(Plot::PenOf(kind));
@@ -233,6 +314,8 @@ TemperatureChart::TemperatureChart(QWidget *parent)
                             : QString::fromLatin1(kThresholds[kind - 4].name));
     }
     plot_ = new Plot(c);
+    // The ticks that fit change with the plot's width.
+    connect(c, &QChart::plotAreaChanged, this, [this] { ShowTimeTicks(shown_from_, shown_to_); });
 }
 
 void TemperatureChart::Show(const PollHistory &history)
@@ -247,12 +330,21 @@ void TemperatureChart::Show(const PollHistory &history)
     shown_from_ = from;
     shown_to_ = to;
 
+    int columns = int(chart()->plotArea().width());
+    if (columns < 50)
+        columns = std::max(50, width() - 100);
+    const double ms_per_column = std::max(1.0, double(to - from) / columns);
+
     // The samples in view, stretch by stretch, with the one before the span
     // and the one after it, so that a line enters and leaves at the edges.
+    // Stretches closer than a column share a line, and so do those beyond
+    // the last line: their samples follow one another in the history, only
+    // the gaps lie between, which their grey bands show.
     struct InView {
         size_t begin, end;
     };
     std::vector<InView> visible;
+    size_t in_view = 0;
     for (const Stretch &s : history.Stretches()) {
         if (s.end <= s.begin || history.At(s.end - 1).ms < from || history.At(s.begin).ms > to)
             continue;
@@ -262,13 +354,19 @@ void TemperatureChart::Show(const PollHistory &history)
         size_t end = history.FirstAtOrAfter(to + 1, begin, s.end);
         if (end < s.end)
             ++end;
-        visible.push_back({begin, end});
+        if (!visible.empty() &&
+            (int(visible.size()) == kMaxStretchLines ||
+             double(history.At(begin).ms - history.At(visible.back().end - 1).ms) < ms_per_column))
+            visible.back().end = end;
+        else
+            visible.push_back({begin, end});
+        in_view += end - begin;
     }
 
     // Whole tens around every temperature and threshold in view.
     int low_value = 255, high_value = 0;
     for (const InView &v : visible) {
-        const Extremes e = history.Range(v.begin, v.end);
+        const Summary e = history.Range(v.begin, v.end);
         for (int c : {kTh1, kTh2, kTh3, kTh4, kFanTOn, kFanTOff, kAlarmTOn, kAlarmTOff}) {
             low_value = std::min(low_value, int(e.min[size_t(c)]));
             high_value = std::max(high_value, int(e.max[size_t(c)]));
@@ -280,10 +378,16 @@ void TemperatureChart::Show(const PollHistory &history)
         high = std::ceil((high_value + 5) / 10.0) * 10;
     }
 
-    int columns = int(chart()->plotArea().width());
-    if (columns < 50)
-        columns = std::max(50, width() - 100);
-    const double ms_per_column = std::max(1.0, double(to - from) / columns);
+    // A point for each run of `per_point` samples, aligned as the history's
+    // buckets are, so that each is one bucket read: the largest power of
+    // two that still gives every few pixel columns a point. Means over a
+    // few columns' worth of a board that cycles faster than a column keep
+    // its channels apart, where means of a column would zigzag over each
+    // other.
+    const size_t points = size_t(std::max(1, columns / kColumnsPerPoint));
+    size_t per_point = 1;
+    while (per_point * 2 * points <= in_view)
+        per_point *= 2;
 
     // Times when a switch was on; those closer than a column run together.
     struct OnOff {
@@ -312,77 +416,66 @@ void TemperatureChart::Show(const PollHistory &history)
     plot_->alarm_on.clear();
     OnOff fan{plot_->fan_on, -1, ms_per_column}, alarm{plot_->alarm_on, -1, ms_per_column};
 
-    const int used = std::min<int>(int(visible.size()), kMaxStretchLines);
-    if (int(plot_->stretches.size()) < used)
-        plot_->stretches.resize(size_t(used));
+    const int used = int(visible.size());
+    if (int(plot_->lines.size()) < used)
+        plot_->lines.resize(size_t(used));
     for (int k = 0; k < used; ++k) {
-        std::array<QList<QPointF>, 8> &p = plot_->stretches[size_t(k)].lines;
-        for (QList<QPointF> &points : p)
-            points.clear();
-        // The stretches beyond the last lines share them.
-        const size_t last = k + 1 == used ? visible.size() : size_t(k) + 1;
-        for (size_t v = size_t(k); v < last; ++v) {
-            const InView &shown = visible[v];
-            for (size_t i = shown.begin; i < shown.end;) {
-                const Sample &f = history.At(i);
-                size_t next = i + 1;
-                if (f.ms >= from) {
-                    const double column = std::floor(double(f.ms - from) / ms_per_column);
-                    const qint64 column_end =
-                        from + qint64(std::ceil((column + 1) * ms_per_column));
-                    next = history.FirstAtOrAfter(column_end, i + 1, shown.end);
-                }
-                if (next - i <= 2) {
-                    for (; i < next; ++i) {
-                        const Sample &s = history.At(i);
-                        const double x = double(s.ms);
-                        for (int th = 0; th < 4; ++th)
-                            LineTo(p[size_t(th)], x, s.Th(th));
-                        for (int t = 0; t < 4; ++t)
-                            StepTo(p[size_t(4 + t)], x, s.v[kThresholds[t].of]);
-                        fan.At(x, s.FanOn());
-                        alarm.At(x, s.AlarmOn());
-                    }
-                    continue;
-                }
-                // The least and the greatest value of the column, in the
-                // order that the column runs.
-                const Sample &l = history.At(next - 1);
-                const Extremes e = history.Range(i, next);
-                const double x0 = double(f.ms), x3 = double(l.ms);
-                const double x1 = x0 + (x3 - x0) / 3, x2 = x0 + (x3 - x0) * 2 / 3;
-                for (int th = 0; th < 4; ++th) {
-                    const size_t c = size_t(kTh1 + th);
-                    const bool rising = l.v[c] >= f.v[c];
-                    LineTo(p[size_t(th)], x1, rising ? e.min[c] : e.max[c]);
-                    if (e.min[c] != e.max[c])
-                        LineTo(p[size_t(th)], x2, rising ? e.max[c] : e.min[c]);
-                }
-                for (int t = 0; t < 4; ++t) {
-                    QList<QPointF> &points = p[size_t(4 + t)];
-                    const size_t c = size_t(kThresholds[t].of);
-                    StepTo(points, x0, f.v[c]);
-                    if (e.min[c] != e.max[c]) {
-                        StepTo(points, x1, e.max[c]);
-                        StepTo(points, x2, e.min[c]);
-                    }
-                    StepTo(points, x3, l.v[c]);
-                }
-                // A switch that was on anywhere in the column shows there.
-                fan.At(x0, e.max[kFanOn] != 0);
-                fan.At(x3, l.FanOn());
-                alarm.At(x0, e.max[kAlarmOn] != 0);
-                alarm.At(x3, l.AlarmOn());
+        Plot::Line &line = plot_->lines[size_t(k)];
+        for (auto *points : {&line.th, &line.high, &line.low, &line.thresholds})
+            for (QList<QPointF> &p : *points)
+                p.clear();
+        const InView &shown = visible[size_t(k)];
+        for (size_t i = shown.begin; i < shown.end;) {
+            const size_t next = std::min(shown.end, (i / per_point + 1) * per_point);
+            const Sample &f = history.At(i);
+            const Sample &l = history.At(next - 1);
+            const double x0 = double(f.ms), x3 = double(l.ms);
+            if (next - i == 1 && per_point == 1) {
+                for (int th = 0; th < 4; ++th)
+                    LineTo(line.th[size_t(th)], x0, f.Th(th));
+                for (int t = 0; t < 4; ++t)
+                    StepTo(line.thresholds[size_t(t)], x0, f.v[kThresholds[t].of]);
+                fan.At(x0, f.FanOn());
+                alarm.At(x0, f.AlarmOn());
                 i = next;
+                continue;
             }
-            const double end_x = double(history.At(shown.end - 1).ms);
-            for (int t = 0; t < 4; ++t)
-                StepEnd(p[size_t(4 + t)], end_x);
-            fan.End(end_x);
-            alarm.End(end_x);
+            // The bucket's mean, least and greatest value in its middle; a
+            // threshold changed within it steps through both of its values.
+            const Summary e = history.Range(i, next);
+            const double middle = (x0 + x3) / 2;
+            const double x1 = x0 + (x3 - x0) / 3, x2 = x0 + (x3 - x0) * 2 / 3;
+            for (int th = 0; th < 4; ++th) {
+                const size_t c = size_t(kTh1 + th);
+                LineTo(line.th[size_t(th)], middle, e.ThMean(th));
+                line.high[size_t(th)].append({QPointF(x0, e.max[c]), QPointF(x3, e.max[c])});
+                line.low[size_t(th)].append({QPointF(x0, e.min[c]), QPointF(x3, e.min[c])});
+            }
+            for (int t = 0; t < 4; ++t) {
+                QList<QPointF> &points = line.thresholds[size_t(t)];
+                const size_t c = size_t(kThresholds[t].of);
+                StepTo(points, x0, f.v[c]);
+                if (e.min[c] != e.max[c]) {
+                    StepTo(points, x1, e.max[c]);
+                    StepTo(points, x2, e.min[c]);
+                }
+                StepTo(points, x3, l.v[c]);
+            }
+            // A switch that was on anywhere in the bucket shows there.
+            fan.At(x0, e.max[kFanOn] != 0);
+            fan.At(x3, l.FanOn());
+            alarm.At(x0, e.max[kAlarmOn] != 0);
+            alarm.At(x3, l.AlarmOn());
+            i = next;
         }
+        const double end_x = double(history.At(shown.end - 1).ms);
+        for (int t = 0; t < 4; ++t)
+            StepEnd(line.thresholds[size_t(t)], end_x);
+        fan.End(end_x);
+        alarm.End(end_x);
     }
     plot_->in_use = used;
+    plot_->per_point = per_point;
 
     // The outages in view; those closer than a column run together.
     plot_->no_answer.clear();
@@ -393,8 +486,10 @@ void TemperatureChart::Show(const PollHistory &history)
         lost.At(double(std::max(g.from, from)), true);
         lost.End(double(std::min(g.to, to)));
     }
+    for (QLegendMarker *marker : chart()->legend()->markers(no_answer_series_))
+        marker->setVisible(!plot_->no_answer.empty());
 
-    time_axis_->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
+    ShowTimeTicks(from, to);
     temperature_axis_->setRange(low, high);
     plot_->from_x = double(from);
     plot_->to_x = double(to);
@@ -408,6 +503,40 @@ void TemperatureChart::Show(const PollHistory &history)
             values[size_t(t)] = last.v[kThresholds[t].of];
     }
     ShowThresholdLabels(values, low, high);
+}
+
+void TemperatureChart::ShowTimeTicks(qint64 from, qint64 to)
+{
+    time_axis_->setRange(double(from), double(to));
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(from);
+    const int most = std::max(2, int(chart()->plotArea().width()) / kPixelsPerTimeTick);
+    const TimeTicks ticks = NiceTimeTicks(from, to, most, qint64(local.offsetFromUtc()) * 1000);
+    if (ticks.at_ms == ticked_)
+        return;
+    ticked_ = ticks.at_ms;
+    for (const QString &label : time_axis_->categoriesLabels())
+        time_axis_->remove(label);
+    time_axis_->setStartValue(double(from));
+    for (const qint64 at : ticks.at_ms)
+        time_axis_->append(QDateTime::fromMSecsSinceEpoch(at).toString(ticks.format), double(at));
+    // Appending moves the axis's end to the last tick's.
+    time_axis_->setRange(double(from), double(to));
+}
+
+QStringList TemperatureChart::TimeLabels() const
+{
+    return time_axis_->categoriesLabels();
+}
+
+bool TemperatureChart::LegendShowsNoAnswer() const
+{
+    const QList<QLegendMarker *> markers = chart()->legend()->markers(no_answer_series_);
+    return !markers.isEmpty() && markers.front()->isVisible();
+}
+
+size_t TemperatureChart::SamplesPerPoint() const
+{
+    return plot_->per_point;
 }
 
 void TemperatureChart::ShowThresholdLabels(const std::array<int, 4> &values, double low,
@@ -441,9 +570,12 @@ QStringList TemperatureChart::ThresholdLabels() const
 int TemperatureChart::PointCount() const
 {
     int count = 0;
-    for (int s = 0; s < plot_->in_use; ++s)
-        for (const QList<QPointF> &points : plot_->stretches[size_t(s)].lines)
-            count += int(points.size());
+    for (int s = 0; s < plot_->in_use; ++s) {
+        const Plot::Line &line = plot_->lines[size_t(s)];
+        for (const auto *points : {&line.th, &line.high, &line.low, &line.thresholds})
+            for (const QList<QPointF> &p : *points)
+                count += int(p.size());
+    }
     return count + 2 * int(plot_->fan_on.size() + plot_->alarm_on.size() + plot_->no_answer.size());
 }
 
@@ -454,9 +586,17 @@ int TemperatureChart::LinesInUse() const
 
 QList<QPointF> TemperatureChart::ThermometerPoints(int line, int th) const
 {
-    if (line < 0 || line >= plot_->in_use || th < 0 || th > 3)
-        return {};
-    return plot_->stretches[size_t(line)].lines[size_t(th)];
+    return plot_->Of(&Plot::Line::th, line, th);
+}
+
+QList<QPointF> TemperatureChart::ThermometerHighs(int line, int th) const
+{
+    return plot_->Of(&Plot::Line::high, line, th);
+}
+
+QList<QPointF> TemperatureChart::ThermometerLows(int line, int th) const
+{
+    return plot_->Of(&Plot::Line::low, line, th);
 }
 
 std::vector<std::pair<double, double>> TemperatureChart::Band(bool alarm) const

@@ -3,12 +3,13 @@
 // on and grey ones where the board did not answer.
 //
 // A redraw costs the same however long the history: it finds the span by
-// time and thins every line to its pixel columns, two points a column (the
-// least and the greatest value in it, so that no spike is lost), into point
-// lists that it keeps and refills. Qt Charts gives the axes, the grid and
-// the legend; the lines and bands are painted by one item of the chart's
-// own, since a line series of Qt Charts builds a path and its outline for
-// every point, which costs more than all the rest of a redraw.
+// time and reads the history's summaries at the level that gives a bucket
+// every few pixel columns. Where a column holds more than one sample, each
+// thermometer is drawn as a light band from its least to its greatest value
+// with its mean as the line, so that channels that overlap stay apart and
+// no spike is lost. Qt Charts gives the axes, the grid and the legend; the
+// lines and bands are painted by one item of the chart's own, one path per
+// channel.
 #pragma once
 
 #include <QChartView>
@@ -20,8 +21,8 @@
 #include <vector>
 
 class PollHistory;
+class QAbstractSeries;
 class QCategoryAxis;
-class QDateTimeAxis;
 class QValueAxis;
 
 class TemperatureChart : public QChartView {
@@ -43,19 +44,31 @@ public:
     // What the last Show drew.
     qint64 ShownFromMs() const { return shown_from_; }
     qint64 ShownToMs() const { return shown_to_; }
+    // Samples a point of the lines stands for: 1 where every sample is a
+    // point, more where the thermometers are drawn as bands.
+    size_t SamplesPerPoint() const;
     // Points and band edges in all lines together.
     int PointCount() const;
     // The stretches drawn as lines of their own.
     int LinesInUse() const;
-    // The points of thermometer Th (0 to 3) in the lines of stretch Line.
+    // The line of thermometer `th` (0 to 3) in stretch `line`, at its
+    // means where it is drawn as a band; and the band's upper and lower
+    // edges, at each bucket's first and last sample (empty when every
+    // sample is a point).
     QList<QPointF> ThermometerPoints(int line, int th) const;
+    QList<QPointF> ThermometerHighs(int line, int th) const;
+    QList<QPointF> ThermometerLows(int line, int th) const;
     // Where the fan (or the alarm) was on, from and to in milliseconds.
     std::vector<std::pair<double, double>> Band(bool alarm) const;
     // The names on the right-hand axis, lowest first.
     QStringList ThresholdLabels() const;
+    // The labels of the time axis, earliest first.
+    QStringList TimeLabels() const;
+    // Whether the legend names the grey band of no answer.
+    bool LegendShowsNoAnswer() const;
 
 signals:
-    // The wheel: Steps up (positive) or down; with Ctrl held it zooms.
+    // The wheel: `steps` up (positive) or down; with Ctrl held it zooms.
     void ScrollRequested(int steps);
     void ZoomRequested(int steps);
 
@@ -64,15 +77,18 @@ protected:
 
 private:
     void ShowThresholdLabels(const std::array<int, 4> &values, double low, double high);
+    void ShowTimeTicks(qint64 from, qint64 to);
 
     qint64 span_ms_ = 10 * 60 * 1000;
     qint64 end_ms_ = 0;
     qint64 shown_from_ = 0;
     qint64 shown_to_ = 0;
-    QDateTimeAxis *time_axis_;
+    QCategoryAxis *time_axis_;
     QValueAxis *temperature_axis_;
     QCategoryAxis *threshold_axis_;
+    QAbstractSeries *no_answer_series_ = nullptr;
     std::array<int, 4> labelled_{-1, -1, -1, -1};
+    std::vector<qint64> ticked_;
     class Plot;
     Plot *plot_;
 };

@@ -17,35 +17,70 @@ int UsageError(const QString &message)
     return 2;
 }
 
-} // namespace
+// The options besides --help and --version.
+struct Options {
+    QCommandLineOption interval{QStringLiteral("interval"),
+                                QStringLiteral("poll every SECONDS, 0.1 to 60 (default 1)"),
+                                QStringLiteral("SECONDS"), QStringLiteral("1")};
+    QCommandLineOption port{QStringLiteral("port"),
+                            QStringLiteral("use this port of D2XX_PORTS only"),
+                            QStringLiteral("PATH")};
+    QCommandLineOption record{QStringLiteral("record"),
+                              QStringLiteral("record every poll to FILE as CSV from the start"),
+                              QStringLiteral("FILE")};
+    QCommandLineOption open{QStringLiteral("open"),
+                            QStringLiteral("show the recording FILE (CSV of the monitor or of "
+                                           "'tq735 watch --format csv') instead of a board"),
+                            QStringLiteral("FILE")};
+};
 
-int main(int argc, char **argv)
+void Describe(QCommandLineParser &parser, const Options &options)
 {
-    TApplication application(argc, argv);
-    application.SetTitle(QStringLiteral("TQ-735 Monitor"));
-    application.setApplicationVersion(QStringLiteral(TQ735_VERSION));
-
-    QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Plots a TQ-735 board's temperatures live against its thresholds.\n"
         "Serial ports to choose from besides USB converters: D2XX_PORTS=PATH[:PATH...]"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption interval(QStringLiteral("interval"),
-                                      QStringLiteral("poll every SECONDS, 0.1 to 60 (default 1)"),
-                                      QStringLiteral("SECONDS"), QStringLiteral("1"));
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("use this port of D2XX_PORTS only"),
-                                  QStringLiteral("PATH"));
-    const QCommandLineOption record(
-        QStringLiteral("record"), QStringLiteral("record every poll to FILE as CSV from the start"),
-        QStringLiteral("FILE"));
-    const QCommandLineOption open(
-        QStringLiteral("open"),
-        QStringLiteral("show the recording FILE (CSV of the monitor or of "
-                       "'tq735 watch --format csv') instead of a board"),
-        QStringLiteral("FILE"));
-    parser.addOptions({interval, port, record, open});
+    parser.addOptions({options.interval, options.port, options.record, options.open});
+}
+
+const QString kTitle = QStringLiteral("TQ-735 Monitor");
+
+// --help and --version need no window, and so no display: they are
+// answered before the toolkit looks for one.
+bool AsksForTextAlone(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "-?" || arg == "--help" || arg == "--help-all" || arg == "-v" ||
+            arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const Options options;
+    if (AsksForTextAlone(argc, argv)) {
+        QCoreApplication text_alone(argc, argv);
+        QCoreApplication::setApplicationName(kTitle);
+        QCoreApplication::setApplicationVersion(QStringLiteral(TQ735_VERSION));
+        QCommandLineParser parser;
+        Describe(parser, options);
+        // Prints the help or the version and ends, or says what is wrong.
+        parser.process(text_alone);
+    }
+    TApplication application(argc, argv);
+    application.SetTitle(kTitle);
+    application.setApplicationVersion(QStringLiteral(TQ735_VERSION));
+
+    QCommandLineParser parser;
+    Describe(parser, options);
+    const QCommandLineOption &interval = options.interval, &port = options.port,
+                             &record = options.record, &open = options.open;
     parser.process(application);
     if (!parser.positionalArguments().isEmpty())
         return UsageError(

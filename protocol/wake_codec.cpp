@@ -1,16 +1,38 @@
 #include "wake_codec.h"
 
+namespace {
+
+// The CRC-8 register after one byte shifted in bit by bit, least
+// significant first. The register is reflected, so a byte's effect depends
+// only on byte ^ register, and a 256-entry table holds every outcome.
+constexpr uint8_t ShiftedIn(uint8_t value)
+{
+    uint8_t crc = value;
+    for (int bit = 0; bit < 8; ++bit)
+        crc = (crc & 1u) ? static_cast<uint8_t>(((crc ^ 0x18u) >> 1) | 0x80u)
+                         : static_cast<uint8_t>(crc >> 1);
+    return crc;
+}
+
+struct CrcTable {
+    uint8_t next[256];
+};
+
+constexpr CrcTable MakeCrcTable()
+{
+    CrcTable table{};
+    for (unsigned value = 0; value < 256; ++value)
+        table.next[value] = ShiftedIn(static_cast<uint8_t>(value));
+    return table;
+}
+
+constexpr CrcTable kCrcTable = MakeCrcTable();
+
+} // namespace
+
 void WakeCrc8(uint8_t byte, uint8_t *reg)
 {
-    uint8_t crc = *reg;
-    for (int bit = 0; bit < 8; ++bit) {
-        if ((byte ^ crc) & 1u)
-            crc = static_cast<uint8_t>(((crc ^ 0x18u) >> 1) | 0x80u);
-        else
-            crc = static_cast<uint8_t>(crc >> 1);
-        byte = static_cast<uint8_t>(byte >> 1);
-    }
-    *reg = crc;
+    *reg = kCrcTable.next[static_cast<uint8_t>(byte ^ *reg)];
 }
 
 namespace {
@@ -127,4 +149,19 @@ WakeStep WakeDecodeByte(WakeDecoder *d, uint8_t wire_byte)
     }
     WakeCrc8(byte, &d->crc);
     return kWakeNeedMore;
+}
+
+size_t WakeBytesStillDue(const WakeDecoder *d)
+{
+    switch (d->field) {
+    case kFieldFirst:
+    case kFieldCommand:
+        return 3; // the command, the count, the CRC
+    case kFieldCount:
+        return 2;
+    case kFieldData:
+        return d->count - d->received + 1u;
+    default:
+        return 1;
+    }
 }

@@ -48,5 +48,8 @@ struct WakeDecoder {
 
 void WakeDecoderStart(WakeDecoder *decoder, uint8_t *data, size_t capacity);
 WakeStep WakeDecodeByte(WakeDecoder *decoder, uint8_t wire_byte);
+// The fewest wire bytes that the frame being decoded still takes, at least
+// 1: a receiver may read that many at once without reading past its end.
+size_t WakeBytesStillDue(const WakeDecoder *decoder);
 
 #endif

@@ -14,6 +14,9 @@ using namespace std::chrono_literals;
 
 const std::string kNotReady = "IO error: device not ready.";
 const std::string kNoResponse = "IO error: device not responding.";
+// The soonest a reply starts after its request was written on a paced
+// line: a request of up to six bytes is on the wire by then.
+constexpr uint64_t kPacedReplyDelayMs = 2;
 
 // A board that identifies itself and then answers each command with the
 // reply data that `replies` holds for its code; silent for other codes.
@@ -35,6 +38,22 @@ protected:
         replies_ = std::move(answers);
         AddBoardReplying(&replies_);
         ASSERT_TRUE(TQ735_OpenDevice());
+        Driver().calls.clear();
+        Pause();
+    }
+
+    // Opens a board on a line that brings each byte in its time, as far as
+    // a millisecond clock shows it: the identity's reply starts after the
+    // request is on the wire and comes a byte a millisecond.
+    void OpenPacedBoard(std::map<uint8_t, Bytes> answers = {})
+    {
+        replies_ = std::move(answers);
+        auto &converter = AddBoardReplying(&replies_);
+        converter.reply_delay_ms = kPacedReplyDelayMs;
+        converter.reply_spacing_ms = 1;
+        ASSERT_TRUE(TQ735_OpenDevice());
+        converter.reply_delay_ms = 0;
+        converter.reply_spacing_ms = 0;
         Driver().calls.clear();
         Pause();
     }
@@ -453,10 +472,18 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LateReply, ::testing::ValuesIn(LateReplyCases())
 
 // The board answers the next request of the same command with a refusal,
 // after_ms later, so that an earlier answer taken for it shows as a success.
+// How long from now until the bytes still on their way are in: a board
+// sends one reply after another, never two at once.
+uint64_t LineBusyFor(const ScriptedConverter &converter)
+{
+    const uint64_t now = ScriptedD2xx::Get().now_ms;
+    return converter.incoming.empty() ? 0 : converter.incoming.back().first + 1 - now;
+}
+
 void RefuseNext(ScriptedConverter &converter, const CommandCase &c, uint64_t after_ms = 1)
 {
     converter.on_write = [code = c.code, after_ms](ScriptedConverter &self, const Bytes &) {
-        Arrive(self, after_ms, Frame(code, {4}));
+        Arrive(self, std::max(after_ms, LineBusyFor(self)), Frame(code, {4}));
     };
 }
 
@@ -484,43 +511,113 @@ TEST_P(DeviceCommand, LateReplyToATimedOutRequestNeverAnswersTheNext)
     EXPECT_EQ(LastError(), Refusal(c));
 }
 
+// A reply a byte a millisecond, and a copy right behind it: within a byte
+// time at 38400 baud, the same millisecond as the reply's last byte.
+void ReplyWithCopyAtOnce(ScriptedConverter &converter, const Bytes &reply)
+{
+    const uint64_t after = std::max(kPacedReplyDelayMs, LineBusyFor(converter));
+    Arrive(converter, after, reply, 1);
+    Arrive(converter, after + reply.size() - 1, reply, 1);
+}
+
+// The same with the copy a millisecond late, some four byte times.
+void ReplyWithLateCopy(ScriptedConverter &converter, const Bytes &reply)
+{
+    Bytes twice = reply;
+    twice.insert(twice.end(), reply.begin(), reply.end());
+    Arrive(converter, std::max(kPacedReplyDelayMs, LineBusyFor(converter)), twice, 1);
+}
+
 TEST_P(DeviceCommand, CopyOfAReplyNeverAnswersTheNext)
 {
     const auto &c = GetParam();
-    OpenBoard();
+    OpenPacedBoard();
     auto &converter = Driver().converters[0];
-    // A byte a millisecond, the copy right behind the reply, as a slow
-    // line brings them.
     converter.on_write = [&](ScriptedConverter &self, const Bytes &) {
-        Bytes twice = Frame(c.code, c.reply);
-        const Bytes copy = twice;
-        twice.insert(twice.end(), copy.begin(), copy.end());
-        Arrive(self, 1, twice, 1);
+        ReplyWithCopyAtOnce(self, Frame(c.code, c.reply));
     };
     Outputs out;
     ASSERT_TRUE(c.call(out.v)) << LastError();
 
-    RefuseNext(converter, c);
+    RefuseNext(converter, c, kPacedReplyDelayMs);
     EXPECT_FALSE(c.call(out.v));
     EXPECT_EQ(LastError(), Refusal(c));
 }
 
+// Once the line has shown a copy, the same command waits for a quiet line,
+// and a copy that comes later than at once is dropped too.
+TEST_P(DeviceCommand, LateCopyNeverAnswersTheNextOnceTheLineHasShownACopy)
+{
+    const auto &c = GetParam();
+    OpenPacedBoard();
+    auto &converter = Driver().converters[0];
+    converter.on_write = [&](ScriptedConverter &self, const Bytes &) {
+        ReplyWithCopyAtOnce(self, Frame(c.code, c.reply));
+    };
+    Outputs out;
+    ASSERT_TRUE(c.call(out.v)) << LastError();
+    ASSERT_TRUE(c.call(out.v)) << LastError();
+
+    converter.on_write = [&](ScriptedConverter &self, const Bytes &) {
+        ReplyWithLateCopy(self, Frame(c.code, c.reply));
+    };
+    ASSERT_TRUE(c.call(out.v)) << LastError();
+    RefuseNext(converter, c, kPacedReplyDelayMs);
+    EXPECT_FALSE(c.call(out.v));
+    EXPECT_EQ(LastError(), Refusal(c));
+}
+
+// A board that answered the open at the pace of the line but then answers
+// sooner than its request can be on the wire: the frame is passed over as
+// a copy, and with nothing behind it the command fails once; the line is
+// taken as one without pace from then on, and the next command gets its
+// answer.
+TEST_P(DeviceCommand, AnswerTooSoonForAPacedLineFailsOnceThenCounts)
+{
+    const auto &c = GetParam();
+    OpenPacedBoard({{c.code, c.reply}});
+    Outputs out;
+    EXPECT_FALSE(c.call(out.v));
+    EXPECT_EQ(LastError(), kNoResponse);
+    Pause();
+    EXPECT_TRUE(c.call(out.v)) << LastError();
+    EXPECT_EQ(std::vector<int32_t>(out.v, out.v + c.delivered.size()), c.delivered);
+}
+
+// On a clean paced line the same command goes out again at once: no wait
+// for quiet, nothing but the purge before the request.
+TEST_P(DeviceCommand, SameCommandAgainOnACleanLineGoesOutAtOnce)
+{
+    const auto &c = GetParam();
+    OpenPacedBoard({{c.code, c.reply}});
+    auto &converter = Driver().converters[0];
+    converter.reply_delay_ms = kPacedReplyDelayMs;
+    Outputs out;
+    ASSERT_TRUE(c.call(out.v)) << LastError();
+    const uint64_t replied_at = Driver().now_ms;
+    Driver().calls.clear();
+    ASSERT_TRUE(c.call(out.v)) << LastError();
+    const auto writes = Driver().CallsNamed("FT_Write");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(Driver().calls[0].name, "FT_Purge");
+    EXPECT_EQ(Driver().calls[1].name, "FT_Write");
+    EXPECT_EQ(Driver().now_ms, replied_at + kPacedReplyDelayMs)
+        << "the reply's own delay and nothing more";
+}
+
 TEST_F(DeviceTest, CopyOfAnErrorReplyNeverAnswersTheNextCommandWhateverItsCode)
 {
-    OpenBoard();
+    OpenPacedBoard();
     auto &converter = Driver().converters[0];
     // Code 0 answers any request: its copy would pass for the next one's.
     converter.on_write = [](ScriptedConverter &self, const Bytes &) {
-        Bytes twice = Frame(0, {2});
-        const Bytes copy = twice;
-        twice.insert(twice.end(), copy.begin(), copy.end());
-        Arrive(self, 1, twice, 1);
+        ReplyWithCopyAtOnce(self, Frame(0, {2}));
     };
     int32_t on = -1, off = -1;
     EXPECT_FALSE(TQ735_GetFan(&on, &off));
     EXPECT_EQ(LastError(), "device busy.");
     converter.on_write = [](ScriptedConverter &self, const Bytes &) {
-        Arrive(self, 1, Frame(6, {4}));
+        Arrive(self, std::max(kPacedReplyDelayMs, LineBusyFor(self)), Frame(6, {4}));
     };
     EXPECT_FALSE(TQ735_SetOuts(1));
     EXPECT_EQ(LastError(), "Set outs error: invalid parameters.");
@@ -603,7 +700,8 @@ TEST_F(DeviceTest, GoodExchangeLeavesNothingToDrain)
     ASSERT_TRUE(TQ735_GetFan(&on, &off));
     ASSERT_FALSE(Driver().calls.empty());
     EXPECT_EQ(Driver().calls[0].name, "FT_Purge");
-    EXPECT_EQ(Driver().CallsNamed("FT_SetTimeouts").size(), 1u) << "only the reply's own";
+    EXPECT_TRUE(Driver().CallsNamed("FT_SetTimeouts").empty())
+        << "the read time-out is already the reply's";
 }
 
 TEST_F(DeviceTest, DrainOfABabblingLineEndsWithinTheByteTimeout)
@@ -678,8 +776,12 @@ TEST_F(DeviceTest, SlowReplyWithinTheLimitIsTaken)
 {
     OpenBoard();
     Driver().converters[0].on_write = [](ScriptedConverter &self, const Bytes &) {
-        // Each byte just within the byte time-out, the last at 950 ms.
-        Arrive(self, 190, Frame(6, {0}), 190);
+        // Each read's bytes just within the time-out, the last at 570 ms: the
+        // FEND, the three bytes behind it, the CRC.
+        const Bytes reply = Frame(6, {0});
+        Arrive(self, 190, Bytes(reply.begin(), reply.begin() + 1));
+        Arrive(self, 380, Bytes(reply.begin() + 1, reply.begin() + 4));
+        Arrive(self, 570, Bytes(reply.begin() + 4, reply.end()));
     };
     EXPECT_TRUE(TQ735_SetOuts(1)) << LastError();
     for (const auto &call : Driver().CallsNamed("FT_SetTimeouts"))
@@ -743,10 +845,11 @@ TEST_F(DeviceTest, OpenRunsTheSetupThenAsksForTheIdentity)
                                       "FT_SetTimeouts",
                                       "FT_Purge",
                                       "FT_Purge",
-                                      "FT_Write",
-                                      "FT_SetTimeouts"};
-    // The reply is read one byte per driver call.
-    expected.resize(expected.size() + Frame(3, InfoData("TQ-735")).size(), "FT_Read");
+                                      "FT_Write"};
+    // The read time-out is already the reply's. The reply comes in three
+    // reads: its FEND, the bytes every frame has after it (the count among
+    // them), and the rest.
+    expected.resize(expected.size() + 3, "FT_Read");
     EXPECT_EQ(names, expected);
     EXPECT_EQ(LastError(), "");
 }

@@ -7,3 +7,8 @@ uint64_t MonotonicMs()
 {
     return ScriptedD2xx::Get().now_ms;
 }
+
+uint64_t MonotonicUs()
+{
+    return ScriptedD2xx::Get().now_ms * 1000;
+}

@@ -145,7 +145,8 @@ ScriptedConverter &AddBoard(BoardAnswer answer)
         for (size_t i = 1; i < frame.size(); ++i)
             if (WakeDecodeByte(&decoder, frame[i]) == kWakeFrameDone) {
                 Arrive(self, self.reply_delay_ms,
-                       answer(decoder.command, Bytes(data, data + decoder.count)));
+                       answer(decoder.command, Bytes(data, data + decoder.count)),
+                       self.reply_spacing_ms);
             }
     };
     return converter;

@@ -40,8 +40,10 @@ struct ScriptedConverter {
     // Bytes on their way, each with the time it arrives, in that order. A
     // purge drops only those that have arrived.
     std::deque<std::pair<uint64_t, uint8_t>> incoming;
-    // How long a board behind the converter takes to answer (AddBoard).
+    // How long a board behind the converter takes to answer (AddBoard),
+    // and the time between two bytes of its reply.
     uint64_t reply_delay_ms = 0;
+    uint64_t reply_spacing_ms = 0;
     // Called with each written block; typically queues a reply.
     std::function<void(ScriptedConverter &, const Bytes &)> on_write;
     bool is_open = false;

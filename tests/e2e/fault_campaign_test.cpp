@@ -204,6 +204,8 @@ struct CampaignCase {
     int strikes;
     // Commands while the faults strike, unless TQ735_CAMPAIGN_COMMANDS says.
     int commands = kDefaultCommands;
+    // Commands answered cleanly before the faults begin.
+    int clean_commands = 0;
 };
 
 void PrintTo(const CampaignCase &c, std::ostream *os)
@@ -251,6 +253,10 @@ std::vector<CampaignCase> CampaignCases()
          {"--extra-frame", "1", "--stall", "300", "--stall-rate", "0.3"},
          0,
          40},
+        // A line that has been clean for long and then doubles every reply:
+        // nothing before tells the host that copies may come.
+        {"doubling_after_500_clean", {"extra-frame"}, {"--extra-frame", "1"}, 0, 500, 500},
+        {"every_tenth_reply_doubled_at_random", {"extra-frame"}, {"--extra-frame", "0.1"}, 0},
     };
 }
 
@@ -259,10 +265,11 @@ class FaultCampaign : public BoardTest, public testing::WithParamInterface<Campa
 TEST_P(FaultCampaign, NoSuccessCarriesAWrongAnswer)
 {
     const auto &[fault, line] = GetParam();
-    const int commands = CampaignCommands(fault.commands);
+    const int faulty_commands = CampaignCommands(fault.commands);
+    const int commands = fault.clean_commands + faulty_commands;
     // Ten strikes or more make a campaign without any most unlikely.
-    const int strikes = std::max(10, fault.strikes * commands / kDefaultCommands);
-    const std::string rate = std::to_string(std::min(1.0, 1.0 * strikes / commands));
+    const int strikes = std::max(10, fault.strikes * faulty_commands / kDefaultCommands);
+    const std::string rate = std::to_string(std::min(1.0, 1.0 * strikes / faulty_commands));
     const uint32_t seed = CampaignSeed();
 
     // The open and the first reading are answered cleanly, and so is
@@ -270,7 +277,7 @@ TEST_P(FaultCampaign, NoSuccessCarriesAWrongAnswer)
     // temperatures read first stay right.
     std::vector<std::string> options{"--ambient",      "22",
                                      "--time-scale",   "0",
-                                     "--faults-after", "2",
+                                     "--faults-after", std::to_string(2 + fault.clean_commands),
                                      "--faults-until", std::to_string(2 + commands),
                                      "--seed",         std::to_string(seed)};
     for (const std::string &option : fault.options)

@@ -1,10 +1,14 @@
 // The chart's cost and what it shows, and the window without a board: a
 // recording opened again, settings kept, the chart's room, a chart saved.
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QLineSeries>
+#include <QScrollBar>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
@@ -13,6 +17,7 @@
 #include "MonitorWindow.h"
 #include "PollHistory.h"
 #include "TemperatureChart.h"
+#include "formatting.h"
 #include "ui_MonitorWindow.h"
 
 namespace {
@@ -39,9 +44,12 @@ Poll At(qint64 tenth, bool ok, quint8 th1 = 40)
 double HighestTh1(const TemperatureChart &chart)
 {
     double high = 0;
+    // The line, or the top of its band where a point stands for many samples.
     for (int line = 0; line < chart.LinesInUse(); ++line)
-        for (const QPointF &point : chart.ThermometerPoints(line, 0))
-            high = std::max(high, point.y());
+        for (const QList<QPointF> &points :
+             {chart.ThermometerPoints(line, 0), chart.ThermometerHighs(line, 0)})
+            for (const QPointF &point : points)
+                high = std::max(high, point.y());
     return high;
 }
 
@@ -89,6 +97,48 @@ TEST(Chart, NamesEveryThresholdOnTheRight)
     EXPECT_EQ(chart.ThresholdLabels(),
               (QStringList{QStringLiteral("fan T_OFF"), QStringLiteral("fan T_ON, alarm T_OFF"),
                            QStringLiteral("alarm T_ON")}));
+}
+
+TEST(Chart, ADayIsTickedOnWholeHoursAndDrawnAsBands)
+{
+    // A day at 1 s from 06:00 local time, TH1 between 40 and 44 every
+    // other second and the others apart from it.
+    const qint64 start = QDateTime(QDate(2026, 12, 16), QTime(6, 0)).toMSecsSinceEpoch();
+    PollHistory history;
+    for (qint64 s = 0; s < 24 * 3600; ++s) {
+        Poll p = At(0, true, s % 2 == 0 ? 40 : 44);
+        p.reading.temperatures.th = {p.reading.temperatures.th[0], 30, 20, 10};
+        p.when = std::chrono::system_clock::time_point(std::chrono::milliseconds(start + s * 1000));
+        history.Add(p);
+    }
+    TemperatureChart chart;
+    chart.resize(1000, 600);
+    chart.show();
+    chart.SetSpanMs(0);
+    chart.Show(history);
+    chart.Show(history);
+    EXPECT_EQ(chart.TimeLabels(), (QStringList{QStringLiteral("06:00"), QStringLiteral("09:00"),
+                                               QStringLiteral("12:00"), QStringLiteral("15:00"),
+                                               QStringLiteral("18:00"), QStringLiteral("21:00"),
+                                               QStringLiteral("00:00"), QStringLiteral("03:00")}))
+        << chart.TimeLabels().join(QLatin1Char(' ')).toStdString();
+    // Many samples a point: each is the mean, with the band from the least
+    // to the greatest value around it.
+    EXPECT_GT(chart.SamplesPerPoint(), 32u);
+    ASSERT_EQ(chart.LinesInUse(), 1);
+    const QList<QPointF> means = chart.ThermometerPoints(0, 0);
+    const QList<QPointF> highs = chart.ThermometerHighs(0, 0), lows = chart.ThermometerLows(0, 0);
+    // Two band points a bucket, at its first and last sample.
+    ASSERT_GE(highs.size(), 2 * qsizetype(24 * 3600 / chart.SamplesPerPoint()));
+    ASSERT_EQ(lows.size(), highs.size());
+    for (const QPointF &p : means)
+        EXPECT_NEAR(p.y(), 42, 0.1) << p.x();
+    for (qsizetype k = 0; k < highs.size(); ++k) {
+        EXPECT_EQ(highs[k].y(), 44) << k;
+        EXPECT_EQ(lows[k].y(), 40) << k;
+    }
+    for (const QPointF &p : chart.ThermometerPoints(0, 3))
+        EXPECT_EQ(p.y(), 10);
 }
 
 // The window without a board.
@@ -157,9 +207,94 @@ TEST_F(BoardlessWindow, ARecordingCutShortShowsWhatItCouldRead)
     MonitorWindow window({});
     const QString error = window.OpenRecording(QString::fromStdString(path));
     EXPECT_EQ(error.toStdString(),
-              path + ":3001: 5 fields where a recording has 13 (the file is cut short)");
+              path + ":3001: 5 fields where a recording has 13 (the file is cut short); 1 bad line "
+                     "skipped");
     EXPECT_EQ(window.History().SampleCount(), 2799u);
     EXPECT_TRUE(window.StatusText().endsWith(error)) << window.StatusText().toStdString();
+}
+
+TEST_F(BoardlessWindow, ARecordingWithABrokenLineShowsEveryGoodRow)
+{
+    // 2,001 lines, 50 ms apart, line 1001 cut short in the middle.
+    const std::string path = config_.Path("broken.csv");
+    {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(tq735::WatchCsvHeader()));
+        for (int i = 0; i < 2000; ++i) {
+            Poll p = At(0, true, quint8(30 + i % 20));
+            p.when += std::chrono::milliseconds(50 * i);
+            QByteArray row =
+                QByteArray::fromStdString(tq735::WatchCsv(tq735::Timestamp(p.when), p.reading));
+            file.write(i == 999 ? row.left(30) + "\n" : row);
+        }
+    }
+    MonitorWindow window({});
+    window.show();
+    const QString error = window.OpenRecording(QString::fromStdString(path));
+    EXPECT_EQ(error.toStdString(),
+              path + ":1001: 3 fields where a recording has 13; 1 bad line skipped");
+    EXPECT_EQ(window.History().SampleCount(), 1999u);
+    EXPECT_EQ(window.History().Stretches().size(), 1u) << "a bad line is no outage";
+    EXPECT_TRUE(window.StatusText().startsWith(
+        QStringLiteral("Recording %1: 1999 polls").arg(QString::fromStdString(path))))
+        << window.StatusText().toStdString();
+    EXPECT_TRUE(window.StatusText().endsWith(error));
+
+    // What only a board has is gone from the panel; the interval is the file's.
+    EXPECT_FALSE(window.Form().OutputsGroup->isVisible());
+    EXPECT_FALSE(window.Form().ApplyButton->isVisible());
+    EXPECT_FALSE(window.Form().IntervalBox->isVisible());
+    EXPECT_EQ(window.Form().IntervalLabel->text(), QStringLiteral("Polled every 0.05 s"));
+    EXPECT_EQ(window.Form().Th1Value->text(), QStringLiteral("%1 °C").arg(30 + 1999 % 20));
+    EXPECT_TRUE(window.Form().Th1Value->isEnabled());
+}
+
+TEST_F(BoardlessWindow, ManyBadLinesAreCountedAndTheFirstNamed)
+{
+    const std::string path = WriteRestartRecording();
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("not a poll\n\nnor this\n");
+    file.close();
+    MonitorWindow window({});
+    EXPECT_EQ(window.OpenRecording(QString::fromStdString(path)).toStdString(),
+              path +
+                  ":3002: 1 fields where a recording has 13; 3 bad lines skipped, this the first");
+    EXPECT_EQ(window.History().SampleCount(), 2800u);
+}
+
+TEST_F(BoardlessWindow, EverythingInViewLeavesTheTimeBarAllThumb)
+{
+    MonitorWindow window({});
+    window.resize(1200, 700);
+    window.show();
+    ASSERT_EQ(window.OpenRecording(QString::fromStdString(WriteRestartRecording())).toStdString(),
+              "");
+    auto thumb_and_groove = [&] {
+        QScrollBar *bar = window.Form().TimeBar;
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        return std::pair{bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                      QStyle::SC_ScrollBarSlider, bar),
+                         bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                      QStyle::SC_ScrollBarGroove, bar)};
+    };
+    window.Form().SpanBox->setCurrentIndex(5);
+    EXPECT_FALSE(window.Form().TimeBar->isEnabled());
+    const auto [thumb, groove] = thumb_and_groove();
+    EXPECT_EQ(thumb.width(), groove.width()) << "no half thumb on a bar with nothing to move";
+    window.Form().SpanBox->setCurrentIndex(0);
+    EXPECT_TRUE(window.Form().TimeBar->isEnabled());
+    const auto [part, whole] = thumb_and_groove();
+    EXPECT_LT(part.width(), whole.width() / 2) << "a minute of five";
 }
 
 TEST_F(BoardlessWindow, KeepsItsSettingsAndFallsBackFromAPortThatIsGone)
@@ -184,6 +319,14 @@ TEST_F(BoardlessWindow, KeepsItsSettingsAndFallsBackFromAPortThatIsGone)
     EXPECT_EQ(window.Form().PortBox->currentData().toString(), QString()) << "automatic";
     EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("/dev/pts/77")))
         << window.statusBar()->currentMessage().toStdString();
+    // One line at a time: the passing message hides the lasting ones until
+    // it goes.
+    window.show();
+    QLabel *status = window.findChild<QLabel *>(QStringLiteral("StatusLine"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(status->isVisible());
+    window.statusBar()->clearMessage();
+    EXPECT_TRUE(status->isVisible());
 }
 
 TEST_F(BoardlessWindow, TheChartKeepsItsRoomWhateverTheStatusSays)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "PollHistory.h"
 
@@ -93,7 +94,7 @@ TEST(PollHistory, RangesAgreeWithTheSamplesOneByOne)
                                      {64, 128},
                                      {500, 999},
                                      {17, 18}}) {
-        const Extremes e = history.Range(begin, end);
+        const Summary e = history.Range(begin, end);
         quint8 min = 255, max = 0;
         for (size_t i = begin; i < end; ++i) {
             min = std::min(min, history.At(i).Th(0));
@@ -126,11 +127,76 @@ TEST(PollHistory, IndicesStayTheSamplesWhileTheOldestGo)
     EXPECT_EQ(history.EndIndex(), PollHistory::kMaxSamples + 100);
     EXPECT_EQ(history.At(150).ms, 150);
     EXPECT_EQ(history.EarliestMs(), 100);
-    const Extremes e = history.Range(100, 300);
+    const Summary e = history.Range(100, 300);
     EXPECT_EQ(e.min[kTh1], 0);
     EXPECT_EQ(e.max[kTh1], 199);
     ASSERT_EQ(history.Stretches().size(), 1u);
     EXPECT_EQ(history.Stretches()[0].begin, 100u);
+}
+
+} // namespace
+
+namespace {
+
+// Every channel changes on its own: each thermometer at random, the
+// switches and thresholds now and then.
+Poll RandomPoll(qint64 ms, std::mt19937 &random)
+{
+    Poll p;
+    p.when = std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
+    p.ok = true;
+    for (quint8 &th : p.reading.temperatures.th)
+        th = quint8(random() % 256);
+    p.reading.temperatures.state = quint8(random() % 4);
+    p.reading.fan = {quint8(40 + random() % 3), 30};
+    p.reading.alarm = {60, quint8(50 - random() % 2)};
+    p.outputs = quint8(random() % 128);
+    return p;
+}
+
+TEST(PollHistory, ThePyramidAgreesWithAScanOfTheSamplesForRandomSpans)
+{
+    // Small enough that the oldest samples have gone, and buckets with them.
+    PollHistory history(20000);
+    std::mt19937 random(735);
+    for (qint64 i = 0; i < 50000; ++i)
+        history.Add(RandomPoll(i * 100, random));
+    ASSERT_EQ(history.FirstIndex(), 50000u - history.SampleCount());
+    for (int k = 0; k < 2000; ++k) {
+        // Short spans, long ones, and whole buckets of every level.
+        const size_t first = history.FirstIndex(), count = history.SampleCount();
+        size_t begin, end;
+        if (k % 3 == 2) {
+            const size_t size = PollHistory::kBlock << (random() % 10);
+            begin = first + (random() % (count / size)) * size; // count > 2 * size
+            begin = std::max(begin, (first + size - 1) / size * size);
+            end = std::min(begin + size, history.EndIndex());
+        } else {
+            begin = first + random() % count;
+            const size_t most = k % 3 == 0 ? 100 : count;
+            end = begin + 1 + random() % std::min(most, history.EndIndex() - begin);
+        }
+        if (begin >= end)
+            continue;
+        const Summary s = history.Range(begin, end);
+        Channels min, max;
+        min.fill(255);
+        max.fill(0);
+        std::array<quint32, 4> sum{};
+        for (size_t i = begin; i < end; ++i) {
+            const Sample &sample = history.At(i);
+            for (size_t c = 0; c < min.size(); ++c) {
+                min[c] = std::min(min[c], sample.v[c]);
+                max[c] = std::max(max[c], sample.v[c]);
+            }
+            for (int th = 0; th < 4; ++th)
+                sum[size_t(th)] += sample.Th(th);
+        }
+        ASSERT_EQ(s.min, min) << begin << ".." << end;
+        ASSERT_EQ(s.max, max) << begin << ".." << end;
+        ASSERT_EQ(s.th_sum, sum) << begin << ".." << end;
+        ASSERT_EQ(s.count, end - begin) << begin << ".." << end;
+    }
 }
 
 } // namespace

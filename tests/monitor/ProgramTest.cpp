@@ -6,6 +6,7 @@
 
 #include "MonitorFixture.h"
 #include "child_process.h"
+#include "tq735_version.h"
 
 namespace {
 
@@ -63,6 +64,25 @@ INSTANTIATE_TEST_SUITE_P(
                               {"--open", "old.csv", "--interval", "1"},
                               "--open shows a file, not a board: --interval does not go with it"}),
     [](const auto &Info) { return std::string(Info.param.name); });
+
+// Without a display the window could not open; its help and version need none.
+class MonitorText : public testing::TestWithParam<const char *> {};
+
+TEST_P(MonitorText, NeedsNoDisplay)
+{
+    ChildProcess monitor({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                          "QT_QPA_PLATFORM", TQ735_MONITOR_PATH, GetParam()},
+                         std::nullopt);
+    const std::string out = monitor.ReadToEnd(10s);
+    EXPECT_EQ(monitor.Wait(10s), 0) << monitor.StandardError();
+    if (std::string(GetParam()) == "--version")
+        EXPECT_EQ(out, "TQ-735 Monitor " TQ735_VERSION "\n");
+    else
+        EXPECT_NE(out.find("--open <FILE>"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, MonitorText, testing::Values("--help", "--version"),
+                         [](const auto &Info) { return std::string(Info.param).substr(2); });
 
 TEST(MonitorProgram, RecordsFromTheStartWhileItRuns)
 {

@@ -150,6 +150,80 @@ INSTANTIATE_TEST_SUITE_P(
                 "4: 1 fields where a recording has 13", 1}),
     [](const auto &Info) { return std::string(Info.param.name); });
 
+// Lines that are no poll in the middle of a recording: each is skipped and
+// counted, the first named, and every good row read.
+struct DamagedFile {
+    const char *name;
+    std::vector<int> bad_rows; // of 2000 rows, 0 the first
+    QByteArray (*damage)(const QByteArray &row);
+    const char *first_error; // after "PATH:LINE: "
+};
+
+class DamagedFiles : public testing::TestWithParam<DamagedFile> {};
+
+TEST_P(DamagedFiles, SkipEachBadLineAndKeepEveryGoodOne)
+{
+    ScratchDir dir;
+    const std::string path = dir.Path("damaged.csv");
+    QByteArray text = Header();
+    std::vector<int> good_tenths;
+    const std::vector<int> &bad = GetParam().bad_rows;
+    for (int i = 0; i < 2000; ++i) {
+        const bool is_bad = std::find(bad.begin(), bad.end(), i) != bad.end();
+        const QByteArray row = Row(At(i, i % 50 != 7, quint8(i % 200)));
+        text += is_bad ? GetParam().damage(row) : row;
+        if (!is_bad)
+            good_tenths.push_back(i);
+    }
+    WriteText(path, text);
+    const Recording r = ReadRecording(QString::fromStdString(path));
+    EXPECT_EQ(r.skipped, bad.size());
+    EXPECT_EQ(r.poll_count, good_tenths.size());
+    ASSERT_EQ(r.polls.size(), good_tenths.size());
+    for (size_t k = 0; k < good_tenths.size(); ++k)
+        ASSERT_EQ(r.polls[k].when, At(good_tenths[k], true).when) << k;
+    // The header is line 1 and row 0 line 2; a failed poll's error takes two.
+    int line = 2;
+    for (int i = 0; i < bad.front(); ++i)
+        line += i % 50 == 7 ? 2 : 1;
+    EXPECT_EQ(r.error.toStdString(),
+              path + ":" + std::to_string(line) + ": " + GetParam().first_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recording, DamagedFiles,
+    testing::Values(
+        // A 2,001-line file cut short in the middle of line 1001.
+        DamagedFile{"cut_in_the_middle",
+                    {999},
+                    [](const QByteArray &row) { return row.left(30) + "\n"; },
+                    "3 fields where a recording has 13"},
+        DamagedFile{"several_bad_numbers",
+                    {10, 500, 501, 1998},
+                    [](const QByteArray &row) { return QByteArray(row).replace(",41,", ",4x,"); },
+                    "th2 '4x' is not a whole number from 0 to 255"},
+        DamagedFile{"blank_lines",
+                    {1, 1000},
+                    [](const QByteArray &) { return QByteArray("\n"); },
+                    "1 fields where a recording has 13"},
+        DamagedFile{"a_line_too_long",
+                    {300},
+                    [](const QByteArray &) { return QByteArray(200000, 'x') + "\n"; },
+                    "a line longer than 65536 bytes"},
+        DamagedFile{"a_line_longer_than_a_read_of_the_file",
+                    {300},
+                    [](const QByteArray &) { return QByteArray(3 << 20, 'x') + "\n"; },
+                    "a line longer than 65536 bytes"},
+        DamagedFile{"an_unclosed_quote_on_a_long_line",
+                    {300},
+                    [](const QByteArray &) { return "\"" + QByteArray(70000, 'x') + "\n"; },
+                    "a line longer than 65536 bytes"},
+        DamagedFile{"time_back",
+                    {1200},
+                    [](const QByteArray &) { return Row(At(0, true)); },
+                    "the time goes back from the line before"}),
+    [](const auto &Info) { return std::string(Info.param.name); });
+
 TEST(Recording, AFileThatCannotBeReadNamesTheReason)
 {
     const Recording r = ReadRecording(QStringLiteral("/nonexistent/run.csv"));

@@ -217,12 +217,22 @@ TEST_F(MonitorWindowTest, TheChartMarksTheGapAndSavesAsPng)
 {
     Open();
     NextSamples(2);
+    QTest::qWait(300); // the chart redraws a few times a second
+    EXPECT_FALSE(window_->Form().Chart->LegendShowsNoAnswer()) << "the board has always answered";
     board_->Kill();
     ASSERT_TRUE(
         WaitUntil([&] { return window_->StatusText().startsWith(QStringLiteral("Lost")); }));
+    // The last values stay, greyed, and say since when they are old.
+    EXPECT_FALSE(window_->Form().Th1Value->isEnabled());
+    EXPECT_TRUE(window_->Form().NowState->isVisible());
+    EXPECT_TRUE(window_->Form().NowState->text().startsWith(QStringLiteral("lost since ")))
+        << window_->Form().NowState->text().toStdString();
     board_->Restart();
     NextSamples(2);
-    QTest::qWait(300); // the chart redraws a few times a second
+    EXPECT_TRUE(window_->Form().Th1Value->isEnabled());
+    EXPECT_FALSE(window_->Form().NowState->isVisible());
+    QTest::qWait(300);
+    EXPECT_TRUE(window_->Form().Chart->LegendShowsNoAnswer());
 
     int gap_bands = 0, th1_lines = 0;
     for (QAbstractSeries *series : window_->Form().Chart->chart()->series()) {

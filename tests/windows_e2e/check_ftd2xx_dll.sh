@@ -4,7 +4,8 @@
 #  - it exports exactly the operations of the .def files (the driver's and
 #    the device choice's), each by its ordinal there and under its
 #    undecorated name;
-#  - it imports nothing but system DLLs;
+#  - it imports nothing but system DLLs, Winsock's among them for the
+#    network ports;
 #  - as a 32-bit DLL, every export returns with `ret $N`, N being the
 #    argument bytes after the name's @ in the .def.
 set -euo pipefail
@@ -25,7 +26,8 @@ expected=$(awk '{ print $1, $2 }' <<<"$table" | sort)
 [ "$exported" = "$expected" ] ||
   fail "exports differ from ${*:3}:"$'\n'"$(diff <(echo "$expected") <(echo "$exported") || true)"
 
-imports_system_dlls_only
+imports_system_dlls_only ws2_32.dll
+grep -qx ws2_32.dll <<<"$(imported_dlls)" || fail "imports no ws2_32.dll: no network ports"
 
 if is_32_bit; then
   while read -r name ordinal bytes; do
