@@ -28,14 +28,14 @@ std::string Payload(const nlohmann::ordered_json &record)
 // answer to it.
 struct WriteOutcome {
     std::string refused;
-    CallResult board;
+    Result<void> board;
 };
 
 WriteOutcome Outputs(OpenBoard &board, const RequestedWrite &write)
 {
     uint8_t current = 0;
     if (write.mask != 0xFF) {
-        if (CallResult read = board.ReadOutputs(current); !read.ok)
+        if (Result<void> read = board.ReadOutputs(current); !read)
             return {{}, read};
     }
     return {{}, board.SetOutputs(WrittenOutputs(write, current))};
@@ -47,13 +47,13 @@ WriteOutcome Pair(OpenBoard &board, const RequestedWrite &write)
     Thresholds current;
     if (!write.t_on || !write.t_off) {
         Reading reading;
-        if (CallResult read = board.ReadReading(reading); !read.ok)
+        if (Result<void> read = board.ReadReading(reading); !read)
             return {{}, read};
         current = fan ? reading.fan : reading.alarm;
     }
     const Thresholds pair = WrittenThresholds(write, current);
-    if (std::string refused = ThresholdPairError(pair); !refused.empty())
-        return {refused, {}};
+    if (const Result<void> allowed = ThresholdPairAllowed(pair); !allowed)
+        return {allowed.Reason(), {}};
     return {{}, fan ? board.SetFan(pair) : board.SetAlarm(pair)};
 }
 
@@ -172,8 +172,8 @@ void MqttWatch::RunCommands(OpenBoard &board, const std::string &now, std::ostre
         const WriteOutcome outcome = Written(board, *write);
         if (!outcome.refused.empty())
             Report(now, message.topic, "refused: " + outcome.refused, err);
-        else if (!outcome.board.ok)
-            Report(now, message.topic, "not written: " + outcome.board.error, err);
+        else if (!outcome.board)
+            Report(now, message.topic, "not written: " + outcome.board.Reason(), err);
         else
             err << "tq735: " << now << " " << message.topic << ": written" << std::endl;
     }

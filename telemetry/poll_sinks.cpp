@@ -40,8 +40,8 @@ Result<Delivery> PollSinks::Start(OpenBoard &board, const StopWait &stop_came)
     bool info_read = false;
     for (const std::unique_ptr<PollSink> &sink : sinks_) {
         if (sink->WantsOutputs() && !info_read) {
-            if (const CallResult read = board.ReadInfo(info_); !read.ok)
-                return Error{read.error};
+            if (const Result<void> read = board.ReadInfo(info_); !read)
+                return Error{read.Reason()};
             info_read = true;
         }
         const Result<Delivery> started = sink->Start(info_, stop_came);

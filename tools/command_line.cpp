@@ -36,9 +36,8 @@ void AddThresholdPair(CLI::App &command, Thresholds &thresholds, const char *wha
                   ", not above T_ON")
         ->required();
     command.callback([&thresholds] {
-        const std::string error = ThresholdPairError(thresholds);
-        if (!error.empty())
-            throw CLI::ValidationError(error);
+        if (const Result<void> allowed = ThresholdPairAllowed(thresholds); !allowed)
+            throw CLI::ValidationError(allowed.Reason());
     });
 }
 

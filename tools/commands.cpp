@@ -16,11 +16,6 @@ namespace tq735 {
 
 namespace {
 
-int Reported(std::ostream &err, const CallResult &result)
-{
-    return result.ok ? kExitOk : Failed(err, result.error);
-}
-
 #ifdef _WIN32
 constexpr const char *kPortsHint = "to try COM ports, use --port COMn or set ";
 // FTDI's driver reads no port list; what to do instead of --port.
@@ -39,20 +34,20 @@ constexpr const char *kPortForm = "--port: a port is a path without a colon, rfc
 #endif
 
 // Each named port that was tried, with why it gave no board.
-int NotOpened(std::ostream &err, const CallResult &opened)
+int NotOpened(std::ostream &err, const Result<void> &opened)
 {
     const std::string found = "no TQ-735 board found";
     // The vendor's driver counts its USB converters and nothing else.
     if (VendorDriver())
         return Failed(err, found + " among the USB converters" +
-                               (opened.error.empty() ? "" : ": " + opened.error));
+                               (opened.Reason().empty() ? "" : ": " + opened.Reason()));
     const std::vector<std::string> ports = NamedPorts();
     std::string where = UsbTried() ? " among the USB converters" : "";
     if (!ports.empty())
         where += std::string(where.empty() ? " on" : " and") + " the ports named";
     std::string message = found + where;
-    if (!opened.error.empty())
-        message += ": " + opened.error;
+    if (!opened.Reason().empty())
+        message += ": " + opened.Reason();
     for (const std::string &path : ports)
         message += "\ntq735:   " + PrintableText(path) + ": " + PortProblem(path);
     if (ports.empty())
@@ -70,7 +65,7 @@ void TryAlone(ListedDevice &device)
         ChoosePortsOnly({device.path});
     OpenBoard board;
     std::string info;
-    if (board.Opened().ok && board.ReadInfo(info).ok)
+    if (board.Opened() && board.ReadInfo(info))
         device.info = info;
     else if (device.kind == ListedDevice::Kind::kPort)
         device.problem = PortProblem(device.path);
@@ -101,18 +96,16 @@ int List(bool json, std::ostream &out, std::ostream &err)
 int Info(OpenBoard &board, bool json, std::ostream &out, std::ostream &err)
 {
     std::string info;
-    const CallResult result = board.ReadInfo(info);
-    if (!result.ok)
-        return Reported(err, result);
+    if (const Result<void> read = board.ReadInfo(info); !read)
+        return Exited(err, read);
     return Exited(err, Printed(out, json ? JsonLine(InfoJson(info)) : InfoText(info)));
 }
 
 int Read(OpenBoard &board, bool json, Charset charset, std::ostream &out, std::ostream &err)
 {
     BoardState state;
-    const CallResult result = board.ReadState(state);
-    if (!result.ok)
-        return Reported(err, result);
+    if (const Result<void> read = board.ReadState(state); !read)
+        return Exited(err, read);
     return Exited(err, Printed(out, json ? JsonLine(StateJson(state)) : StateText(state, charset)));
 }
 
@@ -125,11 +118,11 @@ int Run(OpenBoard &board, const Invocation &invocation, Charset charset, StopSig
     case Command::kRead:
         return Read(board, invocation.json, charset, out, err);
     case Command::kSetOutputs:
-        return Reported(err, board.SetOutputs(invocation.outputs));
+        return Exited(err, board.SetOutputs(invocation.outputs));
     case Command::kSetFan:
-        return Reported(err, board.SetFan(invocation.thresholds));
+        return Exited(err, board.SetFan(invocation.thresholds));
     case Command::kSetAlarm:
-        return Reported(err, board.SetAlarm(invocation.thresholds));
+        return Exited(err, board.SetAlarm(invocation.thresholds));
     case Command::kWatch:
         return Watch(board, invocation, charset, *stop, out, err);
     case Command::kList:
@@ -155,7 +148,7 @@ int Execute(const Invocation &invocation, Charset charset, std::ostream &out, st
         return List(invocation.json, out, err);
 
     OpenBoard board;
-    if (!board.Opened().ok)
+    if (!board.Opened())
         return NotOpened(err, board.Opened());
     return Run(board, invocation, charset, stop ? &*stop : nullptr, out, err);
 }

@@ -71,36 +71,36 @@ int Watch(OpenBoard &board, const Invocation &invocation, Charset charset, StopS
         ++counts.polls;
         service.Polling();
 
-        CallResult result;
+        Result<void> result;
         if (lost) {
             result = board.Reopen();
-            if (!result.ok)
-                result.error = board.OpenErrorText();
+            if (!result)
+                result = Error{board.OpenErrorText()};
             else
                 err << "tq735: " << MessageStamp(Timestamp(system_clock::now()))
                     << "the board answers again" << std::endl;
-            lost = !result.ok;
-            counts.reconnects += result.ok ? 1 : 0;
+            lost = !result;
+            counts.reconnects += result ? 1 : 0;
         }
         sinks.RunCommands(board, Timestamp(system_clock::now()), err);
         BoardState reading;
-        if (result.ok)
+        if (result)
             result = board.ReadReading(reading);
-        if (result.ok && sinks.WantsOutputs())
+        if (result && sinks.WantsOutputs())
             result = board.ReadOutputs(reading.outputs);
         const std::string now = Timestamp(system_clock::now());
-        if (result.ok) {
+        if (result) {
             if (const Result<Delivery> passed = sinks.Polled(now, reading); Ended(passed))
                 return Exited(err, passed);
             continue;
         }
         ++counts.failures;
-        if (const Result<Delivery> passed = sinks.Failed(now, result.error); Ended(passed))
+        if (const Result<Delivery> passed = sinks.Failed(now, result.Reason()); Ended(passed))
             return Exited(err, passed);
         if (!invocation.reconnect)
-            return Failed(err, result.error);
+            return Failed(err, result.Reason());
         if (!lost)
-            err << "tq735: " << MessageStamp(now) << "lost the board: " << result.error
+            err << "tq735: " << MessageStamp(now) << "lost the board: " << result.Reason()
                 << "; reopening it every " << invocation.interval_s << " s" << std::endl;
         lost = true;
     }
