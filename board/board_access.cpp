@@ -13,12 +13,12 @@ std::string LastErrorText()
     return text != nullptr ? text : "";
 }
 
-CallResult Outcome(TQ735_BOOL ok)
+Result<void> Outcome(TQ735_BOOL ok)
 {
     if (ok)
         return {};
     const std::string text = LastErrorText();
-    return {false, text.empty() ? "the board did not carry out the command" : text};
+    return Error{text.empty() ? "the board did not carry out the command" : text};
 }
 
 // The library hands out each value zero-extended from one byte.
@@ -27,12 +27,12 @@ uint8_t Byte(int32_t value)
     return static_cast<uint8_t>(value);
 }
 
-CallResult ReadThresholds(TQ735_BOOL(TQ735_CALL *read)(int32_t *, int32_t *),
-                          Thresholds &thresholds)
+Result<void> ReadThresholds(TQ735_BOOL(TQ735_CALL *read)(int32_t *, int32_t *),
+                            Thresholds &thresholds)
 {
     int32_t t_on = 0;
     int32_t t_off = 0;
-    const CallResult result = Outcome(read(&t_on, &t_off));
+    const Result<void> result = Outcome(read(&t_on, &t_off));
     thresholds = {Byte(t_on), Byte(t_off)};
     return result;
 }
@@ -49,7 +49,7 @@ OpenBoard::~OpenBoard()
     Close();
 }
 
-const CallResult &OpenBoard::Reopen()
+const Result<void> &OpenBoard::Reopen()
 {
     Close();
     Open();
@@ -60,80 +60,80 @@ void OpenBoard::Open()
 {
     opened_ = {};
     if (!TQ735_OpenDevice())
-        opened_ = {false, LastErrorText()};
+        opened_ = Error{LastErrorText()};
 }
 
 std::string OpenBoard::OpenErrorText() const
 {
-    return opened_.error.empty() ? "no TQ-735 board found" : opened_.error;
+    return opened_ || opened_.Reason().empty() ? "no TQ-735 board found" : opened_.Reason();
 }
 
 void OpenBoard::Close()
 {
-    if (opened_.ok)
+    if (opened_)
         TQ735_CloseDevice();
-    opened_ = {false, {}};
+    opened_ = Error{};
 }
 
-CallResult OpenBoard::ReadInfo(std::string &info)
+Result<void> OpenBoard::ReadInfo(std::string &info)
 {
     const char *text = nullptr;
-    const CallResult result = Outcome(TQ735_GetInfo(&text));
+    const Result<void> result = Outcome(TQ735_GetInfo(&text));
     // The text lives in the library until the next request: copy it now.
     info = text != nullptr ? text : "";
     return result;
 }
 
-CallResult OpenBoard::ReadTemperatures(Temperatures &temperatures)
+Result<void> OpenBoard::ReadTemperatures(Temperatures &temperatures)
 {
     int32_t th[4] = {};
     int32_t state = 0;
-    const CallResult result = Outcome(TQ735_GetTemp(&th[0], &th[1], &th[2], &th[3], &state));
+    const Result<void> result = Outcome(TQ735_GetTemp(&th[0], &th[1], &th[2], &th[3], &state));
     for (size_t i = 0; i < temperatures.th.size(); ++i)
         temperatures.th[i] = Byte(th[i]);
     temperatures.state = Byte(state);
     return result;
 }
 
-CallResult OpenBoard::ReadReading(Reading &reading)
+Result<void> OpenBoard::ReadReading(Reading &reading)
 {
-    CallResult result = ReadTemperatures(reading.temperatures);
-    if (result.ok)
+    Result<void> result = ReadTemperatures(reading.temperatures);
+    if (result)
         result = ReadThresholds(TQ735_GetFan, reading.fan);
-    if (result.ok)
+    if (result)
         result = ReadThresholds(TQ735_GetAlarm, reading.alarm);
     return result;
 }
 
-CallResult OpenBoard::ReadState(BoardState &state)
+Result<void> OpenBoard::ReadState(BoardState &state)
 {
-    CallResult result = ReadInfo(state.info);
-    if (result.ok)
+    Result<void> result = ReadInfo(state.info);
+    if (result)
         result = ReadReading(state);
-    if (result.ok)
+    if (result)
         result = ReadOutputs(state.outputs);
     return result;
 }
 
-CallResult OpenBoard::ReadOutputs(uint8_t &bits)
+Result<void> OpenBoard::ReadOutputs(uint8_t &bits)
 {
     int32_t value = 0;
-    const CallResult result = Outcome(TQ735_GetOuts(&value));
+    const Result<void> result = Outcome(TQ735_GetOuts(&value));
     bits = Byte(value);
     return result;
 }
 
-CallResult OpenBoard::SetOutputs(uint8_t bits)
+Result<void> OpenBoard::SetOutputs(uint8_t bits)
 {
     return Outcome(TQ735_SetOuts(bits));
 }
 
-CallResult OpenBoard::SetFan(const Thresholds &thresholds)
+Result<void> OpenBoard::SetFan(const Thresholds &thresholds)
 {
     return Outcome(TQ735_SetFan(thresholds.t_on, thresholds.t_off));
 }
 
-CallResult OpenBoard::SetAlarm(const Thresholds &thresholds)
+Result<void> OpenBoard::SetAlarm(const Thresholds &thresholds)
 {
     return Outcome(TQ735_SetAlarm(thresholds.t_on, thresholds.t_off));
 }

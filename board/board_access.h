@@ -7,13 +7,11 @@
 #include <string>
 
 #include "board_state.h"
+#include "result.h"
 
 namespace tq735 {
 
-struct CallResult {
-    bool ok = true;
-    std::string error; // the library's last-error text after a failure
-};
+// Each call fails with the library's last-error text.
 
 class OpenBoard {
 public:
@@ -24,31 +22,31 @@ public:
     OpenBoard(const OpenBoard &) = delete;
     OpenBoard &operator=(const OpenBoard &) = delete;
 
-    // How the open went; the text may be empty when no converter answered at all.
-    const CallResult &Opened() const { return opened_; }
+    // How the open went; its reason may be empty when no converter answered at all.
+    const Result<void> &Opened() const { return opened_; }
     // Why the open failed, in words even when the library gave none.
     std::string OpenErrorText() const;
     // Closes the board and looks for it again, as a new object would.
-    const CallResult &Reopen();
+    const Result<void> &Reopen();
 
-    CallResult ReadInfo(std::string &info);
-    CallResult ReadTemperatures(Temperatures &temperatures);
+    Result<void> ReadInfo(std::string &info);
+    Result<void> ReadTemperatures(Temperatures &temperatures);
     // The temperatures and both threshold pairs; any failing request fails
     // the whole read, as below.
-    CallResult ReadReading(Reading &reading);
-    CallResult ReadOutputs(uint8_t &bits);
+    Result<void> ReadReading(Reading &reading);
+    Result<void> ReadOutputs(uint8_t &bits);
     // Every value the board has; any failing request fails the whole read.
-    CallResult ReadState(BoardState &state);
+    Result<void> ReadState(BoardState &state);
 
-    CallResult SetOutputs(uint8_t bits);
-    CallResult SetFan(const Thresholds &thresholds);
-    CallResult SetAlarm(const Thresholds &thresholds);
+    Result<void> SetOutputs(uint8_t bits);
+    Result<void> SetFan(const Thresholds &thresholds);
+    Result<void> SetAlarm(const Thresholds &thresholds);
 
 private:
     void Open();
     void Close();
 
-    CallResult opened_;
+    Result<void> opened_;
 };
 
 } // namespace tq735

@@ -2,13 +2,13 @@
 
 namespace tq735 {
 
-std::string ThresholdPairError(const Thresholds &thresholds)
+Result<void> ThresholdPairAllowed(const Thresholds &thresholds)
 {
     // A pair that switches off above where it switches on would never
     // switch off; the board refuses it too.
     if (thresholds.t_off > thresholds.t_on)
-        return "T_OFF (" + std::to_string(thresholds.t_off) + ") must not be above T_ON (" +
-               std::to_string(thresholds.t_on) + ")";
+        return Error{"T_OFF (" + std::to_string(thresholds.t_off) + ") must not be above T_ON (" +
+                     std::to_string(thresholds.t_on) + ")"};
     return {};
 }
 

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "board_state.h"
+#include "result.h"
 
 namespace tq735 {
 
-// Why a fan or alarm pair cannot be set; empty when it can.
-std::string ThresholdPairError(const Thresholds &thresholds);
+// Fails with why a fan or alarm pair cannot be set.
+Result<void> ThresholdPairAllowed(const Thresholds &thresholds);
 
 } // namespace tq735
 

@@ -17,7 +17,13 @@ int ClampedInterval(int interval_ms)
 }
 
 // A write while no board is open goes nowhere near the library.
-const tq735::CallResult kNotConnected{false, "the board is not connected"};
+const tq735::Result<void> kNotConnected = tq735::Error{"the board is not connected"};
+
+// What Written carries: empty for a write the board took.
+QString WriteError(const tq735::Result<void> &result)
+{
+    return result ? QString() : QString::fromStdString(result.Reason());
+}
 
 } // namespace
 
@@ -84,14 +90,13 @@ bool BoardWorker::OpenIfClosed()
         return false;
     }
     auto board = std::make_unique<tq735::OpenBoard>();
-    if (!board->Opened().ok) {
+    if (!board->Opened()) {
         Fail(std::chrono::system_clock::now(), QString::fromStdString(board->OpenErrorText()));
         return false;
     }
     std::string info;
-    const tq735::CallResult read = board->ReadInfo(info);
-    if (!read.ok) {
-        Fail(std::chrono::system_clock::now(), QString::fromStdString(read.error));
+    if (const tq735::Result<void> read = board->ReadInfo(info); !read) {
+        Fail(std::chrono::system_clock::now(), QString::fromStdString(read.Reason()));
         return false;
     }
     board_ = std::move(board);
@@ -105,12 +110,12 @@ void BoardWorker::PollOnce()
     if (!OpenIfClosed())
         return;
     Poll p;
-    tq735::CallResult result = board_->ReadReading(p.reading);
-    if (result.ok)
+    tq735::Result<void> result = board_->ReadReading(p.reading);
+    if (result)
         result = board_->ReadOutputs(p.outputs);
     p.when = std::chrono::system_clock::now();
-    if (!result.ok) {
-        Fail(p.when, QString::fromStdString(result.error));
+    if (!result) {
+        Fail(p.when, QString::fromStdString(result.Reason()));
         return;
     }
     p.ok = true;
@@ -132,16 +137,16 @@ void BoardWorker::Fail(std::chrono::system_clock::time_point when, const QString
 
 void BoardWorker::WriteOutputs(quint8 bits)
 {
-    const tq735::CallResult result = board_ ? board_->SetOutputs(bits) : kNotConnected;
-    emit Written(BoardWrite::kOutputs, QString::fromStdString(result.error));
+    const tq735::Result<void> result = board_ ? board_->SetOutputs(bits) : kNotConnected;
+    emit Written(BoardWrite::kOutputs, WriteError(result));
 }
 
 void BoardWorker::WriteThresholds(tq735::Thresholds fan, tq735::Thresholds alarm)
 {
-    tq735::CallResult result = board_ ? board_->SetFan(fan) : kNotConnected;
-    if (result.ok)
+    tq735::Result<void> result = board_ ? board_->SetFan(fan) : kNotConnected;
+    if (result)
         result = board_->SetAlarm(alarm);
-    emit Written(BoardWrite::kThresholds, QString::fromStdString(result.error));
+    emit Written(BoardWrite::kThresholds, WriteError(result));
 }
 
 } // namespace tq735

@@ -124,9 +124,10 @@ int main(int argc, char **argv)
         return UsageError(
             QStringLiteral("--port: '%1' is not one of D2XX_PORTS").arg(parser.value(port)));
     if (parser.isSet(record)) {
-        const QString error = window.StartRecording(parser.value(record));
-        if (!error.isEmpty()) {
-            QTextStream(stderr) << "tq735-monitor: " << error << '\n';
+        if (const tq735::Result<void> started = window.StartRecording(parser.value(record));
+            !started) {
+            QTextStream(stderr) << "tq735-monitor: " << QString::fromStdString(started.Reason())
+                                << '\n';
             return 1;
         }
     }

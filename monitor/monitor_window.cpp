@@ -327,10 +327,9 @@ void MonitorWindow::OnApply()
     const tq735::Thresholds fan{fields[0].value, fields[1].value};
     const tq735::Thresholds alarm{fields[2].value, fields[3].value};
     for (const auto &[name, pair] : {std::pair{"Fan", fan}, std::pair{"Alarm", alarm}}) {
-        const std::string error = tq735::ThresholdPairError(pair);
-        if (!error.empty()) {
-            ui_->ThresholdMessage->setText(
-                QStringLiteral("%1: %2.").arg(QLatin1String(name), QString::fromStdString(error)));
+        if (const tq735::Result<void> allowed = tq735::ThresholdPairAllowed(pair); !allowed) {
+            ui_->ThresholdMessage->setText(QStringLiteral("%1: %2.").arg(
+                QLatin1String(name), QString::fromStdString(allowed.Reason())));
             return;
         }
     }
@@ -351,11 +350,11 @@ void MonitorWindow::OnWritten(BoardWrite what, const QString &error)
             QStringLiteral("Writing the %1 failed: %2").arg(WriteName(what), error), 5000);
 }
 
-QString MonitorWindow::StartRecording(const QString &path)
+tq735::Result<void> MonitorWindow::StartRecording(const QString &path)
 {
     QString error;
     if (!recorder_.Start(path, error))
-        return error;
+        return tq735::Error{error.toStdString()};
     recording_label_->setText(QStringLiteral("Recording to %1").arg(path));
     recording_label_->setToolTip(recording_label_->text());
     ui_->StopRecordingAction->setEnabled(true);
@@ -370,9 +369,8 @@ void MonitorWindow::OnRecord()
         this, QStringLiteral("Record to CSV"), suggested, QStringLiteral("CSV files (*.csv)"));
     if (path.isEmpty())
         return;
-    const QString error = StartRecording(path);
-    if (!error.isEmpty())
-        QMessageBox::warning(this, windowTitle(), error);
+    if (const tq735::Result<void> started = StartRecording(path); !started)
+        QMessageBox::warning(this, windowTitle(), QString::fromStdString(started.Reason()));
 }
 
 void MonitorWindow::OnStopRecording()
@@ -382,13 +380,16 @@ void MonitorWindow::OnStopRecording()
     ui_->StopRecordingAction->setEnabled(false);
 }
 
-QString MonitorWindow::SaveChart(const QString &path) const
+tq735::Result<void> MonitorWindow::SaveChart(const QString &path) const
 {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!ui_->Chart->grab().save(&buffer, "PNG"))
-        return QStringLiteral("cannot write %1: the chart could not be made into a PNG").arg(path);
+        return tq735::Error{
+            QStringLiteral("cannot write %1: the chart could not be made into a PNG")
+                .arg(path)
+                .toStdString()};
     // The file itself is written here, so that a failure names the
     // operating system's reason.
     std::FILE *file = std::fopen(path.toLocal8Bit().constData(), "wbe");
@@ -401,8 +402,9 @@ QString MonitorWindow::SaveChart(const QString &path) const
             code = errno;
     }
     if (code != 0)
-        return QStringLiteral("cannot write %1: %2")
-            .arg(path, QString::fromLocal8Bit(std::strerror(code)));
+        return tq735::Error{QStringLiteral("cannot write %1: %2")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(code)))
+                                .toStdString()};
     return {};
 }
 
@@ -413,9 +415,8 @@ void MonitorWindow::OnSaveChart()
                                                       QStringLiteral("PNG images (*.png)"));
     if (path.isEmpty())
         return;
-    const QString error = SaveChart(path);
-    if (!error.isEmpty())
-        QMessageBox::warning(this, windowTitle(), error);
+    if (const tq735::Result<void> saved = SaveChart(path); !saved)
+        QMessageBox::warning(this, windowTitle(), QString::fromStdString(saved.Reason()));
 }
 
 QString MonitorWindow::OpenRecording(const QString &path)

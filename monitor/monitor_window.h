@@ -14,8 +14,9 @@
 #include <chrono>
 #include <memory>
 
-#include "csv_recorder.h"
 #include "board_poll.h"
+#include "csv_recorder.h"
+#include "result.h"
 #include "sample_history.h"
 
 namespace Ui {
@@ -42,11 +43,11 @@ public:
     void StartPolling(int interval_ms);
     // Selects `port` among the choices; false when it is not one of them.
     bool ChoosePort(const QString &port);
-    // Starts recording to `path`: empty, or why it cannot.
-    QString StartRecording(const QString &path);
-    // Saves the chart as PNG: empty, or why it cannot (the file and the
-    // operating system's reason).
-    QString SaveChart(const QString &path) const;
+    // Starts recording to `path`, or fails with why it cannot.
+    tq735::Result<void> StartRecording(const QString &path);
+    // Saves the chart as PNG, or fails with why it cannot (the file and
+    // the operating system's reason).
+    tq735::Result<void> SaveChart(const QString &path) const;
     // Shows a recording instead of the board, which is no longer polled:
     // empty when every line was a poll, otherwise how many lines were
     // skipped and what is wrong with the first and where (every good line

@@ -6,8 +6,11 @@
 #include <CLI/CLI.hpp>
 
 #include "arguments.h"
+#include "mqtt_options.h"
+#include "parsed_option.h"
 #include "device_choice.h"
 #include "thresholds.h"
+#include "value_parsing.h"
 #include "tq735_version.h"
 #include "watch_config_options.h"
 
@@ -16,22 +19,6 @@ namespace tq735 {
 namespace {
 
 const char *const kHelpHint = "; try 'tq735 --help'";
-
-// An option whose text goes through one of our strict parsers; a refusal
-// is a usage error that names the option as the user typed it.
-template <typename T, typename Target>
-CLI::Option *AddParsed(CLI::App &app, const std::string &name, const std::string &type,
-                       Parsed<T> (*parse)(std::string_view), Target &target,
-                       const std::string &description)
-{
-    auto store = [&target, parse, name](const std::string &text) {
-        Parsed<T> parsed = parse(text);
-        if (!parsed.value)
-            throw CLI::ValidationError(name, parsed.error);
-        target = *parsed.value;
-    };
-    return app.add_option_function<std::string>(name, store, description)->type_name(type);
-}
 
 void AddJsonFlag(CLI::App &command, Invocation &invocation)
 {
@@ -49,9 +36,8 @@ void AddThresholdPair(CLI::App &command, Thresholds &thresholds, const char *wha
                   ", not above T_ON")
         ->required();
     command.callback([&thresholds] {
-        const std::string error = ThresholdPairError(thresholds);
-        if (!error.empty())
-            throw CLI::ValidationError(error);
+        if (const Result<void> allowed = ThresholdPairAllowed(thresholds); !allowed)
+            throw CLI::ValidationError(allowed.Reason());
     });
 }
 
@@ -81,60 +67,15 @@ CommandLine LeftOver(const CLI::App &app, std::ostream &err)
     return Refused(err, "unexpected argument '" + rest.front() + "'");
 }
 
-#ifdef TQ735_WITH_MQTT
-// The broker's options, gathered into the invocation once all are read.
-struct MqttOptions {
-    std::optional<BrokerAddress> broker;
-    MqttSettings settings;
-};
-
-void AddMqttOptions(CLI::App &watch, MqttOptions &mqtt)
-{
-    CLI::Option *url =
-        AddParsed(watch, "--mqtt", "URL", ParseBrokerUrl, mqtt.broker,
-                  "also publish each poll to an MQTT broker, mqtt://[USER@]HOST[:PORT]/PREFIX or "
-                  "mqtts://..., with Home Assistant discovery");
-    watch
-        .add_option("--mqtt-ca-file", mqtt.settings.ca_file,
-                    "mqtts: the CA certificates that sign the broker's (default: the system's)")
-        ->type_name("FILE")
-        ->needs(url);
-    CLI::Option *cert =
-        watch
-            .add_option("--mqtt-cert-file", mqtt.settings.cert_file,
-                        "mqtts: the client's certificate, for a broker that asks for one")
-            ->type_name("FILE")
-            ->needs(url);
-    watch
-        .add_option("--mqtt-key-file", mqtt.settings.key_file,
-                    "mqtts: the unencrypted private key of --mqtt-cert-file")
-        ->type_name("FILE")
-        ->needs(cert);
-    cert->needs("--mqtt-key-file");
-    watch
-        .add_option("--mqtt-password-file", mqtt.settings.password_file,
-                    std::string("the password of the URL's user, the file's first line "
-                                "(default: the environment variable ") +
-                        kMqttPasswordVariable + ")")
-        ->type_name("FILE")
-        ->needs(url);
-    watch
-        .add_flag("--mqtt-commands", mqtt.settings.commands,
-                  "take writes of the outputs and thresholds from PREFIX/.../set, checked as "
-                  "set-outs, set-fan and set-alarm check them")
-        ->needs(url);
-}
-
 // Settings that only make sense together, after every option is read.
-std::string MqttSettingsError(const MqttOptions &mqtt)
+Result<void> MqttSettingsAgree(const MqttOptions &mqtt)
 {
     if (!mqtt.settings.ca_file.empty() && !mqtt.broker->tls)
-        return "--mqtt-ca-file needs an mqtts:// URL";
+        return Error{"--mqtt-ca-file needs an mqtts:// URL"};
     if (!mqtt.settings.cert_file.empty() && !mqtt.broker->tls)
-        return "--mqtt-cert-file needs an mqtts:// URL";
+        return Error{"--mqtt-cert-file needs an mqtts:// URL"};
     return {};
 }
-#endif
 
 #ifdef _WIN32
 // Our own FTD2XX.DLL takes COM ports; FTDI's refuses --port when it is run.
@@ -145,11 +86,11 @@ constexpr const char *kPortHelp =
 
 // A name goes into the ';'-separated list as it is; whether it names a COM
 // port is for FTD2XX.DLL to say when it is tried.
-Parsed<std::string> ParsePortPath(std::string_view text)
+Result<std::string> ParsePortPath(std::string_view text)
 {
     if (text.empty() || text.find(';') != std::string_view::npos)
-        return {std::nullopt, "'" + std::string(text) + "' is not a port name without ';'"};
-    return {std::string(text), {}};
+        return Error{"'" + std::string(text) + "' is not a port name without ';'"};
+    return std::string(text);
 }
 #else
 constexpr const char *kPortName = "PATH";
@@ -159,12 +100,12 @@ constexpr const char *kPortHelp = "try only this serial port, tq735-sim pty or n
 
 // A path goes into libftd2xx's colon-separated list as it is; a network
 // port (SCHEME://HOST:PORT) is checked by libftd2xx when it is chosen.
-Parsed<std::string> ParsePortPath(std::string_view text)
+Result<std::string> ParsePortPath(std::string_view text)
 {
     const bool network = text.find("://") != std::string_view::npos;
     if (text.empty() || (!network && text.find(':') != std::string_view::npos))
-        return {std::nullopt, "'" + std::string(text) + "' is not a port path without ':'"};
-    return {std::string(text), {}};
+        return Error{"'" + std::string(text) + "' is not a port path without ':'"};
+    return std::string(text);
 }
 #endif
 
@@ -188,8 +129,13 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
         return sub;
     };
 
-    const CLI::Validator port_path([](std::string &path) { return ParsePortPath(path).error; },
-                                   kPortName, "port path");
+    // CLI11 takes an empty text for a path that passes.
+    const CLI::Validator port_path(
+        [](std::string &path) {
+            const Result<std::string> parsed = ParsePortPath(path);
+            return parsed ? std::string() : parsed.Reason();
+        },
+        kPortName, "port path");
     app.add_option("-p,--port", invocation.ports, kPortHelp)
         ->type_name(kPortName)
         ->check(port_path);
@@ -245,13 +191,8 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
                      "after each poll, replace FILE whole with the values and counts in "
                      "Prometheus' text format, for node_exporter's textfile collector")
         ->type_name("FILE");
-#ifdef TQ735_WITH_MQTT
     MqttOptions mqtt;
     AddMqttOptions(*watch, mqtt);
-#else
-    watch->footer("MQTT is not in this build: it needs libmosquitto, which the Windows build "
-                  "leaves out.");
-#endif
 
     // Set after the subcommands are made, so that they do not inherit it:
     // what none of them takes comes back here and is named below.
@@ -274,14 +215,12 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
     }
     if (invocation.command == Command::kWatch && invocation.json)
         invocation.format = WatchFormat::kJsonl;
-#ifdef TQ735_WITH_MQTT
     if (mqtt.broker) {
-        if (const std::string error = MqttSettingsError(mqtt); !error.empty())
-            return Refused(err, error);
+        if (const Result<void> agree = MqttSettingsAgree(mqtt); !agree)
+            return Refused(err, agree.Reason());
         invocation.mqtt = mqtt.settings;
         invocation.mqtt->broker = *mqtt.broker;
     }
-#endif
     return {invocation, kExitOk};
 }
 

@@ -23,12 +23,13 @@ class ThresholdPair : public testing::TestWithParam<PairCase> {};
 
 TEST_P(ThresholdPair, IsRefusedWhenItWouldSwitchOffAboveOn)
 {
-    const std::string error = ThresholdPairError(GetParam().thresholds);
-    EXPECT_EQ(error.empty(), GetParam().accepted) << error;
+    const Result<void> allowed = ThresholdPairAllowed(GetParam().thresholds);
+    ASSERT_EQ(allowed.Ok(), GetParam().accepted);
     if (!GetParam().accepted) {
-        EXPECT_NE(error.find("T_OFF (" + std::to_string(GetParam().thresholds.t_off) + ")"),
-                  std::string::npos)
-            << error;
+        EXPECT_NE(
+            allowed.Reason().find("T_OFF (" + std::to_string(GetParam().thresholds.t_off) + ")"),
+            std::string::npos)
+            << allowed.Reason();
     }
 }
 

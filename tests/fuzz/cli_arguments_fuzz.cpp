@@ -16,6 +16,7 @@
 #include "arguments.h"
 #include "command_line.h"
 #include "fuzz_check.h"
+#include "value_parsing.h"
 
 using namespace tq735;
 
@@ -38,55 +39,60 @@ std::optional<uint64_t> DigitsUpTo(const std::string &text, uint64_t limit)
     return value;
 }
 
-template <typename T> void CheckShape(const Parsed<T> &parsed, const std::string &text)
+// The value a parse gave, none when it refused the text.
+template <typename T> std::optional<T> Accepted(const Result<T> &parsed)
 {
-    FUZZ_CHECK(parsed.value.has_value() == parsed.error.empty());
-    if (!parsed.value)
-        FUZZ_CHECK(parsed.error.find("'" + text + "'") != std::string::npos);
+    return parsed ? std::optional<T>(*parsed) : std::nullopt;
+}
+
+template <typename T> void CheckShape(const Result<T> &parsed, const std::string &text)
+{
+    if (!parsed)
+        FUZZ_CHECK(parsed.Reason().find("'" + text + "'") != std::string::npos);
 }
 
 void CheckOutputs(const std::string &text)
 {
-    const Parsed<uint8_t> parsed = ParseOutputs(text);
+    const Result<uint8_t> parsed = ParseOutputs(text);
     CheckShape(parsed, text);
     const bool decimal = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
     if (decimal)
-        FUZZ_CHECK(parsed.value == DigitsUpTo(text, 255));
+        FUZZ_CHECK(Accepted(parsed) == DigitsUpTo(text, 255));
     // Names and "none" reach only OUT1..OUT6 and ENABLE; bit 7 takes a number.
-    if (parsed.value && (text.empty() || text[0] < '0' || text[0] > '9'))
-        FUZZ_CHECK((*parsed.value & 0x80) == 0);
+    if (parsed && (text.empty() || text[0] < '0' || text[0] > '9'))
+        FUZZ_CHECK((*parsed & 0x80) == 0);
 }
 
 void CheckThreshold(const std::string &text)
 {
-    const Parsed<uint8_t> parsed = ParseThreshold(text);
+    const Result<uint8_t> parsed = ParseThreshold(text);
     CheckShape(parsed, text);
     const auto expected = DigitsUpTo(text, 255);
-    FUZZ_CHECK(parsed.value.has_value() == expected.has_value());
+    FUZZ_CHECK(parsed.Ok() == expected.has_value());
     if (expected)
-        FUZZ_CHECK(*parsed.value == *expected);
+        FUZZ_CHECK(*parsed == *expected);
 }
 
 void CheckInterval(const std::string &text)
 {
-    const Parsed<double> parsed = ParseInterval(text);
+    const Result<double> parsed = ParseInterval(text);
     CheckShape(parsed, text);
-    if (!parsed.value)
+    if (!parsed)
         return;
-    FUZZ_CHECK(*parsed.value >= 0.01 && *parsed.value <= 3600.0);
+    FUZZ_CHECK(*parsed >= 0.01 && *parsed <= 3600.0);
     char *end = nullptr;
-    FUZZ_CHECK(std::strtod(text.c_str(), &end) == *parsed.value);
+    FUZZ_CHECK(std::strtod(text.c_str(), &end) == *parsed);
     FUZZ_CHECK(end == text.c_str() + text.size());
 }
 
 void CheckCount(const std::string &text)
 {
-    const Parsed<uint64_t> parsed = ParseCount(text);
+    const Result<uint64_t> parsed = ParseCount(text);
     CheckShape(parsed, text);
     const auto expected = DigitsUpTo(text, std::numeric_limits<uint64_t>::max());
-    FUZZ_CHECK(parsed.value.has_value() == (expected && *expected >= 1));
-    if (parsed.value)
-        FUZZ_CHECK(*parsed.value == *expected);
+    FUZZ_CHECK(parsed.Ok() == (expected && *expected >= 1));
+    if (parsed)
+        FUZZ_CHECK(*parsed == *expected);
 }
 
 void CheckCommandLine(const std::string &text)

@@ -412,10 +412,12 @@ TEST_F(BoardlessWindow, AChartThatCannotBeSavedNamesTheFileAndTheReason)
 {
     MonitorWindow window({});
     window.show();
-    EXPECT_EQ(window.SaveChart(QStringLiteral("/dev/full")).toStdString(),
-              "cannot write /dev/full: No space left on device");
-    EXPECT_EQ(window.SaveChart(QStringLiteral("/nonexistent/chart.png")).toStdString(),
-              "cannot write /nonexistent/chart.png: No such file or directory");
+    const tq735::Result<void> full = window.SaveChart(QStringLiteral("/dev/full"));
+    ASSERT_FALSE(full.Ok());
+    EXPECT_EQ(full.Reason(), "cannot write /dev/full: No space left on device");
+    const tq735::Result<void> nowhere = window.SaveChart(QStringLiteral("/nonexistent/chart.png"));
+    ASSERT_FALSE(nowhere.Ok());
+    EXPECT_EQ(nowhere.Reason(), "cannot write /nonexistent/chart.png: No such file or directory");
 }
 
 } // namespace

@@ -180,7 +180,8 @@ TEST_F(MonitorWindowTest, RecordsEveryPollAcrossARestart)
     ScratchDir dir;
     const std::string path = dir.Path("run.csv");
     Open();
-    ASSERT_EQ(window_->StartRecording(QString::fromStdString(path)), QString());
+    const tq735::Result<void> started = window_->StartRecording(QString::fromStdString(path));
+    ASSERT_TRUE(started.Ok()) << started.Reason();
     NextSamples(3);
     board_->Kill();
     ASSERT_TRUE(WaitUntil([&] {
@@ -249,7 +250,8 @@ TEST_F(MonitorWindowTest, TheChartMarksTheGapAndSavesAsPng)
 
     ScratchDir dir;
     const QString png = QString::fromStdString(dir.Path("chart.png"));
-    ASSERT_EQ(window_->SaveChart(png).toStdString(), "");
+    const tq735::Result<void> saved = window_->SaveChart(png);
+    ASSERT_TRUE(saved.Ok()) << saved.Reason();
     const QImage image(png);
     EXPECT_FALSE(image.isNull());
     EXPECT_EQ(image.size(),

@@ -134,7 +134,7 @@ TEST(Discovery, CommandsGoWhereTheWatchTakesThem)
              config.contains("payload_on")
                  ? std::vector<std::string>{config["payload_on"], config["payload_off"]}
                  : std::vector<std::string>{"0", "255"})
-            EXPECT_TRUE(ParseMqttCommand(topic, payload).value) << name << " " << payload;
+            EXPECT_TRUE(ParseMqttCommand(topic, payload).Ok()) << name << " " << payload;
     }
     EXPECT_EQ(commanded, 7u + 4u);
 }

@@ -28,13 +28,13 @@ class AcceptedCommand : public testing::TestWithParam<Accepted> {};
 TEST_P(AcceptedCommand, GivesTheWrite)
 {
     const Accepted &command = GetParam();
-    const Parsed<RequestedWrite> write = ParseMqttCommand(command.topic, command.payload);
-    ASSERT_TRUE(write.value) << write.error;
-    EXPECT_EQ(write.value->target, command.target);
-    EXPECT_EQ(write.value->mask, command.mask);
-    EXPECT_EQ(write.value->bits, command.bits);
-    EXPECT_EQ(write.value->t_on, command.t_on);
-    EXPECT_EQ(write.value->t_off, command.t_off);
+    const Result<RequestedWrite> write = ParseMqttCommand(command.topic, command.payload);
+    ASSERT_TRUE(write.Ok()) << write.Reason();
+    EXPECT_EQ(write->target, command.target);
+    EXPECT_EQ(write->mask, command.mask);
+    EXPECT_EQ(write->bits, command.bits);
+    EXPECT_EQ(write->t_on, command.t_on);
+    EXPECT_EQ(write->t_off, command.t_off);
 }
 
 constexpr auto kOutputs = WriteTarget::kOutputs;
@@ -70,9 +70,9 @@ class RefusedCommand : public testing::TestWithParam<Refused> {};
 
 TEST_P(RefusedCommand, SaysWhy)
 {
-    const Parsed<RequestedWrite> write = ParseMqttCommand(GetParam().topic, GetParam().payload);
-    EXPECT_FALSE(write.value);
-    EXPECT_NE(write.error.find(GetParam().why), std::string::npos) << write.error;
+    const Result<RequestedWrite> write = ParseMqttCommand(GetParam().topic, GetParam().payload);
+    ASSERT_FALSE(write.Ok());
+    EXPECT_NE(write.Reason().find(GetParam().why), std::string::npos) << write.Reason();
 }
 
 const char *const kPair = "expected {\"t_on\":N,\"t_off\":N} with whole degrees 0..255";
@@ -111,8 +111,10 @@ TEST(CommandTopics, EachIsACommandAndNoneTwice)
     EXPECT_EQ(topics.size(), 1u + 7u + 6u);
     EXPECT_EQ(std::set<std::string>(topics.begin(), topics.end()).size(), topics.size());
     for (const std::string &topic : topics) {
-        const Parsed<RequestedWrite> write = ParseMqttCommand(topic, "");
-        EXPECT_EQ(write.error.find("not a command topic"), std::string::npos) << topic;
+        const Result<RequestedWrite> write = ParseMqttCommand(topic, "");
+        if (!write) {
+            EXPECT_EQ(write.Reason().find("not a command topic"), std::string::npos) << topic;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The broker's URL and the password, read strictly.
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,12 @@
 namespace tq735 {
 namespace {
 
+// The password that was read, none when it was refused.
+std::optional<std::string> Accepted(const Result<std::string> &password)
+{
+    return password ? std::optional<std::string>(*password) : std::nullopt;
+}
+
 struct GoodUrl {
     const char *text;
     BrokerAddress broker;
@@ -20,15 +27,14 @@ class AcceptedUrl : public testing::TestWithParam<GoodUrl> {};
 
 TEST_P(AcceptedUrl, GivesItsParts)
 {
-    const Parsed<BrokerAddress> parsed = ParseBrokerUrl(GetParam().text);
-    ASSERT_TRUE(parsed.value) << parsed.error;
+    const Result<BrokerAddress> parsed = ParseBrokerUrl(GetParam().text);
+    ASSERT_TRUE(parsed.Ok()) << parsed.Reason();
     const BrokerAddress &expected = GetParam().broker;
-    EXPECT_EQ(parsed.value->tls, expected.tls);
-    EXPECT_EQ(parsed.value->user, expected.user);
-    EXPECT_EQ(parsed.value->host, expected.host);
-    EXPECT_EQ(parsed.value->port, expected.port);
-    EXPECT_EQ(parsed.value->prefix, expected.prefix);
-    EXPECT_TRUE(parsed.error.empty());
+    EXPECT_EQ(parsed->tls, expected.tls);
+    EXPECT_EQ(parsed->user, expected.user);
+    EXPECT_EQ(parsed->host, expected.host);
+    EXPECT_EQ(parsed->port, expected.port);
+    EXPECT_EQ(parsed->prefix, expected.prefix);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,11 +55,11 @@ class RefusedUrl : public testing::TestWithParam<BadUrl> {};
 
 TEST_P(RefusedUrl, SaysWhy)
 {
-    const Parsed<BrokerAddress> parsed = ParseBrokerUrl(GetParam().text);
-    EXPECT_FALSE(parsed.value);
-    EXPECT_NE(parsed.error.find(GetParam().why), std::string::npos) << parsed.error;
-    EXPECT_NE(parsed.error.find("expected mqtt://[USER@]HOST[:PORT]/PREFIX"), std::string::npos)
-        << parsed.error;
+    const Result<BrokerAddress> parsed = ParseBrokerUrl(GetParam().text);
+    ASSERT_FALSE(parsed.Ok());
+    EXPECT_NE(parsed.Reason().find(GetParam().why), std::string::npos) << parsed.Reason();
+    EXPECT_NE(parsed.Reason().find("expected mqtt://[USER@]HOST[:PORT]/PREFIX"), std::string::npos)
+        << parsed.Reason();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,9 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BrokerUrl, NamesTheBrokerWithItsPortAndNoPassword)
 {
-    const Parsed<BrokerAddress> parsed = ParseBrokerUrl("mqtts://tq735@h/lab/a");
-    ASSERT_TRUE(parsed.value);
-    EXPECT_EQ(BrokerUrl(*parsed.value), "mqtts://tq735@h:8883/lab/a");
+    const Result<BrokerAddress> parsed = ParseBrokerUrl("mqtts://tq735@h/lab/a");
+    ASSERT_TRUE(parsed.Ok());
+    EXPECT_EQ(BrokerUrl(*parsed), "mqtts://tq735@h:8883/lab/a");
 }
 
 // The password variable as one test sets it, and gone afterwards.
@@ -111,24 +117,24 @@ protected:
 TEST_F(MqttPasswordTest, IsTheFilesFirstLine)
 {
     for (const char *text : {"s3cret\nsecond line\n", "s3cret\r\n", "s3cret"}) {
-        const Parsed<std::string> password = MqttPassword(WithUser(File(text)));
-        ASSERT_TRUE(password.value) << password.error;
-        EXPECT_EQ(*password.value, "s3cret");
+        const Result<std::string> password = MqttPassword(WithUser(File(text)));
+        ASSERT_TRUE(password.Ok()) << password.Reason();
+        EXPECT_EQ(*password, "s3cret");
     }
 }
 
 TEST_F(MqttPasswordTest, TheFileComesBeforeTheEnvironment)
 {
     ::setenv(kMqttPasswordVariable, "from-environment", 1);
-    EXPECT_EQ(MqttPassword(WithUser(File("from-file\n"))).value,
+    EXPECT_EQ(Accepted(MqttPassword(WithUser(File("from-file\n")))),
               std::optional<std::string>("from-file"));
-    EXPECT_EQ(MqttPassword(WithUser()).value, std::optional<std::string>("from-environment"));
+    EXPECT_EQ(Accepted(MqttPassword(WithUser())), std::optional<std::string>("from-environment"));
 }
 
 TEST_F(MqttPasswordTest, NoneIsNoPassword)
 {
-    EXPECT_EQ(MqttPassword(WithUser()).value, std::optional<std::string>(""));
-    EXPECT_EQ(MqttPassword(MqttSettings{}).value, std::optional<std::string>(""));
+    EXPECT_EQ(Accepted(MqttPassword(WithUser())), std::optional<std::string>(""));
+    EXPECT_EQ(Accepted(MqttPassword(MqttSettings{})), std::optional<std::string>(""));
 }
 
 TEST_F(MqttPasswordTest, IsRefusedWhenItCannotBeUsed)
@@ -146,10 +152,10 @@ TEST_F(MqttPasswordTest, IsRefusedWhenItCannotBeUsed)
         {anonymous, "needs a user in the URL"},
     };
     for (const auto &[settings, why] : cases) {
-        const Parsed<std::string> password = MqttPassword(settings);
-        EXPECT_FALSE(password.value) << why;
-        EXPECT_NE(password.error.find(why), std::string::npos) << password.error;
-        EXPECT_EQ(password.error.find("s3cret"), std::string::npos) << password.error;
+        const Result<std::string> password = MqttPassword(settings);
+        ASSERT_FALSE(password.Ok()) << why;
+        EXPECT_NE(password.Reason().find(why), std::string::npos) << password.Reason();
+        EXPECT_EQ(password.Reason().find("s3cret"), std::string::npos) << password.Reason();
     }
 }
 

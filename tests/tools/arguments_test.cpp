@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "value_parsing.h"
+
 namespace tq735 {
 namespace {
 
@@ -18,19 +20,18 @@ template <typename T> std::ostream &operator<<(std::ostream &out, const Accepted
     return out << '"' << accepted.text << '"';
 }
 
-template <typename T> void ExpectAccepted(const Parsed<T> &parsed, T value)
+template <typename T> void ExpectAccepted(const Result<T> &parsed, T value)
 {
-    ASSERT_TRUE(parsed.value.has_value()) << parsed.error;
-    EXPECT_EQ(*parsed.value, value);
-    EXPECT_TRUE(parsed.error.empty());
+    ASSERT_TRUE(parsed.Ok()) << parsed.Reason();
+    EXPECT_EQ(*parsed, value);
 }
 
-template <typename T> void ExpectRefused(const Parsed<T> &parsed, const std::string &text)
+template <typename T> void ExpectRefused(const Result<T> &parsed, const std::string &text)
 {
-    EXPECT_FALSE(parsed.value.has_value());
+    ASSERT_FALSE(parsed.Ok());
     // The message quotes what was typed so that the user sees which value.
-    EXPECT_NE(parsed.error.find(text.empty() ? std::string("''") : text), std::string::npos)
-        << parsed.error;
+    EXPECT_NE(parsed.Reason().find(text.empty() ? std::string("''") : text), std::string::npos)
+        << parsed.Reason();
 }
 
 class OutputsAccepted : public testing::TestWithParam<Accepted<uint8_t>> {};

@@ -589,6 +589,36 @@ TEST(WatchLog, ALogThatCannotBeWrittenNamesItselfAndTheReason)
     EXPECT_EQ(watch.err, "tq735: cannot write the log /dev/full: No space left on device\n");
 }
 
+// The output's reader goes away (watch | head): the watch ends at its next
+// line with success and says nothing, as on SIGPIPE; an output that cannot
+// be written is a failure that says why.
+TEST(WatchOutput, AReaderThatGoesAwayEndsTheWatchQuietly)
+{
+    Simulator board;
+    ASSERT_FALSE(board.Pty().empty());
+    const RunResult run = tq735test::Run(
+        {"/bin/bash", "-c",
+         "\"$0\" watch --interval 0.01 | head -n 1 >/dev/null; echo \"watch ${PIPESTATUS[0]}\"",
+         TQ735_PATH},
+        board.Pty());
+    EXPECT_EQ(run.out, "watch 0\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(WatchOutput, AnOutputThatCannotBeWrittenIsAFailure)
+{
+    Simulator board;
+    ASSERT_FALSE(board.Pty().empty());
+    for (const char *command :
+         {"watch --count 1", "watch --count 1 --format csv", "read", "info"}) {
+        const RunResult run = tq735test::Run(
+            {"/bin/bash", "-c", "\"$0\" " + std::string(command) + " >/dev/full", TQ735_PATH},
+            board.Pty());
+        EXPECT_EQ(run.exit_code, 1) << command;
+        EXPECT_EQ(run.err, "tq735: cannot write the output: No space left on device\n") << command;
+    }
+}
+
 TEST_F(ToolWithBoard, WatchWithoutReconnectEndsAtTheFirstFailedPollWithAnErrorRecord)
 {
     ChildProcess watch(Tool({"watch", "--format", "jsonl", "--interval", "0.05"}), board_.Pty());

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "command_line.h"
+#include "watch_config_cases.h"
 
 namespace tq735 {
 namespace {
@@ -88,18 +89,6 @@ std::vector<std::string> WithConfig(const ConfigFile &config, std::vector<std::s
     return arguments;
 }
 
-struct SameAsFlags {
-    std::string config;
-    std::vector<std::string> flags; // program's options (--port) first, then watch and its own
-};
-
-void PrintTo(const SameAsFlags &same, std::ostream *out)
-{
-    *out << same.config;
-}
-
-class ConfigSettings : public testing::TestWithParam<SameAsFlags> {};
-
 TEST_P(ConfigSettings, AreTheFlagsOfWatch)
 {
     const ConfigFile config(GetParam().config);
@@ -122,18 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         SameAsFlags{"port = /dev/ttyUSB0\nport = tcp://127.0.0.1:4000\n",
                     {"--port", "/dev/ttyUSB0", "--port", "tcp://127.0.0.1:4000", "watch"}},
         SameAsFlags{"# a lab's board\r\n\r\n  interval\t=\t0.5  \r\nreconnect = true\r\n",
-                    {"watch", "--interval", "0.5", "--reconnect"}}
-#ifdef TQ735_WITH_MQTT
-        ,
-        SameAsFlags{"mqtt = mqtts://lab@broker.example:8883/lab/board1\n"
-                    "mqtt-ca-file = /etc/tq735/ca.pem\n"
-                    "mqtt-password-file = /etc/tq735/board1.password\n"
-                    "mqtt-commands = true\n",
-                    {"watch", "--mqtt", "mqtts://lab@broker.example:8883/lab/board1",
-                     "--mqtt-ca-file", "/etc/tq735/ca.pem", "--mqtt-password-file",
-                     "/etc/tq735/board1.password", "--mqtt-commands"}}
-#endif
-        ));
+                    {"watch", "--interval", "0.5", "--reconnect"}}));
 
 TEST(ConfigFlags, WinOverTheFile)
 {
@@ -151,19 +129,6 @@ TEST(ConfigFlags, WinOverTheFile)
     EXPECT_EQ(Invoked(WithConfig(off, {"--reconnect"})), Invoked({"watch", "--reconnect"}));
     EXPECT_EQ(Invoked(WithConfig(off, {})), Invoked({"watch"}));
 }
-
-struct BadConfig {
-    std::string text;
-    int line;
-    std::string why; // a part of the message
-};
-
-void PrintTo(const BadConfig &bad, std::ostream *out)
-{
-    *out << bad.text.substr(0, 60);
-}
-
-class BadConfigLine : public testing::TestWithParam<BadConfig> {};
 
 TEST_P(BadConfigLine, IsNamedByFileAndLine)
 {
@@ -195,13 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"help = true\n", 1, "unknown setting 'help'"},
         BadConfig{"mqtt-password = secret\n", 1, "a password does not go in the configuration"},
         BadConfig{"password = secret\n", 1, "a password does not go in the configuration"},
-        BadConfig{std::string(5000, 'x') + "\n", 1, "at most 4096 characters"}
-#ifdef TQ735_WITH_MQTT
-        ,
-        BadConfig{"mqtt = mqtt://lab:secret@127.0.0.1/lab\n", 1, "password"},
-        BadConfig{"interval = 2\nmqtt-ca-file = /etc/ca.pem\n", 2, "mqtt-ca-file needs mqtt"}
-#endif
-        ));
+        BadConfig{std::string(5000, 'x') + "\n", 1, "at most 4096 characters"}));
 
 TEST(ConfigFileRead, SaysWhyItCannotBeRead)
 {

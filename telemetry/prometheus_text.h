@@ -1,7 +1,7 @@
 // The board's values in Prometheus' text exposition format, as
 // node_exporter's textfile collector reads it.
-#ifndef TQ735_TOOLS_PROMETHEUS_TEXT_H
-#define TQ735_TOOLS_PROMETHEUS_TEXT_H
+#ifndef TQ735_TELEMETRY_PROMETHEUS_TEXT_H
+#define TQ735_TELEMETRY_PROMETHEUS_TEXT_H
 
 #include <cstdint>
 #include <optional>

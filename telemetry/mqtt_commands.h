@@ -1,7 +1,7 @@
 // Writes asked for over MQTT, read strictly from the topic under the prefix
 // and the payload, before anything is sent to the board.
-#ifndef TQ735_TOOLS_MQTT_COMMANDS_H
-#define TQ735_TOOLS_MQTT_COMMANDS_H
+#ifndef TQ735_TELEMETRY_MQTT_COMMANDS_H
+#define TQ735_TELEMETRY_MQTT_COMMANDS_H
 
 #include <cstdint>
 #include <optional>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "arguments.h"
+#include "result.h"
 #include "board_state.h"
 
 namespace tq735 {
@@ -38,7 +38,7 @@ std::vector<std::string> CommandTopics();
 // answered instead of going unseen. None of the watch's own topics match.
 std::vector<std::string> CommandFilters();
 
-Parsed<RequestedWrite> ParseMqttCommand(std::string_view topic, std::string_view payload);
+Result<RequestedWrite> ParseMqttCommand(std::string_view topic, std::string_view payload);
 
 // The outputs byte the write leaves on a board that has `current`.
 uint8_t WrittenOutputs(const RequestedWrite &write, uint8_t current);

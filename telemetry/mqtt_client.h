@@ -4,8 +4,8 @@
 // came in. Every wait on the broker is bounded, so that a silent or lost
 // broker neither holds the start past its limit nor keeps the program from
 // ending.
-#ifndef TQ735_TOOLS_MQTT_CLIENT_H
-#define TQ735_TOOLS_MQTT_CLIENT_H
+#ifndef TQ735_TELEMETRY_MQTT_CLIENT_H
+#define TQ735_TELEMETRY_MQTT_CLIENT_H
 
 #include <chrono>
 #include <condition_variable>
@@ -20,14 +20,13 @@
 #include <vector>
 
 #include "mqtt_settings.h"
+#include "poll_sink.h"
+#include "result.h"
 
 struct mosquitto;
 struct mosquitto_message;
 
 namespace tq735 {
-
-// Waits until the time or a stop, whichever comes first; true for a stop.
-using StopWait = std::function<bool(std::chrono::steady_clock::time_point)>;
 
 struct MqttMessage {
     std::string topic;
@@ -63,7 +62,7 @@ public:
     // Connects and waits, within its limit, for the broker to accept; the
     // reason when it did not or a stop came first. Later losses are
     // reconnected by the network thread.
-    std::string Connect(const StopWait &stop_came);
+    Result<void> Connect(const StopWait &stop_came);
 
     // Kept, and published retained now and after each reconnection; a topic
     // is published again only when its text changes.

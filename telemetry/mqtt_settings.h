@@ -1,13 +1,13 @@
 // Where a watch publishes: the broker's address from an mqtt:// or mqtts://
 // URL, checked in full, and how the client logs in and what it takes.
-#ifndef TQ735_TOOLS_MQTT_SETTINGS_H
-#define TQ735_TOOLS_MQTT_SETTINGS_H
+#ifndef TQ735_TELEMETRY_MQTT_SETTINGS_H
+#define TQ735_TELEMETRY_MQTT_SETTINGS_H
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "arguments.h"
+#include "result.h"
 
 namespace tq735 {
 
@@ -35,12 +35,12 @@ inline constexpr const char *kMqttPasswordVariable = "TQ735_MQTT_PASSWORD";
 // address, a port 1..65535 (1883, or 8883 for mqtts, when left out), and a
 // prefix of one or more levels of letters, digits, '_', '-' and '.'; no
 // wildcards, no empty level, nothing else.
-Parsed<BrokerAddress> ParseBrokerUrl(std::string_view text);
+Result<BrokerAddress> ParseBrokerUrl(std::string_view text);
 
 // The password for the URL's user: the first line of the password file,
 // else the environment variable, else none; a password without a user, an
 // empty or overlong one, or a file that cannot be read is refused.
-Parsed<std::string> MqttPassword(const MqttSettings &settings);
+Result<std::string> MqttPassword(const MqttSettings &settings);
 
 // The URL again, for messages: never holds a password.
 std::string BrokerUrl(const BrokerAddress &broker);

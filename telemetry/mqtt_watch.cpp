@@ -1,5 +1,8 @@
 #include "mqtt_watch.h"
 
+#include <memory>
+
+#include "broker_sink.h"
 #include "formatting.h"
 #include "home_assistant.h"
 #include "mqtt_commands.h"
@@ -25,14 +28,14 @@ std::string Payload(const nlohmann::ordered_json &record)
 // answer to it.
 struct WriteOutcome {
     std::string refused;
-    CallResult board;
+    Result<void> board;
 };
 
 WriteOutcome Outputs(OpenBoard &board, const RequestedWrite &write)
 {
     uint8_t current = 0;
     if (write.mask != 0xFF) {
-        if (CallResult read = board.ReadOutputs(current); !read.ok)
+        if (Result<void> read = board.ReadOutputs(current); !read)
             return {{}, read};
     }
     return {{}, board.SetOutputs(WrittenOutputs(write, current))};
@@ -44,13 +47,13 @@ WriteOutcome Pair(OpenBoard &board, const RequestedWrite &write)
     Thresholds current;
     if (!write.t_on || !write.t_off) {
         Reading reading;
-        if (CallResult read = board.ReadReading(reading); !read.ok)
+        if (Result<void> read = board.ReadReading(reading); !read)
             return {{}, read};
         current = fan ? reading.fan : reading.alarm;
     }
     const Thresholds pair = WrittenThresholds(write, current);
-    if (std::string refused = ThresholdPairError(pair); !refused.empty())
-        return {refused, {}};
+    if (const Result<void> allowed = ThresholdPairAllowed(pair); !allowed)
+        return {allowed.Reason(), {}};
     return {{}, fan ? board.SetFan(pair) : board.SetAlarm(pair)};
 }
 
@@ -71,26 +74,26 @@ std::string MqttWatch::Topic(const std::string &level) const
     return settings_.broker.prefix + "/" + level;
 }
 
-std::string MqttWatch::Start(const std::string &info, const StopWait &stop_came)
+Result<Delivery> MqttWatch::Start(const std::string &info, const StopWait &stop_came)
 {
-    const Parsed<std::string> password = MqttPassword(settings_);
-    if (!password.value)
-        return password.error;
+    const Result<std::string> password = MqttPassword(settings_);
+    if (!password)
+        return Error{password.Reason()};
     if (settings_.broker.tls) {
-        if (std::string error = TlsFilesError(settings_); !error.empty())
-            return error;
+        if (const Result<void> usable = TlsFilesUsable(settings_); !usable)
+            return Error{usable.Reason()};
     }
     // A good command for the outputs replaces the one still waiting on its
     // topic: it sets the same bits, so in a flood the last one wins. One
     // that would be refused replaces nothing. Thresholds are left in order,
     // as whether one is allowed depends on the other.
     const std::string outputs = Topic("outputs/"), under = Topic("");
-    client_.emplace(settings_, *password.value, MqttMessage{Topic("availability"), kOffline},
-                    [outputs, under](const MqttMessage &message) {
-                        return message.topic.compare(0, outputs.size(), outputs) == 0 &&
-                               ParseMqttCommand(message.topic.substr(under.size()), message.payload)
-                                   .value.has_value();
-                    });
+    client_.emplace(
+        settings_, *password, MqttMessage{Topic("availability"), kOffline},
+        [outputs, under](const MqttMessage &message) {
+            return message.topic.compare(0, outputs.size(), outputs) == 0 &&
+                   ParseMqttCommand(message.topic.substr(under.size()), message.payload).Ok();
+        });
     if (settings_.commands) {
         std::vector<std::string> topics;
         for (const std::string &filter : CommandFilters())
@@ -101,20 +104,25 @@ std::string MqttWatch::Start(const std::string &info, const StopWait &stop_came)
          DiscoveryConfigs(settings_.broker.prefix, info, settings_.commands))
         client_->SetRetained(config.topic, config.payload);
     client_->SetRetained(Topic("availability"), kOnline);
-    return client_->Connect(stop_came);
+    if (const Result<void> connected = client_->Connect(stop_came); !connected)
+        return Error{connected.Reason()};
+    return Delivery::kDelivered;
 }
 
-void MqttWatch::Polled(const std::string &now, const BoardState &state)
+// Published, not awaited: a broker that is away gets them once it is back.
+Result<Delivery> MqttWatch::Polled(const std::string &now, const BoardState &state)
 {
     client_->SetRetained(Topic("availability"), kOnline);
     client_->Publish(Topic("state"), Payload(WatchJson(now, state)));
     client_->Publish(Topic("outputs"), Payload(OutputsJson(state.outputs)));
+    return Delivery::kDelivered;
 }
 
-void MqttWatch::Failed(const std::string &now, const std::string &error)
+Result<Delivery> MqttWatch::Failed(const std::string &now, const std::string &error)
 {
     client_->SetRetained(Topic("availability"), kOffline);
     client_->Publish(Topic("error"), Payload(WatchErrorJson(now, error)));
+    return Delivery::kDelivered;
 }
 
 bool MqttWatch::CommandsWaiting()
@@ -156,24 +164,29 @@ void MqttWatch::RunCommands(OpenBoard &board, const std::string &now, std::ostre
         // others anyway is not followed.
         const bool under_prefix = message.topic.compare(0, under.size(), under) == 0;
         const std::string command = under_prefix ? message.topic.substr(under.size()) : "";
-        const Parsed<RequestedWrite> write = ParseMqttCommand(command, message.payload);
-        if (!write.value) {
-            Report(now, message.topic, "refused: " + write.error, err);
+        const Result<RequestedWrite> write = ParseMqttCommand(command, message.payload);
+        if (!write) {
+            Report(now, message.topic, "refused: " + write.Reason(), err);
             continue;
         }
-        const WriteOutcome outcome = Written(board, *write.value);
+        const WriteOutcome outcome = Written(board, *write);
         if (!outcome.refused.empty())
             Report(now, message.topic, "refused: " + outcome.refused, err);
-        else if (!outcome.board.ok)
-            Report(now, message.topic, "not written: " + outcome.board.error, err);
+        else if (!outcome.board)
+            Report(now, message.topic, "not written: " + outcome.board.Reason(), err);
         else
             err << "tq735: " << now << " " << message.topic << ": written" << std::endl;
     }
 }
 
-std::optional<std::string> MqttWatch::TakeBrokerLoss()
+std::optional<std::string> MqttWatch::TakeLoss()
 {
     return client_->TakeLoss();
+}
+
+std::unique_ptr<PollSink> BrokerSink(const MqttSettings &settings)
+{
+    return std::make_unique<MqttWatch>(settings);
 }
 
 } // namespace tq735

@@ -1,7 +1,7 @@
 // Home Assistant's MQTT discovery: the retained configurations that make a
 // board appear by itself, its values read from the topics a watch publishes.
-#ifndef TQ735_TOOLS_HOME_ASSISTANT_H
-#define TQ735_TOOLS_HOME_ASSISTANT_H
+#ifndef TQ735_TELEMETRY_HOME_ASSISTANT_H
+#define TQ735_TELEMETRY_HOME_ASSISTANT_H
 
 #include <string>
 #include <vector>

@@ -29,13 +29,13 @@ std::string TemporaryName(const std::string &path)
 
 } // namespace
 
-std::string WriteWholeFile(const std::string &path, const std::string &text)
+Result<void> WriteWholeFile(const std::string &path, const std::string &text)
 {
     const std::string temporary = TemporaryName(path);
     const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return "cannot write " + path + ": " + SystemReason(GetLastError());
+        return Error{"cannot write " + path + ": " + SystemReason(GetLastError())};
     DWORD written = 0;
     bool ok = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) &&
               written == text.size() && FlushFileBuffers(file);
@@ -48,7 +48,7 @@ std::string WriteWholeFile(const std::string &path, const std::string &text)
     }
     if (!ok) {
         DeleteFileA(temporary.c_str());
-        return "cannot write " + path + ": " + SystemReason(error);
+        return Error{"cannot write " + path + ": " + SystemReason(error)};
     }
     return {};
 }

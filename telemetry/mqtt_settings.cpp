@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 namespace tq735 {
 
@@ -70,14 +71,14 @@ std::optional<uint16_t> PortNumber(std::string_view text)
     return uint16_t(port);
 }
 
-Parsed<BrokerAddress> Refused(const std::string &why)
+Result<BrokerAddress> Refused(const std::string &why)
 {
-    return {std::nullopt, why + "; expected mqtt://[USER@]HOST[:PORT]/PREFIX or mqtts://..."};
+    return Error{why + "; expected mqtt://[USER@]HOST[:PORT]/PREFIX or mqtts://..."};
 }
 
 } // namespace
 
-Parsed<BrokerAddress> ParseBrokerUrl(std::string_view text)
+Result<BrokerAddress> ParseBrokerUrl(std::string_view text)
 {
     if (text.size() > kMaxUrlLength)
         return Refused("the URL is longer than " + std::to_string(kMaxUrlLength) + " characters");
@@ -130,10 +131,10 @@ Parsed<BrokerAddress> ParseBrokerUrl(std::string_view text)
                        " characters of levels made of letters, digits, '_', '-' and '.' "
                        "(no '+', '#', empty level or leading '/')");
     broker.prefix = std::string(prefix);
-    return {broker, {}};
+    return broker;
 }
 
-Parsed<std::string> MqttPassword(const MqttSettings &settings)
+Result<std::string> MqttPassword(const MqttSettings &settings)
 {
     std::string password;
     std::string source = kMqttPasswordVariable;
@@ -143,27 +144,27 @@ Parsed<std::string> MqttPassword(const MqttSettings &settings)
         errno = 0;
         std::ifstream file(settings.password_file, std::ios::binary);
         if (!file)
-            return {std::nullopt, unread + std::strerror(errno)};
+            return Error{unread + std::strerror(errno)};
         // A directory opens, and its first read fails.
         std::getline(file, password);
         if (file.fail() && !file.eof())
-            return {std::nullopt, unread + std::strerror(errno)};
+            return Error{unread + std::strerror(errno)};
         if (password.empty() && file.eof() && errno != 0)
-            return {std::nullopt, unread + std::strerror(errno)};
+            return Error{unread + std::strerror(errno)};
         if (!password.empty() && password.back() == '\r')
             password.pop_back();
         if (password.empty())
-            return {std::nullopt, "the password file " + source + " starts with an empty line"};
+            return Error{"the password file " + source + " starts with an empty line"};
     } else if (const char *variable = std::getenv(kMqttPasswordVariable)) {
         password = variable;
     }
     if (password.size() > kMaxPasswordLength)
-        return {std::nullopt, "the password from " + source + " is longer than " +
-                                  std::to_string(kMaxPasswordLength) + " bytes"};
+        return Error{"the password from " + source + " is longer than " +
+                     std::to_string(kMaxPasswordLength) + " bytes"};
     if (!password.empty() && settings.broker.user.empty())
-        return {std::nullopt,
-                "a password from " + source + " needs a user in the URL (mqtt://USER@HOST/...)"};
-    return {password, {}};
+        return Error{"a password from " + source +
+                     " needs a user in the URL (mqtt://USER@HOST/...)"};
+    return password;
 }
 
 std::string BrokerUrl(const BrokerAddress &broker)

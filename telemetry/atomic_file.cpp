@@ -43,12 +43,12 @@ bool WriteAll(int fd, const std::string &text)
 
 } // namespace
 
-std::string WriteWholeFile(const std::string &path, const std::string &text)
+Result<void> WriteWholeFile(const std::string &path, const std::string &text)
 {
     std::string temporary = TemporaryPattern(path);
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
-        return "cannot write " + path + ": " + std::strerror(errno);
+        return Error{"cannot write " + path + ": " + std::strerror(errno)};
     // Readable by a collector that runs as another user, as a new file
     // under the usual umask would be.
     bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
@@ -63,7 +63,7 @@ std::string WriteWholeFile(const std::string &path, const std::string &text)
     }
     if (!ok) {
         ::unlink(temporary.c_str());
-        return "cannot write " + path + ": " + std::strerror(error);
+        return Error{"cannot write " + path + ": " + std::strerror(error)};
     }
     // The rename itself lasts once the directory is on the disk too.
     const int dir = ::open(Directory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -167,17 +167,17 @@ void MqttClient::StopNetwork()
     network_.join();
 }
 
-std::string MqttClient::Connect(const StopWait &stop_came)
+Result<void> MqttClient::Connect(const StopWait &stop_came)
 {
     const std::string refused = "cannot connect to the broker " + where_ + ": ";
     if (!set_up_error_.empty())
-        return refused + set_up_error_;
+        return Error{refused + set_up_error_};
     // Does not wait for the broker: the network thread finishes the
     // connection, and the wait below keeps the limit.
     if (const int code =
             mosquitto_connect_async(mosq_, broker_.host.c_str(), broker_.port, kKeepAliveSeconds);
         code != MOSQ_ERR_SUCCESS)
-        return refused + FailureReason(code);
+        return Error{refused + FailureReason(code)};
     network_ = std::thread([this] { RunNetwork(); });
 
     using std::chrono::steady_clock;
@@ -202,7 +202,7 @@ std::string MqttClient::Connect(const StopWait &stop_came)
     lock.unlock();
     // No reconnecting to a broker that said no or did not answer.
     StopNetwork();
-    return refused + reason;
+    return Error{refused + reason};
 }
 
 // On the network thread: the socket's work, and reconnecting after a loss

@@ -1,8 +1,8 @@
 // What a watch does on the broker: the state of each poll, the outputs,
 // whether the board answers, Home Assistant's discovery, and the writes
 // that come in when they are allowed.
-#ifndef TQ735_TOOLS_MQTT_WATCH_H
-#define TQ735_TOOLS_MQTT_WATCH_H
+#ifndef TQ735_TELEMETRY_MQTT_WATCH_H
+#define TQ735_TELEMETRY_MQTT_WATCH_H
 
 #include <optional>
 #include <ostream>
@@ -11,28 +11,33 @@
 #include "board_access.h"
 #include "mqtt_client.h"
 #include "mqtt_settings.h"
+#include "poll_sink.h"
 
 namespace tq735 {
 
-class MqttWatch {
+class MqttWatch : public PollSink {
 public:
     explicit MqttWatch(const MqttSettings &settings);
 
+    bool WantsOutputs() const override { return true; }
+
     // Reads the password, connects, and publishes the discovery for the
     // board with this information text; the reason when it could not.
-    std::string Start(const std::string &info, const StopWait &stop_came);
+    Result<Delivery> Start(const std::string &info, const StopWait &stop_came) override;
 
     // PREFIX/state as watch --json prints it, PREFIX/outputs, online.
-    void Polled(const std::string &now, const BoardState &state);
+    Result<Delivery> Polled(const std::string &now, const BoardState &state) override;
     // The error record on PREFIX/error, offline.
-    void Failed(const std::string &now, const std::string &error);
+    Result<Delivery> Failed(const std::string &now, const std::string &error) override;
 
-    bool CommandsWaiting();
+    bool HearsCommands() const override { return true; }
+    bool CommandsWaiting() override;
     // Each write that came is checked as the client's own; one that passes
     // is written, one that does not is reported on PREFIX/error and stderr.
-    void RunCommands(OpenBoard &board, const std::string &now, std::ostream &err);
+    void RunCommands(OpenBoard &board, const std::string &now, std::ostream &err) override;
 
-    std::optional<std::string> TakeBrokerLoss();
+    // Why the broker was lost since the last call, if it was.
+    std::optional<std::string> TakeLoss() override;
 
 private:
     std::string Topic(const std::string &level) const;

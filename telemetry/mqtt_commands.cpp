@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "value_parsing.h"
+
 namespace tq735 {
 
 namespace {
@@ -12,12 +14,12 @@ struct PairTopic {
 };
 constexpr PairTopic kPairTopics[] = {{"fan", WriteTarget::kFan}, {"alarm", WriteTarget::kAlarm}};
 
-Parsed<RequestedWrite> Refused(const std::string &why)
+Result<RequestedWrite> Refused(const std::string &why)
 {
-    return {std::nullopt, why};
+    return Error{why};
 }
 
-Parsed<RequestedWrite> OneOutput(const OutputName &output, std::string_view payload)
+Result<RequestedWrite> OneOutput(const OutputName &output, std::string_view payload)
 {
     RequestedWrite write;
     write.mask = output.mask;
@@ -25,7 +27,7 @@ Parsed<RequestedWrite> OneOutput(const OutputName &output, std::string_view payl
         write.bits = output.mask;
     else if (payload != "OFF")
         return Refused(std::string(output.name) + " takes ON or OFF");
-    return {write, {}};
+    return write;
 }
 
 std::optional<uint8_t> JsonDegrees(const nlohmann::json &value)
@@ -35,7 +37,7 @@ std::optional<uint8_t> JsonDegrees(const nlohmann::json &value)
     return uint8_t(value.get<unsigned>());
 }
 
-Parsed<RequestedWrite> Pair(WriteTarget target, std::string_view payload)
+Result<RequestedWrite> Pair(WriteTarget target, std::string_view payload)
 {
     const std::string expected =
         "expected {\"t_on\":N,\"t_off\":N} with whole degrees 0.." + std::to_string(kMaxDegrees);
@@ -48,18 +50,18 @@ Parsed<RequestedWrite> Pair(WriteTarget target, std::string_view payload)
     write.t_off = JsonDegrees(pair["t_off"]);
     if (!write.t_on || !write.t_off)
         return Refused(expected);
-    return {write, {}};
+    return write;
 }
 
-Parsed<RequestedWrite> OneThreshold(WriteTarget target, bool on, std::string_view payload)
+Result<RequestedWrite> OneThreshold(WriteTarget target, bool on, std::string_view payload)
 {
-    const Parsed<uint8_t> degrees = ParseThreshold(payload);
-    if (!degrees.value)
-        return Refused(degrees.error);
+    const Result<uint8_t> degrees = ParseThreshold(payload);
+    if (!degrees)
+        return Refused(degrees.Reason());
     RequestedWrite write;
     write.target = target;
-    (on ? write.t_on : write.t_off) = degrees.value;
-    return {write, {}};
+    (on ? write.t_on : write.t_off) = *degrees;
+    return write;
 }
 
 // outputs/NAME/set for a name the board does not have.
@@ -91,19 +93,19 @@ std::vector<std::string> CommandTopics()
     return topics;
 }
 
-Parsed<RequestedWrite> ParseMqttCommand(std::string_view topic, std::string_view payload)
+Result<RequestedWrite> ParseMqttCommand(std::string_view topic, std::string_view payload)
 {
     if (payload.size() > kMaxCommandPayload)
         return Refused("the payload is longer than " + std::to_string(kMaxCommandPayload) +
                        " bytes");
     if (topic == "outputs/set") {
-        const Parsed<uint8_t> outputs = ParseOutputs(payload);
-        if (!outputs.value)
-            return Refused(outputs.error);
+        const Result<uint8_t> outputs = ParseOutputs(payload);
+        if (!outputs)
+            return Refused(outputs.Reason());
         RequestedWrite write;
         write.mask = 0xFF;
-        write.bits = *outputs.value;
-        return {write, {}};
+        write.bits = *outputs;
+        return write;
     }
     for (const OutputName &output : kOutputNames) {
         if (topic == "outputs/" + std::string(output.name) + "/set")

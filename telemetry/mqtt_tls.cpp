@@ -45,9 +45,9 @@ File Opened(const std::string &path, std::string &why)
     return file;
 }
 
-std::string Refused(const char *what, const std::string &path, const std::string &why)
+Error Refused(const char *what, const std::string &path, const std::string &why)
 {
-    return std::string("cannot use the ") + what + " " + path + ": " + why;
+    return Error{std::string("cannot use the ") + what + " " + path + ": " + why};
 }
 
 // The certificates of a PEM file, the first one kept; how many there were.
@@ -64,7 +64,7 @@ int ReadCertificates(FILE *file, Certificate &first)
     return count;
 }
 
-std::string CaFileError(const std::string &path)
+Result<void> CaFileUsable(const std::string &path)
 {
     std::string why;
     const File file = Opened(path, why);
@@ -76,7 +76,7 @@ std::string CaFileError(const std::string &path)
     return {};
 }
 
-std::string ClientFilesError(const std::string &cert_path, const std::string &key_path)
+Result<void> ClientFilesUsable(const std::string &cert_path, const std::string &key_path)
 {
     std::string why;
     const File cert_file = Opened(cert_path, why);
@@ -102,14 +102,14 @@ std::string ClientFilesError(const std::string &cert_path, const std::string &ke
 
 } // namespace
 
-std::string TlsFilesError(const MqttSettings &settings)
+Result<void> TlsFilesUsable(const MqttSettings &settings)
 {
     if (!settings.ca_file.empty()) {
-        if (std::string error = CaFileError(settings.ca_file); !error.empty())
-            return error;
+        if (const Result<void> usable = CaFileUsable(settings.ca_file); !usable)
+            return usable;
     }
     if (!settings.cert_file.empty())
-        return ClientFilesError(settings.cert_file, settings.key_file);
+        return ClientFilesUsable(settings.cert_file, settings.key_file);
     return {};
 }
 
