@@ -143,14 +143,15 @@ bool FtdiReadByte(uint8_t *byte, uint32_t ahead)
         uint32_t received = 0;
         if (!Ok(FT_Read(FtHandle, Fetched, wanted, &received)))
             return false;
-        // Bytes that the caller counts on come back to back on the line:
-        // those that did not all come within the time-out stalled.
-        if (received < wanted) {
+        // The time-out bounds the wait for a byte, not for all that were
+        // asked for: a read that brought some hands them out, and the next
+        // read waits for the rest. Only a read that brought none timed out.
+        if (received == 0) {
             ReadTimedOut = true;
             return false;
         }
         FetchedNext = 0;
-        FetchedEnd = wanted;
+        FetchedEnd = received < wanted ? received : wanted;
         LastArrivalUs = MonotonicUs();
         LastByteAt = LastArrivalUs / 1000;
     }

@@ -17,9 +17,9 @@ bool FtdiWrite(int32_t count, const void *bytes);
 // One byte within the read time-out, and never past the read limit. When
 // none is left from the last driver read, one driver read fetches up to
 // `ahead` bytes: the caller's promise that that many more belong to what it
-// is reading, so that nothing of the next frame is taken early. Those bytes
-// follow one another on the line, so a read that brings fewer within the
-// time-out counts as timed out.
+// is reading, so that nothing of the next frame is taken early. A read that
+// brings fewer hands out those it brought; only one that brings none within
+// the time-out counts as timed out.
 bool FtdiReadByte(uint8_t *byte, uint32_t ahead = 1);
 // When the last byte that FtdiReadByte gave came in from the driver, in
 // MonotonicUs time.

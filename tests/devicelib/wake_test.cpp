@@ -104,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
             "address_0x80_reads_as_0", {0xC0, 0x80, 0x03, 0x00, 0x78}, true, 0, 3, 0, 3, {}},
         ReceiveCase{"stuffed_data", Frame(6, {0xC0, 0xDB}), true, 0, 6, 2, 4, {}},
         ReceiveCase{"nothing_arrives", {}, false, 0, 0, 0, 1, {}},
-        ReceiveCase{"frame_cut_short", {0xC0, 0x03}, false, 0, 0, 0, 2, {}},
+        // The read after the FEND brings one byte; the next, for the rest,
+        // brings none.
+        ReceiveCase{"frame_cut_short", {0xC0, 0x03}, false, 0, 0, 0, 3, {}},
         ReceiveCase{"fend_is_byte_511",
                     Concat(Junk(511), {0xC0, 0x03, 0x00, 0xEB}),
                     true,
