@@ -783,9 +783,9 @@ TEST_F(DeviceTest, SlowReplyWithinTheLimitIsTaken)
         EXPECT_EQ(call.args, (std::vector<uint64_t>{200, 200}));
 }
 
-// A reply that stops for longer than the byte time-out. Where the read
-// before the gap ended with its last byte, a gap just past the time-out
-// fails; within a read that came back short, one past two time-outs does.
+// A reply that stops for just longer than the byte time-out: after its
+// FEND, before its CRC, and within a read that asked for several bytes and
+// came back short.
 struct StallCase {
     const char *name;
     size_t before_gap; // bytes of the reply that come at once
@@ -812,12 +812,18 @@ TEST_P(Stall, PastTheByteTimeoutFailsTheCommand)
     };
     EXPECT_FALSE(TQ735_SetOuts(1));
     EXPECT_EQ(LastError(), kNoResponse);
+
+    // The stall is no part of the next reply.
+    Driver().converters[0].on_write = [](ScriptedConverter &self, const Bytes &) {
+        Arrive(self, 1, Frame(6, {0}));
+    };
+    EXPECT_TRUE(TQ735_SetOuts(1)) << LastError();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Stall,
                          ::testing::Values(StallCase{"after_the_fend", 1, 201},
                                            StallCase{"before_the_crc", 4, 201},
-                                           StallCase{"within_a_short_read", 2, 401}),
+                                           StallCase{"within_a_read_of_several", 3, 201}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DeviceTest, FailedDrainIsATransportFailure)
@@ -878,10 +884,11 @@ TEST_F(DeviceTest, OpenRunsTheSetupThenAsksForTheIdentity)
                                       "FT_Purge",
                                       "FT_Purge",
                                       "FT_Write"};
-    // The read time-out is already the reply's. The reply comes in three
-    // reads: its FEND, the bytes every frame has after it (the count among
-    // them), and the rest.
-    expected.resize(expected.size() + 3, "FT_Read");
+    // The read time-out is already the reply's. The reply comes in four
+    // reads: its FEND and the byte behind it alone, so that the time each
+    // came in is known, then the bytes every frame has after them (the
+    // count among them), and the rest.
+    expected.resize(expected.size() + 4, "FT_Read");
     EXPECT_EQ(names, expected);
     EXPECT_EQ(LastError(), "");
 }

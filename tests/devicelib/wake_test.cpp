@@ -75,37 +75,37 @@ INSTANTIATE_TEST_SUITE_P(
     Frames, WakeReceive,
     ::testing::Values(
         ReceiveCase{
-            "noise_before_fend", {0x01, 0x02, 0xC0, 0x03, 0x00, 0xEB}, true, 0, 3, 0, 4, {}},
+            "noise_before_fend", {0x01, 0x02, 0xC0, 0x03, 0x00, 0xEB}, true, 0, 3, 0, 5, {}},
         ReceiveCase{"trailing_bytes_stay_queued",
                     {0xC0, 0x03, 0x00, 0xEB, 0x11, 0x22},
                     true,
                     0,
                     3,
                     0,
-                    2,
+                    3,
                     {0x11, 0x22}},
         ReceiveCase{
             "doubled_fend_reads_as_address", {0xC0, 0xC0, 0x03, 0x00, 0xEB}, false, 0, 0, 0, 3, {}},
-        ReceiveCase{"wrong_crc", {0xC0, 0x03, 0x00, 0xEA}, false, 0, 0, 0, 2, {}},
-        ReceiveCase{"bad_escape", {0xC0, 0x03, 0xDB, 0x00, 0x07}, false, 0, 0, 0, 2, {0x07}},
-        ReceiveCase{"fend_after_escape", {0xC0, 0x03, 0xDB, 0xC0}, false, 0, 0, 0, 2, {}},
-        // The read after FEND takes the three bytes that any frame has
-        // there, the count among them, even when the second is refused.
+        ReceiveCase{"wrong_crc", {0xC0, 0x03, 0x00, 0xEA}, false, 0, 0, 0, 3, {}},
+        ReceiveCase{"bad_escape", {0xC0, 0x03, 0xDB, 0x00, 0x07}, false, 0, 0, 0, 3, {0x07}},
+        ReceiveCase{"fend_after_escape", {0xC0, 0x03, 0xDB, 0xC0}, false, 0, 0, 0, 3, {}},
+        // The byte after the FEND is read alone; the read behind the
+        // address takes the three bytes that any frame has there, the count
+        // among them, even when the first is refused.
         ReceiveCase{"command_with_bit7_after_address",
-                    {0xC0, 0x81, 0x83, 0x00, 0x11},
+                    {0xC0, 0x81, 0x83, 0x00, 0x11, 0x22},
                     false,
                     0,
                     0,
                     0,
-                    2,
-                    {0x11}},
-        ReceiveCase{"address_frame", Frame(7, {0x00, 0x41}, 5), true, 5, 7, 2, 3, {}},
+                    3,
+                    {0x22}},
+        ReceiveCase{"address_frame", Frame(7, {0x00, 0x41}, 5), true, 5, 7, 2, 4, {}},
         ReceiveCase{
             "address_0x80_reads_as_0", {0xC0, 0x80, 0x03, 0x00, 0x78}, true, 0, 3, 0, 3, {}},
-        ReceiveCase{"stuffed_data", Frame(6, {0xC0, 0xDB}), true, 0, 6, 2, 4, {}},
+        ReceiveCase{"stuffed_data", Frame(6, {0xC0, 0xDB}), true, 0, 6, 2, 5, {}},
         ReceiveCase{"nothing_arrives", {}, false, 0, 0, 0, 1, {}},
-        // The read after the FEND brings one byte; the next, for the rest,
-        // brings none.
+        // The byte after the FEND is read alone; the next read brings none.
         ReceiveCase{"frame_cut_short", {0xC0, 0x03}, false, 0, 0, 0, 3, {}},
         ReceiveCase{"fend_is_byte_511",
                     Concat(Junk(511), {0xC0, 0x03, 0x00, 0xEB}),
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     3,
                     0,
-                    513,
+                    514,
                     {}},
         ReceiveCase{"no_fend_in_512",
                     Concat(Junk(512), {0xC0, 0x03, 0x00, 0xEB}),
