@@ -24,12 +24,7 @@ namespace {
 // Runs `operation` on the port behind `handle`, with the handle's time-outs.
 template <class Operation> FT_STATUS WithDevice(FT_HANDLE handle, Operation operation) noexcept
 {
-    return Guarded([&]() -> FT_STATUS {
-        const auto device = ProcessOpenDevices().Find(handle);
-        if (!device)
-            return FT_INVALID_HANDLE;
-        return device->Use(operation);
-    });
+    return Guarded([&] { return ProcessOpenDevices().Use(handle, operation); });
 }
 
 // D2XX_TRACE=1: every call with its arguments, the bytes it moved and its
@@ -104,9 +99,13 @@ FT_STATUS FT_CALL FT_Open(int index, FT_HANDLE *handle)
         std::unique_ptr<Port> port;
         const FT_STATUS status = d2xx::OpenListedDevice(static_cast<uint32_t>(index), port);
         // A failed open leaves the caller's handle as it was.
-        if (status == FT_OK)
-            *handle = ProcessOpenDevices().Add(std::move(port));
-        return status;
+        if (status != FT_OK)
+            return status;
+        const FT_HANDLE added = ProcessOpenDevices().Add(port);
+        if (!added)
+            return FT_INSUFFICIENT_RESOURCES; // `port` closes again here
+        *handle = added;
+        return FT_OK;
     });
     return Traced(status, nullptr, 0, "FT_Open(%d, handle %p)", index,
                   status == FT_OK ? *handle : nullptr);

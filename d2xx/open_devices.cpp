@@ -2,34 +2,41 @@
 
 namespace d2xx {
 
-FT_HANDLE OpenDevices::Add(std::unique_ptr<Port> port)
-{
-    auto device = std::make_shared<OpenDevice>(std::move(port));
-    FT_HANDLE handle = device.get();
-    const std::lock_guard<std::mutex> lock(mutex_);
-    devices_.emplace(handle, std::move(device));
-    return handle;
-}
+namespace {
 
-std::shared_ptr<OpenDevice> OpenDevices::Find(FT_HANDLE handle) const
+constexpr uintptr_t kGenerations = UINTPTR_MAX / OpenDevices::kSlots;
+
+} // namespace
+
+FT_HANDLE OpenDevices::Add(std::unique_ptr<Port> &port)
 {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = devices_.find(handle);
-    return found == devices_.end() ? nullptr : found->second;
+    for (size_t index = 0; index < kSlots; ++index) {
+        Slot &slot = slots_[index];
+        const std::lock_guard<std::mutex> lock(slot.mutex);
+        if (slot.port)
+            continue;
+        slot.port = std::move(port);
+        slot.timeouts = Timeouts{};
+        return reinterpret_cast<FT_HANDLE>(slot.generation * kSlots + index);
+    }
+    return nullptr;
 }
 
 bool OpenDevices::Remove(FT_HANDLE handle)
 {
-    std::shared_ptr<OpenDevice> closing;
+    const auto value = reinterpret_cast<uintptr_t>(handle);
+    Slot &slot = slots_[value % kSlots];
+    std::unique_ptr<Port> closing;
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        const auto found = devices_.find(handle);
-        if (found == devices_.end())
+        const std::lock_guard<std::mutex> lock(slot.mutex);
+        if (!slot.port || slot.generation != value / kSlots)
             return false;
-        closing = std::move(found->second);
-        devices_.erase(found);
+        closing = std::move(slot.port);
+        // Past the last generation a handle can carry, the count starts
+        // again at 1.
+        slot.generation = slot.generation % kGenerations + 1;
     }
-    return true; // `closing` may close the port here, outside the lock
+    return true; // `closing` closes the port here, outside the lock
 }
 
 OpenDevices &ProcessOpenDevices()

@@ -1,10 +1,12 @@
 // The devices this process holds open, and the handles it gave out for
-// them. A handle is the address of its OpenDevice; it is only ever looked
-// up, never dereferenced, so a stale or made-up handle is harmless.
+// them. A handle names a slot of a fixed table and the generation of the
+// device in it: a close moves the slot on to the next generation, so a
+// stale or made-up handle matches nothing and is never dereferenced.
 #ifndef D2XX_OPEN_DEVICES_H
 #define D2XX_OPEN_DEVICES_H
 
-#include <map>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -19,38 +21,40 @@ struct Timeouts {
     uint32_t write_ms = 0;
 };
 
-// One open device; calls on one handle run one at a time.
-class OpenDevice {
-public:
-    explicit OpenDevice(std::unique_ptr<Port> port)
-        : port_(std::move(port))
-    {
-    }
-
-    template <class Operation> FT_STATUS Use(Operation operation)
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return operation(*port_, timeouts_);
-    }
-
-private:
-    std::mutex mutex_;
-    std::unique_ptr<Port> port_;
-    Timeouts timeouts_;
-};
-
 class OpenDevices {
 public:
-    FT_HANDLE Add(std::unique_ptr<Port> port);
-    // The device behind `handle`, kept alive while the caller uses it even
-    // if another thread closes it meanwhile; null for unknown handles.
-    std::shared_ptr<OpenDevice> Find(FT_HANDLE handle) const;
-    // Forgets `handle`; the device closes when its last user is done.
+    // As many devices as one process holds open at once.
+    static constexpr size_t kSlots = 128;
+
+    // Takes `port` into a free slot; null, with `port` left to the caller,
+    // when every slot is taken.
+    FT_HANDLE Add(std::unique_ptr<Port> &port);
+
+    // Runs `operation` on the device behind `handle` with its time-outs;
+    // calls on one handle run one at a time, and a close waits for the call
+    // that holds the device. FT_INVALID_HANDLE for an unknown handle.
+    template <class Operation> FT_STATUS Use(FT_HANDLE handle, Operation operation)
+    {
+        const auto value = reinterpret_cast<uintptr_t>(handle);
+        Slot &slot = slots_[value % kSlots];
+        const std::lock_guard<std::mutex> lock(slot.mutex);
+        if (!slot.port || slot.generation != value / kSlots)
+            return FT_INVALID_HANDLE;
+        return operation(*slot.port, slot.timeouts);
+    }
+
+    // Forgets `handle`; its port closes once the call that holds it is done.
     bool Remove(FT_HANDLE handle);
 
 private:
-    mutable std::mutex mutex_;
-    std::map<FT_HANDLE, std::shared_ptr<OpenDevice>> devices_;
+    struct Slot {
+        std::mutex mutex;
+        std::unique_ptr<Port> port;
+        Timeouts timeouts;
+        // Never 0, so that no handle is null.
+        uintptr_t generation = 1;
+    };
+    Slot slots_[kSlots];
 };
 
 // The process-wide set.

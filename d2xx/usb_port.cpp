@@ -12,8 +12,32 @@ namespace {
 
 using FtdiContext = std::unique_ptr<ftdi_context, decltype(&ftdi_free)>;
 
+// libusb starts its watch of the bus, a udev monitor with a thread of its
+// own, with the first context of a process and stops it with the last. A
+// context held from the first look at the bus until the library unloads
+// keeps each listing and open from starting and stopping it again.
+class BusWatch {
+public:
+    BusWatch()
+    {
+        if (libusb_init(&context_) != 0)
+            context_ = nullptr;
+    }
+    ~BusWatch()
+    {
+        if (context_)
+            libusb_exit(context_);
+    }
+    BusWatch(const BusWatch &) = delete;
+    BusWatch &operator=(const BusWatch &) = delete;
+
+private:
+    libusb_context *context_ = nullptr;
+};
+
 FtdiContext NewContext()
 {
+    static const BusWatch watch;
     return FtdiContext(ftdi_new(), &ftdi_free); // null when libusb cannot start
 }
 

@@ -17,6 +17,14 @@ FT_HANDLE FtHandle = nullptr;
 uint64_t LastByteAt = 0;
 uint64_t LastArrivalUs = 0;
 bool ReadTimedOut = false;
+// Bytes that come within this of the one before come back to back (a
+// converter's latency timer of 2 ms included), and the next read may ask
+// for several.
+constexpr uint64_t kBackToBackUs = 5000;
+bool BackToBack = false;
+// When a read came back short, the time after which the next byte comes
+// too late; 0 when each byte's own read bounds its wait.
+uint64_t NextByteByUs = 0;
 // Bytes of the last driver read not yet handed out.
 uint8_t Fetched[kMaxAhead];
 uint32_t FetchedNext = 0;
@@ -47,6 +55,7 @@ void DropFetched()
 {
     FetchedNext = 0;
     FetchedEnd = 0;
+    NextByteByUs = 0;
 }
 
 bool SetTimeouts(uint32_t read_ms)
@@ -89,6 +98,7 @@ bool FtdiOpen(int32_t index, FT_HANDLE *handle_copy)
     LastByteAt = 0;
     LastArrivalUs = 0;
     ReadTimedOut = false;
+    BackToBack = false;
     DropFetched();
     FT_HANDLE opened = nullptr;
     const bool ok = Ok(FT_Open(index, &opened));
@@ -139,23 +149,52 @@ bool FtdiReadByte(uint8_t *byte, uint32_t ahead)
             ReadTimedOut = FtStatus == FT_OK;
             return false;
         }
-        const uint32_t wanted = ahead < 1 ? 1 : ahead > kMaxAhead ? kMaxAhead : ahead;
+        // Several bytes in one read only while they come back to back: a
+        // byte read alone comes in the moment its read returns, so that the
+        // wait for each byte of a board that trickles is bounded exactly.
+        const uint32_t wanted = !BackToBack || ahead < 1 ? 1
+                                : ahead > kMaxAhead      ? kMaxAhead
+                                                         : ahead;
+        // Only the read right after a short one is held to its time.
+        const uint64_t next_byte_by_us = NextByteByUs;
+        NextByteByUs = 0;
         uint32_t received = 0;
         if (!Ok(FT_Read(FtHandle, Fetched, wanted, &received)))
             return false;
-        // Bytes that the caller counts on come back to back on the line:
-        // those that did not all come within the time-out stalled.
-        if (received < wanted) {
+        if (received == 0) {
             ReadTimedOut = true;
             return false;
         }
+        const uint64_t now_us = MonotonicUs();
+        const uint64_t before_us = LastArrivalUs;
         FetchedNext = 0;
-        FetchedEnd = wanted;
-        LastArrivalUs = MonotonicUs();
-        LastByteAt = LastArrivalUs / 1000;
+        FetchedEnd = received < wanted ? received : wanted;
+        LastArrivalUs = now_us;
+        LastByteAt = now_us / 1000;
+        if (wanted == 1) {
+            // Came more than the time-out after the bytes of a short read.
+            const bool late = next_byte_by_us != 0 && now_us > next_byte_by_us;
+            BackToBack = now_us - before_us < kBackToBackUs;
+            if (late) {
+                ReadTimedOut = true;
+                return false;
+            }
+        } else if (FetchedEnd < wanted) {
+            // The line stopped within the read, when is not known: the next
+            // byte is read alone and must come within the time-out of the
+            // last byte whose time is known.
+            NextByteByUs = before_us + ReadTimeoutMs * 1000ull;
+            BackToBack = false;
+        }
     }
     *byte = Fetched[FetchedNext++];
     return true;
+}
+
+void FtdiStartFrame()
+{
+    BackToBack = false;
+    NextByteByUs = 0;
 }
 
 uint64_t FtdiLastArrivalUs()

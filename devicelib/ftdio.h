@@ -14,13 +14,17 @@ bool FtdiOpen(int32_t index, FT_HANDLE *handle_copy);
 bool FtdiSetup(uint32_t baud);
 bool FtdiClose(FT_HANDLE *handle_copy);
 bool FtdiWrite(int32_t count, const void *bytes);
-// One byte within the read time-out, and never past the read limit. When
-// none is left from the last driver read, one driver read fetches up to
-// `ahead` bytes: the caller's promise that that many more belong to what it
-// is reading, so that nothing of the next frame is taken early. Those bytes
-// follow one another on the line, so a read that brings fewer within the
-// time-out counts as timed out.
+// One byte within the read time-out of the one before, and never past the
+// read limit. When none is left from the last driver read, one driver read
+// fetches it; while bytes come back to back, up to `ahead` of them: the
+// caller's promise that that many more belong to what it is reading, so
+// that nothing of the next frame is taken early. A read that brings fewer
+// hands out those it brought, and the next byte, read alone, must come
+// within the time-out of the last byte read before that read.
 bool FtdiReadByte(uint8_t *byte, uint32_t ahead = 1);
+// The bytes from here on belong to a frame that has just begun: the next
+// is read alone, so that the line's pace within the frame is known.
+void FtdiStartFrame();
 // When the last byte that FtdiReadByte gave came in from the driver, in
 // MonotonicUs time.
 uint64_t FtdiLastArrivalUs();

@@ -37,6 +37,7 @@ bool WakeReceiveFrame(uint32_t timeout_ms, uint8_t *address, uint8_t *command, u
     if (!FtdiSetReadTimeout(timeout_ms) || !HuntForFend())
         return false;
     FrameStartUs = FtdiLastArrivalUs();
+    FtdiStartFrame();
 
     WakeDecoder decoder;
     WakeDecoderStart(&decoder, data, capacity);

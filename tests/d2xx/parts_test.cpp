@@ -1,6 +1,9 @@
 // The pieces of the D2XX stand-in that the entry points only reach
 // through hardware or the kernel.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include "device_list.h"
 #include "network_address.h"
 #include "line_format.h"
+#include "open_devices.h"
 #include "receive_queue.h"
 #include "serial_port.h"
 #include "usb_port.h"
@@ -256,6 +260,107 @@ TEST(Deadline, CountsDownInMilliseconds)
     EXPECT_TRUE(soon.Expired());
     EXPECT_EQ(soon.RemainingMs(), std::optional<uint64_t>(0));
     EXPECT_EQ(soon.PollTimeout(), 0);
+}
+
+// A port that moves nothing and counts how many of its kind are open.
+class CountedPort : public Port {
+public:
+    explicit CountedPort(int &open)
+        : open_(open)
+    {
+        ++open_;
+    }
+    ~CountedPort() override { --open_; }
+    Transfer Read(uint8_t *, size_t, const Deadline &) override { return {FT_OK, 0}; }
+    Transfer Write(const uint8_t *, size_t size, const Deadline &) override
+    {
+        return {FT_OK, size};
+    }
+    FT_STATUS SetBaudRate(uint32_t) override { return FT_OK; }
+    FT_STATUS SetLineFormat(const LineFormat &) override { return FT_OK; }
+    FT_STATUS Purge(bool, bool) override { return FT_OK; }
+    FT_STATUS SetLatencyTimer(uint8_t) override { return FT_OK; }
+
+private:
+    int &open_;
+};
+
+FT_STATUS UseIt(OpenDevices &devices, FT_HANDLE handle)
+{
+    return devices.Use(handle, [](Port &, Timeouts &) { return FT_OK; });
+}
+
+TEST(OpenDevices, AFullTableRefusesAndLeavesThePortToTheCaller)
+{
+    auto devices = std::make_unique<OpenDevices>();
+    int open = 0;
+    std::vector<FT_HANDLE> handles;
+    for (size_t i = 0; i < OpenDevices::kSlots; ++i) {
+        std::unique_ptr<Port> port = std::make_unique<CountedPort>(open);
+        handles.push_back(devices->Add(port));
+        ASSERT_NE(handles.back(), nullptr) << i;
+        EXPECT_EQ(port, nullptr);
+    }
+    std::sort(handles.begin(), handles.end());
+    EXPECT_EQ(std::adjacent_find(handles.begin(), handles.end()), handles.end());
+
+    std::unique_ptr<Port> one_more = std::make_unique<CountedPort>(open);
+    EXPECT_EQ(devices->Add(one_more), nullptr);
+    EXPECT_NE(one_more, nullptr);
+    EXPECT_EQ(open, static_cast<int>(OpenDevices::kSlots) + 1);
+
+    ASSERT_TRUE(devices->Remove(handles[7]));
+    EXPECT_EQ(open, static_cast<int>(OpenDevices::kSlots));
+    EXPECT_NE(devices->Add(one_more), nullptr);
+    for (const FT_HANDLE handle : handles)
+        EXPECT_EQ(UseIt(*devices, handle), handle == handles[7] ? FT_INVALID_HANDLE : FT_OK);
+}
+
+TEST(OpenDevices, AHandleOfAClosedDeviceNeverReachesTheNextInItsSlot)
+{
+    auto devices = std::make_unique<OpenDevices>();
+    int open = 0;
+    std::unique_ptr<Port> port = std::make_unique<CountedPort>(open);
+    const FT_HANDLE first = devices->Add(port);
+    ASSERT_TRUE(devices->Remove(first));
+    EXPECT_EQ(open, 0);
+    EXPECT_FALSE(devices->Remove(first));
+
+    port = std::make_unique<CountedPort>(open);
+    const FT_HANDLE second = devices->Add(port);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(UseIt(*devices, first), FT_INVALID_HANDLE);
+    EXPECT_FALSE(devices->Remove(first));
+    EXPECT_EQ(UseIt(*devices, second), FT_OK);
+    for (const FT_HANDLE made_up : {FT_HANDLE{nullptr}, FT_HANDLE(reinterpret_cast<void *>(1)),
+                                    FT_HANDLE(reinterpret_cast<void *>(~uintptr_t{0}))})
+        EXPECT_EQ(UseIt(*devices, made_up), FT_INVALID_HANDLE) << made_up;
+}
+
+TEST(OpenDevices, ACloseWaitsForTheCallThatHoldsTheDevice)
+{
+    auto devices = std::make_unique<OpenDevices>();
+    int open = 0;
+    std::unique_ptr<Port> port = std::make_unique<CountedPort>(open);
+    const FT_HANDLE handle = devices->Add(port);
+    std::atomic<bool> in_call{false};
+    int open_at_the_end_of_the_call = -1;
+    std::thread caller([&] {
+        devices->Use(handle, [&](Port &, Timeouts &) {
+            in_call = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            open_at_the_end_of_the_call = open;
+            return FT_OK;
+        });
+    });
+    while (!in_call)
+        std::this_thread::yield();
+    EXPECT_TRUE(devices->Remove(handle));
+    caller.join();
+    EXPECT_EQ(open_at_the_end_of_the_call, 1) << "the port closed under a running call";
+    EXPECT_EQ(open, 0);
+    EXPECT_EQ(UseIt(*devices, handle), FT_INVALID_HANDLE);
 }
 
 TEST(ReceiveQueue, HandsOutRefilledBytesInOrderAcrossTakes)

@@ -432,13 +432,12 @@ std::vector<LateReplyCase> LateReplyCases()
              Arrive(self, 0, bad, 1);
              Arrive(self, bad.size(), kStaleFan, 1);
          }},
-        // Half the reply, then a pause just past the byte time-out, then
+        // The reply's FEND, then a pause just past the byte time-out, then
         // the rest with a copy behind it.
         {"stall_past_the_byte_timeout",
          [](ScriptedConverter &self) {
-             const size_t half = kStaleFan.size() / 2;
-             Arrive(self, 0, Bytes(kStaleFan.begin(), kStaleFan.begin() + half));
-             Bytes rest(kStaleFan.begin() + half, kStaleFan.end());
+             Arrive(self, 0, Bytes(kStaleFan.begin(), kStaleFan.begin() + 1));
+             Bytes rest(kStaleFan.begin() + 1, kStaleFan.end());
              rest.insert(rest.end(), kStaleFan.begin(), kStaleFan.end());
              Arrive(self, 201, rest);
          }},
@@ -776,17 +775,56 @@ TEST_F(DeviceTest, SlowReplyWithinTheLimitIsTaken)
 {
     OpenBoard();
     Driver().converters[0].on_write = [](ScriptedConverter &self, const Bytes &) {
-        // Each read's bytes just within the time-out, the last at 570 ms: the
-        // FEND, the three bytes behind it, the CRC.
-        const Bytes reply = Frame(6, {0});
-        Arrive(self, 190, Bytes(reply.begin(), reply.begin() + 1));
-        Arrive(self, 380, Bytes(reply.begin() + 1, reply.begin() + 4));
-        Arrive(self, 570, Bytes(reply.begin() + 4, reply.end()));
+        // Each byte just within the byte time-out, the last at 950 ms.
+        Arrive(self, 190, Frame(6, {0}), 190);
     };
     EXPECT_TRUE(TQ735_SetOuts(1)) << LastError();
     for (const auto &call : Driver().CallsNamed("FT_SetTimeouts"))
         EXPECT_EQ(call.args, (std::vector<uint64_t>{200, 200}));
 }
+
+// A reply that stops for just longer than the byte time-out: after its
+// FEND, before its CRC, and within a read that asked for several bytes and
+// came back short.
+struct StallCase {
+    const char *name;
+    size_t before_gap; // bytes of the reply that come at once
+    uint64_t gap_ms;
+};
+
+void PrintTo(const StallCase &c, std::ostream *os)
+{
+    *os << '"' << c.name << '"';
+}
+
+class Stall : public DeviceTest, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(Stall, PastTheByteTimeoutFailsTheCommand)
+{
+    OpenBoard();
+    const auto before_gap = static_cast<std::ptrdiff_t>(GetParam().before_gap);
+    const uint64_t gap_ms = GetParam().gap_ms;
+    Driver().converters[0].on_write = [=](ScriptedConverter &self, const Bytes &) {
+        const Bytes reply = Frame(6, {0});
+        const auto gap_at = reply.begin() + before_gap;
+        Arrive(self, 1, Bytes(reply.begin(), gap_at));
+        Arrive(self, 1 + gap_ms, Bytes(gap_at, reply.end()));
+    };
+    EXPECT_FALSE(TQ735_SetOuts(1));
+    EXPECT_EQ(LastError(), kNoResponse);
+
+    // The stall is no part of the next reply.
+    Driver().converters[0].on_write = [](ScriptedConverter &self, const Bytes &) {
+        Arrive(self, 1, Frame(6, {0}));
+    };
+    EXPECT_TRUE(TQ735_SetOuts(1)) << LastError();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Stall,
+                         ::testing::Values(StallCase{"after_the_fend", 1, 201},
+                                           StallCase{"before_the_crc", 4, 201},
+                                           StallCase{"within_a_read_of_several", 3, 201}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DeviceTest, FailedDrainIsATransportFailure)
 {
@@ -846,10 +884,11 @@ TEST_F(DeviceTest, OpenRunsTheSetupThenAsksForTheIdentity)
                                       "FT_Purge",
                                       "FT_Purge",
                                       "FT_Write"};
-    // The read time-out is already the reply's. The reply comes in three
-    // reads: its FEND, the bytes every frame has after it (the count among
-    // them), and the rest.
-    expected.resize(expected.size() + 3, "FT_Read");
+    // The read time-out is already the reply's. The reply comes in four
+    // reads: its FEND and the byte behind it alone, so that the time each
+    // came in is known, then the bytes every frame has after them (the
+    // count among them), and the rest.
+    expected.resize(expected.size() + 4, "FT_Read");
     EXPECT_EQ(names, expected);
     EXPECT_EQ(LastError(), "");
 }
