@@ -6,7 +6,7 @@
 #include "Application.h"
 #include "BoardWorker.h"
 #include "MonitorWindow.h"
-#include "device_choice.h"
+#include "port_choice.h"
 #include "tq735_version.h"
 
 namespace {

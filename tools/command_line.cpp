@@ -6,7 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "arguments.h"
-#include "device_choice.h"
+#include "port_choice.h"
 #include "thresholds.h"
 #include "tq735_version.h"
 #include "watch_config_options.h"

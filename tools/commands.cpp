@@ -10,7 +10,7 @@
 #include <string>
 
 #include "board_access.h"
-#include "device_choice.h"
+#include "port_choice.h"
 #include "device_listing.h"
 #include "formatting.h"
 #include "journal_stream.h"

@@ -25,7 +25,7 @@ FOLDERS = {
     'application': ({'Application.h', 'ErrorBox.h', 'Exception.h'}, []),
     'controls': ({'FloatEdit.h', 'FloatEditRules.h', 'FloatToStr.h', 'FormatSettings.h', 'StrToFloat.h',
                   'win32/FloatEdit.h', 'win32/Utf8.h', 'win32/WindowProcErrors.h'}, []),
-    'board': ({'board_access.h', 'board_state.h', 'device_choice.h', 'formatting.h', 'thresholds.h'}, []),
+    'board': ({'board_access.h', 'board_state.h', 'port_choice.h', 'formatting.h', 'thresholds.h'}, []),
     'simulator': (set(), []),
     'tools': (set(), []),
     'testapp': ({'win32/ControlIds.h'}, []),
