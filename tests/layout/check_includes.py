@@ -3,8 +3,8 @@
 header of another folder.
 
 A folder is a top-level folder of the tree, or a suite under tests/. Its
-public headers are those its CMake targets export for others, as FOLDERS
-lists them; a test suite may also include the internal headers of the
+public headers are those of its public/ folder, the one its CMake targets
+export, and for the folders without one those FOLDERS lists; a test suite may also include the internal headers of the
 folders it tests; tests/support is public to every test and benchmark.
 docs/ARCHITECTURE.md states the same rule.
 
@@ -20,7 +20,7 @@ import sys
 # include). A header is named by its path inside its folder.
 FOLDERS = {
     'protocol': ({'board_protocol.h', 'wake_codec.h'}, []),
-    'd2xx': ({'ftd2xx.h', 'd2xx_choice.h'}, []),
+    'd2xx': (set(), []),
     'devicelib': ({'tq735usb.h'}, []),
     'application': ({'Application.h', 'ErrorBox.h', 'Exception.h'}, []),
     'controls': ({'FloatEdit.h', 'FloatEditRules.h', 'FloatToStr.h', 'FormatSettings.h', 'StrToFloat.h',
@@ -90,8 +90,10 @@ def may_include(includer, header):
         return False
     if owner == TEST_SUPPORT:
         return True
+    # A library's public/ folder is all the build exports of it.
+    inside = header[len(owner) + 1:]
     public, _ = FOLDERS.get(owner, (set(), []))
-    if header[len(owner) + 1:] in public:
+    if inside.startswith('public/') or inside in public:
         return True
     _, tested = FOLDERS.get(includer, (set(), []))
     return owner in tested
