@@ -38,6 +38,8 @@ FOLDERS = {
     'tests/devicelib': ({'scripted_d2xx.h'}, ['devicelib']),
     'tests/e2e': ({'board_session.h'}, []),
     'tests/fuzz': (set(), ['d2xx', 'simulator', 'tools']),
+    # Its board file reaches into libftd2xx on purpose, to show the build refuses it.
+    'tests/layout': (set(), ['d2xx']),
     'tests/monitor': (set(), ['monitor']),
     'tests/network': ({'ser2net_process.h'}, []),
     'tests/simulator': (set(), ['simulator']),
