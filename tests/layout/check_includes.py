@@ -19,7 +19,7 @@ import sys
 # folder: (its public headers, the folders whose internal headers it may
 # include). A header is named by its path inside its folder.
 FOLDERS = {
-    'protocol': ({'board_protocol.h', 'wake_codec.h'}, []),
+    'protocol': (set(), []),
     'd2xx': (set(), []),
     'devicelib': ({'tq735usb.h'}, []),
     'application': ({'Application.h', 'ErrorBox.h', 'Exception.h'}, []),
