@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "board_access.h"
-#include "device_choice.h"
+#include "port_choice.h"
 #include "formatting.h"
 
 namespace tq735 {

@@ -6,7 +6,7 @@
 #include "application.h"
 #include "board_worker.h"
 #include "monitor_window.h"
-#include "device_choice.h"
+#include "port_choice.h"
 #include "tq735_version.h"
 
 namespace {

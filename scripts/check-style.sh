@@ -26,12 +26,13 @@ for build in "$@"; do
   mkdir -p "$db"
   # Our sources only. clang reads neither a resource script nor GCC's switch
   # for inline dllexport; the compiler's warnings are the build's business.
+# A file built to show that the build refuses it is checked as it builds.
   /usr/bin/python3 - "$build/compile_commands.json" "$db" "$root" <<'PY'
 import json, sys
 build_db, out, root = sys.argv[1:]
 entries = [e for e in json.load(open(build_db))
            if e['file'].startswith(root + '/') and '/build/' not in e['file']
-           and not e['file'].endswith('.rc')]
+           and not e['file'].endswith('.rc') and '-DTQ735_MUST_NOT_BUILD' not in e['command']]
 for e in entries:
     e['command'] = e['command'].replace('-fno-keep-inline-dllexport', '')
 json.dump(entries, open(out + '/compile_commands.json', 'w'))

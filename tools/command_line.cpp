@@ -8,7 +8,7 @@
 #include "arguments.h"
 #include "mqtt_options.h"
 #include "parsed_option.h"
-#include "device_choice.h"
+#include "port_choice.h"
 #include "thresholds.h"
 #include "value_parsing.h"
 #include "tq735_version.h"

@@ -6,7 +6,7 @@
 
 #include "board_access.h"
 #include "client_output.h"
-#include "device_choice.h"
+#include "port_choice.h"
 #include "device_listing.h"
 #include "formatting.h"
 #include "stop_signals.h"

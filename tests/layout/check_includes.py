@@ -3,8 +3,8 @@
 header of another folder.
 
 A folder is a top-level folder of the tree, or a suite under tests/. Its
-public headers are those its CMake targets export for others, as FOLDERS
-lists them; a test suite may also include the internal headers of the
+public headers are those of its public/ folder, the one its CMake targets
+export, and for the folders without one those FOLDERS lists; a test suite may also include the internal headers of the
 folders it tests; tests/support is public to every test and benchmark.
 docs/ARCHITECTURE.md states the same rule.
 
@@ -19,14 +19,14 @@ import sys
 # folder: (its public headers, the folders whose internal headers it may
 # include). A header is named by its path inside its folder.
 FOLDERS = {
-    'protocol': ({'board_protocol.h', 'wake_codec.h'}, []),
-    'd2xx': ({'ftd2xx.h', 'd2xx_choice.h'}, []),
+    'protocol': (set(), []),
+    'd2xx': (set(), []),
     'devicelib': ({'tq735usb.h'}, []),
     'result': ({'result.h'}, []),
     'application': ({'application.h', 'error_box.h', 'exception.h'}, []),
     'controls': ({'float_edit.h', 'float_edit_rules.h', 'float_to_str.h', 'format_settings.h', 'str_to_float.h',
                   'win32/float_edit.h', 'win32/utf8.h', 'win32/window_proc_errors.h'}, []),
-    'board': ({'board_access.h', 'board_state.h', 'device_choice.h', 'formatting.h', 'thresholds.h',
+    'board': ({'board_access.h', 'board_state.h', 'port_choice.h', 'formatting.h', 'thresholds.h',
                'value_parsing.h'}, []),
     'simulator': (set(), []),
     'telemetry': ({'mqtt_settings.h', 'poll_sink.h', 'poll_sinks.h'}, []),
@@ -41,6 +41,8 @@ FOLDERS = {
     'tests/devicelib': ({'scripted_d2xx.h'}, ['devicelib']),
     'tests/e2e': ({'board_session.h'}, []),
     'tests/fuzz': (set(), ['d2xx', 'simulator', 'tools']),
+    # Its board file reaches into libftd2xx on purpose, to show the build refuses it.
+    'tests/layout': (set(), ['d2xx']),
     'tests/monitor': (set(), ['monitor']),
     'tests/network': ({'ser2net_process.h'}, []),
     'tests/simulator': (set(), ['simulator']),
@@ -93,8 +95,10 @@ def may_include(includer, header):
         return False
     if owner == TEST_SUPPORT:
         return True
+    # A library's public/ folder is all the build exports of it.
+    inside = header[len(owner) + 1:]
     public, _ = FOLDERS.get(owner, (set(), []))
-    if header[len(owner) + 1:] in public:
+    if inside.startswith('public/') or inside in public:
         return True
     _, tested = FOLDERS.get(includer, (set(), []))
     return owner in tested

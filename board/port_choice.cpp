@@ -1,4 +1,4 @@
-#include "device_choice.h"
+#include "port_choice.h"
 
 #include <d2xx_choice.h>
 

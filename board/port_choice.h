@@ -1,7 +1,7 @@
 // Which devices discovery tries and why a port gave no board, as libftd2xx
 // itself reads its settings D2XX_USB and D2XX_PORTS and opens the ports.
-#ifndef TQ735_BOARD_DEVICE_CHOICE_H
-#define TQ735_BOARD_DEVICE_CHOICE_H
+#ifndef TQ735_BOARD_PORT_CHOICE_H
+#define TQ735_BOARD_PORT_CHOICE_H
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // FTDI's exports its device information list instead, and chooses by USB.
 // Both are bound by name at run time, so that the client starts with
 // either.
-#include "device_choice.h"
+#include "port_choice.h"
 
 #include <windows.h>
 
