@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace tq735 {
 
@@ -36,10 +35,6 @@ void SimulatedBoard::Kill()
 void SimulatedBoard::Restart()
 {
     sim_.reset();
-    // A killed simulator leaves its link behind, and the new one's pty may
-    // take the old number: a poller that opened the old link before the new
-    // board was set up would meet a line still being made.
-    ::unlink(link_.c_str());
     Start();
 }
 

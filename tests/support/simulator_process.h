@@ -29,7 +29,8 @@ public:
     const std::string &Pty() const { return pty_; }
 
     // Sends the signal and waits: the exit status as ChildProcess::Wait
-    // gives it (0 after a clean stop on SIGTERM or SIGINT).
+    // gives it (0 after a clean stop on SIGTERM or SIGINT). The link to its
+    // pty (--link) goes with it.
     int Stop(int signal_number = SIGTERM);
     // Waits for an exit of its own.
     int Wait();
@@ -41,6 +42,7 @@ public:
 
 private:
     ScratchDir dir_;
+    std::string link_;
     ChildProcess process_;
     std::string pty_;
 };
