@@ -29,6 +29,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Headers that differ by architecture (OpenSSL's configuration among them)
+# sit in the sysroot's multiarch folder, which the cross compiler does not
+# search by itself.
+set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES ${TQ735_SYSROOT}/usr/include/${TQ735_CROSS_TRIPLE})
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${TQ735_SYSROOT}/usr/include/${TQ735_CROSS_TRIPLE})
+
 # pkg-config reads the target's .pc files and puts their paths under the sysroot.
 set(ENV{PKG_CONFIG_LIBDIR}
     "${TQ735_SYSROOT}/usr/lib/${TQ735_CROSS_TRIPLE}/pkgconfig:${TQ735_SYSROOT}/usr/share/pkgconfig")
