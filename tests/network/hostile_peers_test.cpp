@@ -305,6 +305,8 @@ std::optional<NamespaceRun> InNamespace(const std::string &scenario)
 }
 
 #define SKIP_WITHOUT_NAMESPACES(run)                                                               \
+    if (tq735test::ProgramsRunUnderEmulator())                                                     \
+        GTEST_SKIP() << "its script starts the client, which runs only under the emulator here";   \
     if (!(run))                                                                                    \
     GTEST_SKIP() << "needs root, unshare(1) and ip(8) to make its own network namespace"
 

@@ -208,7 +208,8 @@ TEST_F(SimTest, TakesOverTheLinkOfAKilledSimulatorWhosePtyIsReused)
     EXPECT_NE(sim_->Stop(SIGKILL), 0);
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    ASSERT_EQ(unlink(LinkPath().c_str()), 0);
+    // The dead simulator's link, which the test's stop took away, now leads
+    // to the live pty that took its number.
     ASSERT_EQ(symlink(ttyname(slave), LinkPath().c_str()), 0);
 
     Start();

@@ -206,4 +206,13 @@ RunResult Run(const std::vector<std::string> &argv, const std::optional<std::str
     return result;
 }
 
+bool ProgramsRunUnderEmulator()
+{
+#ifdef TQ735_CHILD_EMULATOR
+    return true;
+#else
+    return false;
+#endif
+}
+
 } // namespace tq735test

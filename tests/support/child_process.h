@@ -64,6 +64,10 @@ struct RunResult {
 // Runs a program to its end, within a generous time limit.
 RunResult Run(const std::vector<std::string> &argv, const std::optional<std::string> &d2xx_ports);
 
+// Whether the build's programs run under an emulator (a cross build): a
+// shell that a test starts cannot start them then.
+bool ProgramsRunUnderEmulator();
+
 } // namespace tq735test
 
 #endif

@@ -248,7 +248,8 @@ TEST_F(MqttPeers, ASilentBrokerFailsTheStartWithinTheLimit)
     const std::string accepting = "mqtt://127.0.0.1:" + std::to_string(silent.Port()) + "/lab";
     std::vector<std::pair<std::string, Arguments>> peers = {
         {"accepts and never answers", Watch(accepting, {"--count", "1"})}};
-    if (::geteuid() == 0)
+    // The namespace's shell cannot start the client of a cross build.
+    if (::geteuid() == 0 && !tq735test::ProgramsRunUnderEmulator())
         peers.push_back({"drops every packet",
                          InSilentNetwork(Watch("mqtt://10.77.0.2:1883/lab", {"--count", "1"}))});
     for (const auto &[name, command] : peers) {

@@ -594,6 +594,8 @@ TEST(WatchLog, ALogThatCannotBeWrittenNamesItselfAndTheReason)
 // be written is a failure that says why.
 TEST(WatchOutput, AReaderThatGoesAwayEndsTheWatchQuietly)
 {
+    if (tq735test::ProgramsRunUnderEmulator())
+        GTEST_SKIP() << "a shell starts the client, which runs only under the emulator here";
     Simulator board;
     ASSERT_FALSE(board.Pty().empty());
     const RunResult run = tq735test::Run(
@@ -607,6 +609,8 @@ TEST(WatchOutput, AReaderThatGoesAwayEndsTheWatchQuietly)
 
 TEST(WatchOutput, AnOutputThatCannotBeWrittenIsAFailure)
 {
+    if (tq735test::ProgramsRunUnderEmulator())
+        GTEST_SKIP() << "a shell starts the client, which runs only under the emulator here";
     Simulator board;
     ASSERT_FALSE(board.Pty().empty());
     for (const char *command :
