@@ -111,7 +111,12 @@ protected:
         return std::nullopt;
     }
 
-    SimulatorProcess board_{{"--info", "TQ-735 \"bench\" board"}};
+    // A watch that reconnects polls the link, which goes with the board: a
+    // pty path would lead, once the board is gone, to whatever pty takes
+    // its number next, another test's board among them.
+    ScratchDir link_dir_;
+    const std::string link_ = link_dir_.Path("board");
+    SimulatorProcess board_{{"--info", "TQ-735 \"bench\" board", "--link", link_}};
     ScratchDir dir_;
     const std::string path_ = dir_.Path("bench-1.prom");
 };
@@ -176,7 +181,7 @@ TEST_F(PrometheusWatch, HoldsTheBoardAndIsNeverSeenHalfWritten)
 TEST_F(PrometheusWatch, CountsFailedPollsAndKeepsTheTimeOfTheLastGoodOne)
 {
     ChildProcess watch(
-        Tool(board_.Pty(), {"watch", "--reconnect", "--prometheus", path_, "--interval", "0.05"}),
+        Tool(link_, {"watch", "--reconnect", "--prometheus", path_, "--interval", "0.05"}),
         std::nullopt);
     const auto good =
         Once([](const Exposition &file) { return file.Value("tq735_polls_total", Board()) >= 2; });
