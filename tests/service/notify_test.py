@@ -135,7 +135,7 @@ def run(unit_file, emulator, work, link, sim):
     os.close(out_write)
     reader = Reader(out_read)
     try:
-        check(manager, reader, bridge, sim, stderr_path)
+        check(manager, reader, bridge, sim, link, stderr_path)
     finally:
         if bridge.poll() is None:
             bridge.kill()
@@ -157,7 +157,7 @@ def warns_of_a_long_interval(argv, emulator, work):
         fail("no warning of polls %s s apart (exit %d): %s" % (WATCHDOG_S, run.returncode, text))
 
 
-def check(manager, reader, bridge, sim, stderr_path):
+def check(manager, reader, bridge, sim, link, stderr_path):
     if not manager.wait_for("READY=1", 20):
         fail("no READY=1; stderr: " + open(stderr_path).read())
 
@@ -187,8 +187,11 @@ def check(manager, reader, bridge, sim, stderr_path):
         fail("no WATCHDOG=1 once the polls went on")
 
     # The board goes away: the journal stamps the message, so tq735 does not.
+    # Its link goes with it: left behind, it would lead the reopening bridge
+    # to whatever pty takes the dead one's number, another test's board too.
     sim.kill()
     sim.wait()
+    os.unlink(link)
     deadline = time.monotonic() + 20
     while "lost the board" not in open(stderr_path).read() and time.monotonic() < deadline:
         time.sleep(0.1)
