@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-folders=(application bench board controls d2xx devicelib examples monitor protocol simulator testapp tests tools)
+folders=(application bench board controls d2xx devicelib examples monitor protocol result simulator telemetry testapp tests tools)
 
 mapfile -t sources < <(find "${folders[@]}" -name '*.c' -o -name '*.cpp' -o -name '*.h' | sort)
 clang-format --dry-run --Werror "${sources[@]}"

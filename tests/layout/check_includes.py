@@ -16,6 +16,8 @@ import os
 import re
 import sys
 
+import tree_check
+
 # folder: (its public headers, the folders whose internal headers it may
 # include). A header is named by its path inside its folder.
 FOLDERS = {
@@ -143,27 +145,7 @@ def problems(root, pretend):
     return found
 
 
-def main():
-    args = sys.argv[1:]
-    if not args:
-        sys.exit(__doc__)
-    root = args[0]
-    pretend = {}
-    rest = args[1:]
-    while rest:
-        if rest[0] != '--as' or len(rest) < 2 or '=' not in rest[1]:
-            sys.exit(__doc__)
-        path, file = rest[1].split('=', 1)
-        pretend[path] = file
-        rest = rest[2:]
-    found = problems(root, pretend)
-    for problem in found:
-        print(problem)
-    if found:
-        print(f'{len(found)} includes cross a folder boundary; docs/ARCHITECTURE.md says what each folder may include')
-        return 1
-    return 0
-
 
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(tree_check.run(__doc__, problems,
+                            lambda count: f'{count} includes cross a folder boundary; docs/ARCHITECTURE.md says what each folder may include'))

@@ -12,8 +12,10 @@ import os
 import re
 import sys
 
+import tree_check
+
 FOLDERS = ('application', 'bench', 'board', 'controls', 'd2xx', 'devicelib', 'examples', 'monitor',
-           'protocol', 'simulator', 'testapp', 'tests', 'tools')
+           'protocol', 'result', 'simulator', 'telemetry', 'testapp', 'tests', 'tools')
 CHECKED_SUFFIXES = ('.c', '.cpp', '.h', '.ui')
 SNAKE_CASE = re.compile(r'[a-z0-9_]+\.(c|cpp|h|ui)')
 DIRECTIVE = re.compile(r'^\s*#\s*(\w+)\s*(\S*)')
@@ -57,27 +59,7 @@ def problems(root, pretend):
     return found
 
 
-def main():
-    args = sys.argv[1:]
-    if not args:
-        sys.exit(__doc__)
-    root = args[0]
-    pretend = {}
-    rest = args[1:]
-    while rest:
-        if rest[0] != '--as' or len(rest) < 2 or '=' not in rest[1]:
-            sys.exit(__doc__)
-        path, file = rest[1].split('=', 1)
-        pretend[path] = file
-        rest = rest[2:]
-    found = problems(root, pretend)
-    for problem in found:
-        print(problem)
-    if found:
-        print(f'{len(found)} problems; docs/ARCHITECTURE.md says how files are named and headers guarded')
-        return 1
-    return 0
-
 
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(tree_check.run(__doc__, problems,
+                            lambda count: f'{count} problems; docs/ARCHITECTURE.md says how files are named and headers guarded'))
