@@ -22,6 +22,8 @@ bool ReadTimedOut = false;
 // for several.
 constexpr uint64_t kBackToBackUs = 5000;
 bool BackToBack = false;
+bool TimingWaits = false;
+uint64_t FrameWaitUs = 0;
 // When a read came back short, the time after which the next byte comes
 // too late; 0 when each byte's own read bounds its wait.
 uint64_t NextByteByUs = 0;
@@ -159,6 +161,7 @@ bool FtdiReadByte(uint8_t *byte, uint32_t ahead)
         const uint64_t next_byte_by_us = NextByteByUs;
         NextByteByUs = 0;
         uint32_t received = 0;
+        const uint64_t issued_us = TimingWaits ? MonotonicUs() : 0;
         if (!Ok(FT_Read(FtHandle, Fetched, wanted, &received)))
             return false;
         if (received == 0) {
@@ -166,6 +169,8 @@ bool FtdiReadByte(uint8_t *byte, uint32_t ahead)
             return false;
         }
         const uint64_t now_us = MonotonicUs();
+        if (TimingWaits)
+            FrameWaitUs += now_us - issued_us;
         const uint64_t before_us = LastArrivalUs;
         FetchedNext = 0;
         FetchedEnd = received < wanted ? received : wanted;
@@ -195,6 +200,17 @@ void FtdiStartFrame()
 {
     BackToBack = false;
     NextByteByUs = 0;
+    FrameWaitUs = 0;
+}
+
+void FtdiTimeWaits(bool on)
+{
+    TimingWaits = on;
+}
+
+uint64_t FtdiFrameWaitUs()
+{
+    return FrameWaitUs;
 }
 
 uint64_t FtdiLastArrivalUs()

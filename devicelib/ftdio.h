@@ -28,6 +28,12 @@ void FtdiStartFrame();
 // When the last byte that FtdiReadByte gave came in from the driver, in
 // MonotonicUs time.
 uint64_t FtdiLastArrivalUs();
+// While on, each driver read times its own wait, and FtdiFrameWaitUs tells
+// how long the reads since FtdiStartFrame waited for bytes in all: the
+// time the rest of a frame took to come, without the host's own time
+// between reads.
+void FtdiTimeWaits(bool on);
+uint64_t FtdiFrameWaitUs();
 // Whether the last FtdiReadByte failed only because no byte came in time,
 // so that one may still be on its way; false after a driver failure.
 bool FtdiReadTimedOut();

@@ -160,12 +160,14 @@ bool ReceiveAnswerTo(uint8_t command, uint8_t count, uint8_t *address, uint8_t *
 }
 
 // The answer just received came sooner, or more at once, than a line at
-// the board's rate brings it.
+// the board's rate brings it. Its spread is the time that the reads behind
+// its FEND waited for bytes: a host that runs slowly (under a checker or
+// heavy load) finds them in the queue already, and so never takes a line
+// that hands a reply over at once for a paced one.
 bool CameAtOnce(uint8_t reply_count)
 {
-    const uint64_t began = WakeFrameStartUs();
-    const uint64_t spread_us = FtdiLastArrivalUs() - began;
-    return began < OpenLine.reply_due_us || spread_us < (reply_count + 3u) * kByteUs / 2;
+    return WakeFrameStartUs() < OpenLine.reply_due_us ||
+           FtdiFrameWaitUs() < (reply_count + 3u) * kByteUs / 2;
 }
 
 enum class Echo : uint8_t {
@@ -183,6 +185,7 @@ bool ReceiveReplyTo(uint8_t command, uint8_t count, Echo echo, uint64_t ends_at,
 {
     const uint64_t now = MonotonicMs();
     FtdiLimitReads(ends_at > now ? static_cast<uint32_t>(ends_at - now) : 0);
+    FtdiTimeWaits(echo == Echo::kProbe);
     uint8_t address = 0;
     if (!ReceiveAnswerTo(command, count, &address, reply_command, reply_count))
         return false;
