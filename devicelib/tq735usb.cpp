@@ -129,13 +129,28 @@ bool IsEchoOf(uint8_t command, uint8_t count, uint8_t address, uint8_t reply_com
            memcmp(RxData, TxData, count) == 0;
 }
 
+// The latest time at which the frame just received can have begun on the
+// line: when its FEND came in, or, since a paced line never brings bytes
+// faster than its rate, when its last byte came in less the time the bytes
+// before it took. The second is the closer bound when the host was slow to
+// read the FEND (under a checker, or a heavy load) and found the frame
+// waiting; a clock up to 1/32 fast at the board is allowed for.
+uint64_t FrameBeganByUs()
+{
+    const uint64_t began = WakeFrameStartUs();
+    const uint64_t line_us = (WakeFrameLength() - 1u) * kByteUs * 31 / 32;
+    const uint64_t ended = FtdiLastArrivalUs();
+    const uint64_t by_length = ended > line_us ? ended - line_us : 0;
+    return by_length < began ? by_length : began;
+}
+
 // A frame that began to come in before the request was on the wire is no
 // reply to it, but a copy of an earlier reply that followed at once. An
 // echo of the request comes that early by nature.
 bool CameTooEarly(uint8_t command, uint8_t count, uint8_t address, uint8_t reply_command,
                   uint8_t reply_count)
 {
-    return !OpenLine.unpaced && WakeFrameStartUs() < OpenLine.reply_due_us &&
+    return !OpenLine.unpaced && FrameBeganByUs() < OpenLine.reply_due_us &&
            !(OpenLine.echoes && IsEchoOf(command, count, address, reply_command, reply_count));
 }
 

@@ -14,6 +14,7 @@ namespace {
 
 uint64_t FrameStartUs = 0;
 unsigned SkippedBeforeFrame = 0;
+unsigned FrameLength = 0;
 
 // Byte by byte, so that the time a frame began to come in is that of its
 // FEND and not of the bytes behind it.
@@ -43,8 +44,9 @@ bool WakeReceiveFrame(uint32_t timeout_ms, uint8_t *address, uint8_t *command, u
     WakeDecoderStart(&decoder, data, capacity);
     WakeStep step = kWakeNeedMore;
     uint8_t byte = 0;
-    while (step == kWakeNeedMore &&
-           FtdiReadByte(&byte, static_cast<uint32_t>(WakeBytesStillDue(&decoder))))
+    for (FrameLength = 1; step == kWakeNeedMore &&
+                          FtdiReadByte(&byte, static_cast<uint32_t>(WakeBytesStillDue(&decoder)));
+         ++FrameLength)
         step = WakeDecodeByte(&decoder, byte);
 
     *address = decoder.address;
@@ -62,4 +64,9 @@ uint64_t WakeFrameStartUs()
 unsigned WakeSkippedBeforeFrame()
 {
     return SkippedBeforeFrame;
+}
+
+unsigned WakeFrameLength()
+{
+    return FrameLength;
 }

@@ -18,5 +18,8 @@ bool WakeReceiveFrame(uint32_t timeout_ms, uint8_t *address, uint8_t *command, u
 // and how many bytes that were no FEND came before it.
 uint64_t WakeFrameStartUs();
 unsigned WakeSkippedBeforeFrame();
+// How many bytes the frame last received took on the line, its FEND and
+// its last byte included.
+unsigned WakeFrameLength();
 
 #endif

@@ -14,9 +14,10 @@ using namespace std::chrono_literals;
 
 const std::string kNotReady = "IO error: device not ready.";
 const std::string kNoResponse = "IO error: device not responding.";
-// The soonest a reply starts after its request was written on a paced
-// line: a request of up to six bytes is on the wire by then.
-constexpr uint64_t kPacedReplyDelayMs = 2;
+// When a reply comes in after its request was written on a paced line,
+// whole or from its first byte: by then a request and the longest reply
+// (14 bytes, 3.6 ms at 38400 baud) can have been on the wire.
+constexpr uint64_t kPacedReplyDelayMs = 4;
 
 // A board that identifies itself and then answers each command with the
 // reply data that `replies` holds for its code; silent for other codes.
@@ -539,6 +540,26 @@ TEST_P(DeviceCommand, CopyOfAReplyNeverAnswersTheNext)
     ASSERT_TRUE(c.call(out.v)) << LastError();
 
     RefuseNext(converter, c, kPacedReplyDelayMs);
+    EXPECT_FALSE(c.call(out.v));
+    EXPECT_EQ(LastError(), Refusal(c));
+}
+
+// A host slow to read after its request (under a checker, a heavy load)
+// finds a copy that came in as the request went out already whole: sooner
+// than a paced line brings a frame begun after the request, so it is no
+// answer however late the host looks at it.
+TEST_F(DeviceTest, CopyThatASlowHostFindsWholeNeverAnswers)
+{
+    const CommandCase c = CommandCases().back();
+    ASSERT_STREQ(c.name, "GetTemp") << "the longest reply, whose copy takes longest on the line";
+    OpenPacedBoard();
+    auto &converter = Driver().converters[0];
+    converter.on_write = [&](ScriptedConverter &self, const Bytes &) {
+        Arrive(self, 0, Frame(c.code, c.reply));
+        Arrive(self, 3, Frame(c.code, {4}));
+        Driver().now_ms += 2;
+    };
+    Outputs out;
     EXPECT_FALSE(c.call(out.v));
     EXPECT_EQ(LastError(), Refusal(c));
 }
