@@ -63,6 +63,9 @@ uint8_t TxData[kBoardDataSize];
 // text that fills the whole buffer still ends.
 uint8_t RxData[kBoardDataSize + 1];
 char LastErrorText[65];
+// The data of the last reply taken behind an echoing line, to know a copy
+// of it by.
+uint8_t LastReplyData[kBoardDataSize];
 
 // What the last exchange may still have on its way to the host, and so
 // what the next request waits for before it goes out.
@@ -82,6 +85,7 @@ struct Line {
     // but for its last byte, and no byte of its reply can have come in.
     uint64_t reply_due_us = 0;
     uint8_t reply_command = 0; // of the last reply taken
+    uint8_t reply_count = 0;
     // A line that gives the host back what it sends (a two-wire RS-485
     // adapter, a loopback plug): each request comes back before its reply.
     bool echoes = false;
@@ -154,6 +158,14 @@ bool CameTooEarly(uint8_t command, uint8_t count, uint8_t address, uint8_t reply
            !(OpenLine.echoes && IsEchoOf(command, count, address, reply_command, reply_count));
 }
 
+// The frame just received repeats the reply that the last exchange took,
+// as a copy of it does.
+bool RepeatsLastReply(uint8_t reply_command, uint8_t reply_count)
+{
+    return OpenLine.state == LineState::kReplied && reply_command == OpenLine.reply_command &&
+           reply_count == OpenLine.reply_count && memcmp(RxData, LastReplyData, reply_count) == 0;
+}
+
 // Receives frames until one answers this command: replies to other
 // requests, late or doubled, are passed over, and so is a frame too early
 // to be an answer, which marks the line as one that doubles.
@@ -191,6 +203,30 @@ enum class Echo : uint8_t {
     kProbe,    // a frame equal to the request may be its echo or the reply
 };
 
+// Behind an echoing line, after a frame that repeats the last reply: the
+// echo behind it shows it a copy, and the answer follows the echo; with
+// nothing behind it the echo was lost and that frame is the answer.
+bool ReceiveBehindACopy(uint8_t command, uint8_t count, uint8_t *reply_command,
+                        uint8_t *reply_count)
+{
+    const uint8_t first_command = *reply_command;
+    const uint8_t first_count = *reply_count;
+    uint8_t address = 0;
+    if (ReceiveAnswerTo(command, count, &address, reply_command, reply_count)) {
+        if (!IsEchoOf(command, count, address, *reply_command, *reply_count))
+            return true;
+        OpenLine.doubles = true;
+        return ReceiveAnswerTo(command, count, &address, reply_command, reply_count);
+    }
+    if (!FtdiReadTimedOut())
+        return false;
+    memset(RxData, 0, sizeof RxData);
+    memcpy(RxData, LastReplyData, first_count);
+    *reply_command = first_command;
+    *reply_count = first_count;
+    return true;
+}
+
 // Hunts for the reply to this command within the time-outs. On an echoing
 // line the echo comes first, and is passed over. A probe tells an echo from a reply that reads
 // the same (the board's "done" to SetOuts(0) is the request itself): only
@@ -209,9 +245,13 @@ bool ReceiveReplyTo(uint8_t command, uint8_t count, Echo echo, uint64_t ends_at,
     case Echo::kNone:
         return true;
     case Echo::kExpected:
-        // A first frame that is not the request is the board's reply: the
-        // echo was lost on the way.
-        return !is_echo || ReceiveAnswerTo(command, count, &address, reply_command, reply_count);
+        if (is_echo)
+            return ReceiveAnswerTo(command, count, &address, reply_command, reply_count);
+        // A first frame that is not the request is the board's reply, the
+        // echo lost on the way; unless it repeats the last reply, when it
+        // may be a copy that came in as the request went out.
+        return !RepeatsLastReply(*reply_command, *reply_count) ||
+               ReceiveBehindACopy(command, count, reply_command, reply_count);
     case Echo::kProbe:
         // The first exchange on a purged line: nothing stale can come, and
         // how soon the answer came tells whether the line is paced.
@@ -300,6 +340,9 @@ bool Exchange(uint8_t command, uint8_t count, Echo echo, uint8_t *reply_command,
     OpenLine.passed_early = false;
     const bool replied = ReceiveReplyTo(command, count, echo, ends_at, reply_command, reply_count);
     OpenLine.reply_command = *reply_command;
+    OpenLine.reply_count = *reply_count;
+    if (replied && OpenLine.echoes)
+        memcpy(LastReplyData, RxData, *reply_count);
     OpenLine.state = replied              ? LineState::kReplied
                      : FtdiReadTimedOut() ? LineState::kTimedOut
                                           : LineState::kGarbled;

@@ -672,6 +672,38 @@ TEST_P(DeviceCommand, ThroughAnEchoingLineTakesTheBoardsOwnReply)
     EXPECT_EQ(LastError(), Refusal(c));
 }
 
+// Ahead of the echo, a frame that repeats the last reply is a copy of it
+// that came in as the request went out, however late the host reads it;
+// with nothing behind it, the echo was lost and the frame is the answer.
+TEST_P(DeviceCommand, ThroughAnEchoingLineACopyAheadOfTheEchoNeverAnswers)
+{
+    const auto &c = GetParam();
+    replies_ = {{c.code, c.reply}};
+    auto &converter = AddBoardReplying(&replies_);
+    EchoEachRequest(converter);
+    ASSERT_TRUE(TQ735_OpenDevice()) << LastError();
+    Pause();
+    Outputs out;
+    ASSERT_TRUE(c.call(out.v)) << LastError();
+
+    converter.on_write = [&](ScriptedConverter &self, const Bytes &request) {
+        Arrive(self, 0, Frame(c.code, c.reply));
+        Arrive(self, 1, request);
+        Arrive(self, 2, Frame(c.code, {4}));
+    };
+    Pause();
+    EXPECT_FALSE(c.call(out.v));
+    EXPECT_EQ(LastError(), Refusal(c));
+
+    converter.on_write = [&](ScriptedConverter &self, const Bytes &) {
+        Arrive(self, 1, Frame(c.code, c.reply));
+    };
+    ASSERT_TRUE(c.call(out.v)) << LastError();
+    Pause();
+    EXPECT_TRUE(c.call(out.v)) << LastError();
+    EXPECT_EQ(std::vector<int32_t>(out.v, out.v + c.delivered.size()), c.delivered);
+}
+
 TEST_F(DeviceTest, EchoOfSetOutsZeroIsNotTheBoardsDone)
 {
     // The board's "done" to SetOuts(0) is the request itself, byte for byte.
