@@ -14,7 +14,10 @@ and this check refuses those:
   which any target with the root among its include folders would pass;
 - an include that names a public/ folder ("public/tq735usb.h"): a public
   header is included by its bare name, from its own folder too, so that
-  the header can move between a folder and its public/ alone.
+  the header can move between a folder and its public/ alone;
+- a CMake file that gives its targets another folder's include folder by
+  its path, other than that folder's public/ one: a suite asks for a
+  folder's insides with tq735_test_internals, which the folder answers.
 
 A folder is a top-level folder of the tree, or a suite under tests/; its
 subfolders (controls/win32, testapp/rules) are part of it.
@@ -32,6 +35,8 @@ import tree_check
 
 SOURCE_SUFFIXES = ('.c', '.cpp', '.h')
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+INCLUDE_DIRECTORIES = re.compile(r'\btarget_include_directories\s*\(([^)]*)\)')
+SOURCE_PATH = re.compile(r'\$\{(CMAKE_SOURCE_DIR|PROJECT_SOURCE_DIR|CMAKE_CURRENT_SOURCE_DIR)\}((?:/[\w.]+)*)')
 
 
 def folder_of(path):
@@ -67,16 +72,36 @@ def problem(path, quoted, name, files, top_folders):
     return None
 
 
+def include_folder_problems(path, text):
+    """The include folders of other folders that the CMake file at path
+    names by their paths."""
+    found = []
+    for call in INCLUDE_DIRECTORIES.finditer(text):
+        number = text.count('\n', 0, call.start()) + 1
+        for named in SOURCE_PATH.finditer(call.group(1)):
+            base = '' if named.group(1) != 'CMAKE_CURRENT_SOURCE_DIR' else os.path.dirname(path)
+            folder = os.path.normpath(base + named.group(2)).lstrip('/').replace(os.sep, '/')
+            if folder in ('', '.') or folder.startswith('..'):
+                continue
+            if folder_of(folder + '/') != folder_of(path) and os.path.basename(folder) != 'public':
+                found.append(f'{path}:{number} gives its targets {folder}/, the insides of another folder')
+    return found
+
+
 def problems(root, pretend):
     files = set(sources(root)) | set(pretend)
     top_folders = {path.split('/')[0] for path in files if '/' in path}
     found = []
     for path in sorted(files):
-        if not path.endswith(SOURCE_SUFFIXES):
+        cmake = os.path.basename(path) == 'CMakeLists.txt' or path.endswith('.cmake')
+        if not path.endswith(SOURCE_SUFFIXES) and not cmake:
             continue
         with open(pretend.get(path, os.path.join(root, path)), encoding='utf-8', errors='replace') as text:
-            lines = text.read().splitlines()
-        for number, line in enumerate(lines, 1):
+            content = text.read()
+        if cmake:
+            found += include_folder_problems(path, content)
+            continue
+        for number, line in enumerate(content.splitlines(), 1):
             match = INCLUDE.match(line)
             if match:
                 wrong = problem(path, match.group(1) == '"', match.group(2), files, top_folders)
