@@ -1,4 +1,4 @@
-#include "float_edit.h"
+#include "win32/float_edit.h"
 
 #include <commctrl.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "user_format_settings.h"
-#include "utf8.h"
-#include "window_proc_errors.h"
+#include "win32/utf8.h"
+#include "win32/window_proc_errors.h"
 
 namespace {
 

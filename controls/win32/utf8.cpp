@@ -1,4 +1,4 @@
-#include "utf8.h"
+#include "win32/utf8.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "window_proc_errors.h"
+#include "win32/window_proc_errors.h"
 
 #include <utility>
 

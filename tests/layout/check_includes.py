@@ -1,16 +1,31 @@
 #!/usr/bin/env python3
-"""Every #include of the tree stays in its own folder or names a public
-header of another folder.
+"""Every #include of the tree names its header by a name the build's include
+folders stand behind.
 
-A folder is a top-level folder of the tree, or a suite under tests/. Its
-public headers are those of its public/ folder, the one its CMake targets
-export, and for the folders without one those FOLDERS lists; a test suite may also include the internal headers of the
-folders it tests; tests/support is public to every test and benchmark.
-docs/ARCHITECTURE.md states the same rule.
+Which headers a file may include from another folder the build enforces:
+a library exports its public/ folder alone, and its other headers reach
+only the suites that ask for them (cmake/Internals.cmake). What the build
+cannot see is an include that finds its header without an include folder,
+and this check refuses those:
+
+- a quoted include that climbs out of its folder by a relative path
+  ("../devicelib/ftdio.h"), which the compiler resolves beside the file;
+- an include by a path from the root of the tree ("devicelib/ftdio.h"),
+  which any target with the root among its include folders would pass;
+- an include that names a public/ folder ("public/tq735usb.h"): a public
+  header is included by its bare name, from its own folder too, so that
+  the header can move between a folder and its public/ alone;
+- a CMake file that gives its targets another folder's include folder by
+  its path, other than that folder's public/ one: a suite asks for a
+  folder's insides with tq735_test_internals, which the folder answers.
+
+A folder is a top-level folder of the tree, or a suite under tests/; its
+subfolders (controls/win32, testapp/rules) are part of it.
+docs/ARCHITECTURE.md states the rule.
 
 usage: check_includes.py SOURCE_DIR [--as PATH=FILE ...]
   --as reads FILE as though it stood at PATH in the tree (the check's own
-  test gives it a bad include that way).
+  test gives it bad includes that way).
 """
 import os
 import re
@@ -18,50 +33,10 @@ import sys
 
 import tree_check
 
-# folder: (its public headers, the folders whose internal headers it may
-# include). A header is named by its path inside its folder.
-FOLDERS = {
-    'protocol': (set(), []),
-    'd2xx': (set(), []),
-    'devicelib': ({'tq735usb.h'}, []),
-    'result': ({'result.h'}, []),
-    'application': ({'application.h', 'error_box.h', 'exception.h'}, []),
-    'controls': ({'float_edit.h', 'float_edit_rules.h', 'float_to_str.h', 'format_settings.h', 'str_to_float.h',
-                  'win32/float_edit.h', 'win32/utf8.h', 'win32/window_proc_errors.h'}, []),
-    'board': ({'board_access.h', 'board_state.h', 'port_choice.h', 'formatting.h', 'thresholds.h',
-               'value_parsing.h'}, []),
-    'simulator': (set(), []),
-    'telemetry': ({'mqtt_settings.h', 'poll_sink.h', 'poll_sinks.h'}, []),
-    'tools': (set(), []),
-    'testapp': ({'win32/control_ids.h'}, []),
-    'monitor': (set(), []),
-    'examples': (set(), []),
-    'bench': (set(), ['devicelib', 'monitor']),
-    'tests/board': (set(), ['board']),
-    'tests/controls': (set(), ['controls']),
-    'tests/d2xx': (set(), ['d2xx']),
-    'tests/devicelib': ({'scripted_d2xx.h'}, ['devicelib']),
-    'tests/e2e': ({'board_session.h'}, []),
-    'tests/fuzz': (set(), ['d2xx', 'simulator', 'tools']),
-    # Its board file reaches into libftd2xx on purpose, to show the build refuses it.
-    'tests/layout': (set(), ['d2xx']),
-    'tests/monitor': (set(), ['monitor']),
-    'tests/network': ({'ser2net_process.h'}, []),
-    'tests/simulator': (set(), ['simulator']),
-    'tests/telemetry': (set(), ['telemetry']),
-    'tests/testapp': (set(), ['testapp']),
-    'tests/tools': (set(), ['tools']),
-    'tests/usb': ({'emulated_bus.h'}, []),
-    'tests/windows': (set(), []),
-    'tests/windows_e2e': (set(), ['d2xx']),
-}
-TEST_SUPPORT = 'tests/support'
-# Headers the build writes: uic's ui_NAME.h belongs to the folder of
-# NAME.ui; the version header is for everyone.
-GENERATED_FOR_ALL = {'tq735_version.h'}
-
 SOURCE_SUFFIXES = ('.c', '.cpp', '.h')
-INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+INCLUDE_DIRECTORIES = re.compile(r'\btarget_include_directories\s*\(([^)]*)\)')
+SOURCE_PATH = re.compile(r'\$\{(CMAKE_SOURCE_DIR|PROJECT_SOURCE_DIR|CMAKE_CURRENT_SOURCE_DIR)\}((?:/[\w.]+)*)')
 
 
 def folder_of(path):
@@ -69,10 +44,6 @@ def folder_of(path):
     if parts[0] == 'tests' and len(parts) > 2:
         return 'tests/' + parts[1]
     return parts[0]
-
-
-def is_test(folder):
-    return folder.startswith('tests/') or folder == 'bench'
 
 
 def sources(root):
@@ -87,65 +58,58 @@ def sources(root):
     return files
 
 
-def may_include(includer, header):
-    """Whether a file of the folder includer may include the header at this path."""
-    owner = folder_of(header)
-    if owner == includer:
-        return True
-    # What a test suite offers, it offers to the other tests only.
-    if is_test(owner) and not is_test(includer):
-        return False
-    if owner == TEST_SUPPORT:
-        return True
-    # A library's public/ folder is all the build exports of it.
-    inside = header[len(owner) + 1:]
-    public, _ = FOLDERS.get(owner, (set(), []))
-    if inside.startswith('public/') or inside in public:
-        return True
-    _, tested = FOLDERS.get(includer, (set(), []))
-    return owner in tested
+def problem(path, quoted, name, files, top_folders):
+    """What is wrong with the include of name in the file at path, or None;
+    quoted for an include in quotes, which the compiler looks for beside
+    the file first."""
+    if 'public' in name.split('/'):
+        return f'includes {name} by its public/ folder; a public header is included by its bare name'
+    beside = os.path.normpath(os.path.join(os.path.dirname(path), name)).replace(os.sep, '/')
+    if quoted and beside in files and folder_of(beside) != folder_of(path):
+        return f'includes {beside} by a path relative to itself, past the include folders of the build'
+    if name.split('/')[0] in top_folders and name in files:
+        return f'includes {name} by its path from the root, past the include folders of the build'
+    return None
 
 
-def candidates(name, including_file, files, ui_forms):
-    """Where the header named in an include may be, nearest first."""
-    beside = os.path.normpath(os.path.join(os.path.dirname(including_file), name)).replace(os.sep, '/')
-    if beside in files:
-        return [beside]
-    form = re.fullmatch(r'ui_(\w+)\.h', os.path.basename(name))
-    if form:
-        # Written by uic beside nothing in the tree; named here as if it
-        # stood beside its form.
-        return [os.path.dirname(path) + '/ui_' + form.group(1) + '.h'
-                for path in ui_forms if os.path.basename(path) == form.group(1) + '.ui']
-    return sorted(path for path in files if path == name or path.endswith('/' + name))
+def include_folder_problems(path, text):
+    """The include folders of other folders that the CMake file at path
+    names by their paths."""
+    found = []
+    for call in INCLUDE_DIRECTORIES.finditer(text):
+        number = text.count('\n', 0, call.start()) + 1
+        for named in SOURCE_PATH.finditer(call.group(1)):
+            base = '' if named.group(1) != 'CMAKE_CURRENT_SOURCE_DIR' else os.path.dirname(path)
+            folder = os.path.normpath(base + named.group(2)).lstrip('/').replace(os.sep, '/')
+            if folder in ('', '.') or folder.startswith('..'):
+                continue
+            if folder_of(folder + '/') != folder_of(path) and os.path.basename(folder) != 'public':
+                found.append(f'{path}:{number} gives its targets {folder}/, the insides of another folder')
+    return found
 
 
 def problems(root, pretend):
     files = set(sources(root)) | set(pretend)
-    ui_forms = [path for path in files if path.endswith('.ui')]
+    top_folders = {path.split('/')[0] for path in files if '/' in path}
     found = []
     for path in sorted(files):
-        if not path.endswith(SOURCE_SUFFIXES):
-            continue
-        includer = folder_of(path)
-        if includer not in FOLDERS and includer != TEST_SUPPORT:
-            found.append(f'{path}: its folder {includer} is not in the table of {sys.argv[0]}')
+        cmake = os.path.basename(path) == 'CMakeLists.txt' or path.endswith('.cmake')
+        if not path.endswith(SOURCE_SUFFIXES) and not cmake:
             continue
         with open(pretend.get(path, os.path.join(root, path)), encoding='utf-8', errors='replace') as text:
-            lines = text.read().splitlines()
-        for number, line in enumerate(lines, 1):
+            content = text.read()
+        if cmake:
+            found += include_folder_problems(path, content)
+            continue
+        for number, line in enumerate(content.splitlines(), 1):
             match = INCLUDE.match(line)
-            if not match or match.group(1) in GENERATED_FOR_ALL:
-                continue
-            headers = candidates(match.group(1), path, files, ui_forms)
-            # A name found in several folders passes when one of them offers it.
-            if headers and not any(may_include(includer, header) for header in headers):
-                owner = folder_of(headers[0])
-                found.append(f'{path}:{number} includes {headers[0]}, which is not a public header of {owner}')
+            if match:
+                wrong = problem(path, match.group(1) == '"', match.group(2), files, top_folders)
+                if wrong:
+                    found.append(f'{path}:{number} {wrong}')
     return found
-
 
 
 if __name__ == '__main__':
     sys.exit(tree_check.run(__doc__, problems,
-                            lambda count: f'{count} includes cross a folder boundary; docs/ARCHITECTURE.md says what each folder may include'))
+                            lambda count: f'{count} includes pass the build by; docs/ARCHITECTURE.md says how a header is included'))
