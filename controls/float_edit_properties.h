@@ -42,15 +42,15 @@ public:
         rules_of_.SetLocaleSettings(settings);
     }
 
-    // With MinMaxCheck, X must lie in [MinValue, MaxValue] (a NaN MaxValue sets
-    // no upper limit, a NaN X or MinValue fails); without, OnValidateValue
+    // With MinMaxCheck, `x` must lie in [MinValue, MaxValue] (a NaN MaxValue sets
+    // no upper limit, a NaN `x` or MinValue fails); without, OnValidateValue
     // decides, and every number is valid when it is not assigned.
     bool IsValidValue(double x) { return rules_of_.IsValidValue(x); }
     // Reacts to an invalid Value: OnOutOfBounds if assigned, otherwise with
     // MinMaxCheck a clamp to MaxValue (above it) or MinValue (all else) and
     // OnChanged. Tests the clamped number no further.
     void CheckValue() { rules_of_.CheckValue(); }
-    // Value becomes X, is checked, OnChanged fires, the text is rebuilt,
+    // Value becomes `x`, is checked, OnChanged fires, the text is rebuilt,
     // repainted and selected.
     void SetValueAnyway(double x) { rules_of_.SetValueAnyway(x); }
     // The text of Value, or an empty box when ValueVisible is false.

@@ -29,7 +29,7 @@ public:
     using Rules = TFloatEditWin32Rules;
     using TErrorEvent = Rules::TErrorEvent;
 
-    // The EDIT, a child of Parent with the control id Id at Place (pixels in
+    // The EDIT, a child of `parent` with the control id `id` at `place` (pixels in
     // the parent's client area): ffFixed with 5 digits and precision 5, range 0
     // to 10 checked, Value 0 shown, the user's locale; no events assigned.
     TFloatEdit(HWND parent, int id, const RECT &place);
@@ -55,7 +55,7 @@ private:
     static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM w_param, LPARAM l_param,
                                          UINT_PTR id, DWORD_PTR self);
     LRESULT WindowProc(UINT message, WPARAM w_param, LPARAM l_param);
-    // Whether Other is another control of the box's top-level window.
+    // Whether `other` is another control of the box's top-level window.
     bool InThisWindow(HWND other) const;
 
     // TFloatEditBox
