@@ -88,7 +88,7 @@ int WriteDay(const char *path)
     return std::fclose(file) == 0 ? 0 : 1;
 }
 
-// Opens the recording at Path into a history, as the window does, in a
+// Opens the recording at `path` into a history, as the window does, in a
 // process of its own so that its peak is the open's: prints the time, the
 // peak of resident memory over what there was before, and what the
 // history's samples and summaries take.

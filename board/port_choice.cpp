@@ -2,22 +2,13 @@
 
 #include <d2xx_choice.h>
 
+#include "converter_listing.h"
+
 namespace tq735 {
 
 std::vector<UsbConverter> UsbConverters()
 {
-    // Counted first, then fetched; a converter plugged in meanwhile waits
-    // for the next listing.
-    uint32_t count = 0;
-    if (D2XX_ListUsbConverters(nullptr, 0, &count) != FT_OK)
-        return {};
-    std::vector<D2XX_USB_CONVERTER> listed(count);
-    if (D2XX_ListUsbConverters(listed.data(), count, &count) != FT_OK)
-        return {};
-    std::vector<UsbConverter> converters;
-    for (uint32_t i = 0; i < count && i < listed.size(); ++i)
-        converters.push_back({listed[i].serial, listed[i].description});
-    return converters;
+    return ConvertersListedBy(D2XX_ListUsbConverters);
 }
 
 std::vector<std::string> NamedPorts()

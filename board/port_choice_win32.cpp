@@ -13,6 +13,8 @@
 
 #include <d2xx_choice.h>
 
+#include "converter_listing.h"
+
 namespace tq735 {
 
 namespace {
@@ -117,16 +119,9 @@ std::vector<UsbConverter> UsbConverters()
     if (VendorDriver())
         return VendorConverters();
     auto *list = Bound<decltype(D2XX_ListUsbConverters)>("D2XX_ListUsbConverters");
-    uint32_t count = 0;
-    if (!list || list(nullptr, 0, &count) != FT_OK)
+    if (!list)
         return {};
-    std::vector<D2XX_USB_CONVERTER> listed(count);
-    if (list(listed.data(), count, &count) != FT_OK)
-        return {};
-    std::vector<UsbConverter> converters;
-    for (uint32_t i = 0; i < count && i < listed.size(); ++i)
-        converters.push_back({listed[i].serial, listed[i].description});
-    return converters;
+    return ConvertersListedBy(list);
 }
 
 std::vector<std::string> NamedPorts()

@@ -49,52 +49,13 @@ bool FocusStaysInWindow(const QFocusEvent *event)
 
 TFloatEdit::TFloatEdit(QWidget *owner)
     : QLineEdit(owner),
+      TFloatEditProperties(rules_),
       TFloatEditEvents(rules_),
       rules_(this, box_, tq735::UserFormatSettings())
 {
     // A QLineEdit keeps the height that its form gives it, so there is no
     // automatic height fitting to switch off.
     rules_.UpdateText();
-}
-
-void TFloatEdit::SetFormat(TFloatFormat new_format)
-{
-    rules_.SetFormat(new_format);
-}
-
-void TFloatEdit::SetDigits(quint8 new_digits)
-{
-    rules_.SetDigits(new_digits);
-}
-
-void TFloatEdit::SetPrec(quint8 new_precision)
-{
-    rules_.SetPrec(new_precision);
-}
-
-void TFloatEdit::SetValueVisible(bool new_value_visible)
-{
-    rules_.SetValueVisible(new_value_visible);
-}
-
-void TFloatEdit::SetMinMaxCheck(bool new_min_max_check)
-{
-    rules_.SetMinMaxCheck(new_min_max_check);
-}
-
-void TFloatEdit::SetMinValue(double new_min_value)
-{
-    rules_.SetMinValue(new_min_value);
-}
-
-void TFloatEdit::SetMaxValue(double new_max_value)
-{
-    rules_.SetMaxValue(new_max_value);
-}
-
-void TFloatEdit::SetValue(double new_value)
-{
-    rules_.SetValue(new_value);
 }
 
 void TFloatEdit::SetOnError(TErrorEvent handler)
@@ -108,49 +69,14 @@ void TFloatEdit::SetOnError(TErrorEvent handler)
         rules_.OnError = nullptr;
 }
 
-void TFloatEdit::SetLocaleSettings(const FormatSettings &settings)
-{
-    rules_.SetLocaleSettings(settings);
-}
-
-bool TFloatEdit::IsValidValue(double x)
-{
-    return rules_.IsValidValue(x);
-}
-
-void TFloatEdit::CheckValue()
-{
-    rules_.CheckValue();
-}
-
-void TFloatEdit::SetValueAnyway(double x)
-{
-    rules_.SetValueAnyway(x);
-}
-
 void TFloatEdit::SetValueStr(const QString &s)
 {
     rules_.SetValueStr(s.toStdString());
 }
 
-void TFloatEdit::UpdateText()
-{
-    rules_.UpdateText();
-}
-
 void TFloatEdit::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
 {
     rules_.KeyDown(Key, Shift, IsEnterKey);
-}
-
-void TFloatEdit::MyOnEnter(QObject *Sender)
-{
-    rules_.MyOnEnter(Sender);
-}
-
-void TFloatEdit::MyOnExit(QObject *Sender)
-{
-    rules_.MyOnExit(Sender);
 }
 
 std::string TFloatEdit::Box::BoxText() const

@@ -22,7 +22,7 @@ tq735::DecimalDigits Rounded(tq735::DecimalDigits number, int significant_digits
     return number;
 }
 
-// The cut of the fixed forms: Precision significant digits or `decimals`
+// The cut of the fixed forms: `precision` significant digits or `decimals`
 // decimals, whichever comes first.
 tq735::DecimalDigits RoundedFixed(const tq735::DecimalDigits &exact, int precision, int decimals)
 {

@@ -89,7 +89,7 @@ void StepTo(QList<QPointF> &points, double x, double y)
     points.append(QPointF(x, y));
 }
 
-// Holds a step line's last value up to X.
+// Holds a step line's last value up to `x`.
 void StepEnd(QList<QPointF> &points, double x)
 {
     if (!points.isEmpty() && points.back().x() < x)

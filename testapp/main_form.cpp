@@ -105,16 +105,16 @@ std::array<QCheckBox *, 7> TForm1::OutputBoxes() const
     return {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7};
 }
 
-TFloatEdit *TForm1::ThresholdEdit(TThreshold which) const
+TFloatEdit *TForm1::ThresholdEdit(tq735::TThreshold which) const
 {
     switch (which) {
-    case TThreshold::kFanOn:
+    case tq735::TThreshold::kFanOn:
         return FloatEdit2;
-    case TThreshold::kFanOff:
+    case tq735::TThreshold::kFanOff:
         return FloatEdit3;
-    case TThreshold::kAlarmOn:
+    case tq735::TThreshold::kAlarmOn:
         return FloatEdit1;
-    case TThreshold::kAlarmOff:
+    case tq735::TThreshold::kAlarmOff:
         break;
     }
     return FloatEdit4;
@@ -147,12 +147,12 @@ void TForm1::SetAlarmStateCaption(const std::string &caption)
     SetCaption(Label12, QString::fromStdString(caption));
 }
 
-double TForm1::ThresholdValue(TThreshold which) const
+double TForm1::ThresholdValue(tq735::TThreshold which) const
 {
     return ThresholdEdit(which)->Value();
 }
 
-void TForm1::SetThresholdValue(TThreshold which, double value)
+void TForm1::SetThresholdValue(tq735::TThreshold which, double value)
 {
     ThresholdEdit(which)->SetValue(value);
 }

@@ -18,7 +18,7 @@ class QLabel;
 // handler calls the device library and shows or sends what it needs. What
 // each handler does is TForm1Handlers (rules/form1_handlers.h), shared with the
 // Win32 window; this class is the Qt shell over it.
-class TForm1 : public QMainWindow, public Ui::TForm1, private TForm1Controls {
+class TForm1 : public QMainWindow, public Ui::TForm1, private tq735::TForm1Controls {
     Q_OBJECT
 
 public:
@@ -43,7 +43,7 @@ private:
     void FormClose();
     // OUT1 to OUT6, then ENABLE: the boxes of bits 0 to 6 of the outputs value.
     std::array<QCheckBox *, 7> OutputBoxes() const;
-    TFloatEdit *ThresholdEdit(TThreshold which) const;
+    TFloatEdit *ThresholdEdit(tq735::TThreshold which) const;
     // Labels fit their text, as the state labels must between "ON" and "OFF".
     static void SetCaption(QLabel *label, const QString &caption);
 
@@ -52,13 +52,13 @@ private:
     void SetTemperatureText(int thermometer, const std::string &text) override;
     void SetFanStateCaption(const std::string &caption) override;
     void SetAlarmStateCaption(const std::string &caption) override;
-    double ThresholdValue(TThreshold which) const override;
-    void SetThresholdValue(TThreshold which, double value) override;
+    double ThresholdValue(tq735::TThreshold which) const override;
+    void SetThresholdValue(tq735::TThreshold which, double value) override;
     bool OutputChecked(int bit) const override;
     void SetOutputChecked(int bit, bool checked) override;
     void Close() override;
 
-    TForm1Handlers handlers_{*this, LinkedTQ735Library()};
+    tq735::TForm1Handlers handlers_{*this, tq735::LinkedTQ735Library()};
 };
 
 #endif

@@ -14,7 +14,7 @@ namespace tq735 {
 // "." (UTF-8: every non-ASCII character does).
 std::string WithFullStop(std::string message);
 
-// The text of the box for Error: an Exception's message, an empty text for
+// The text of the box for `error`: an Exception's message, an empty text for
 // any other error, with WithFullStop; nothing for an EAbort, which is
 // dropped unshown.
 std::optional<std::string> ErrorBoxText(std::exception_ptr error);

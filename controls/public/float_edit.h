@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "float_edit_events.h"
+#include "float_edit_properties.h"
 #include "float_edit_rules.h"
 #include "float_to_str.h"
 #include "format_settings.h"
@@ -48,7 +49,9 @@ Q_DECLARE_METATYPE(TErrorEvent)
 // built without exception support and would skip its cleanups there.
 using TFloatEditQtRules = TFloatEditRules<QObject, Qt::KeyboardModifiers>;
 
-class TFloatEdit : public QLineEdit, public TFloatEditEvents<TFloatEditQtRules> {
+class TFloatEdit : public QLineEdit,
+                   public TFloatEditProperties<TFloatEditQtRules>,
+                   public TFloatEditEvents<TFloatEditQtRules> {
     Q_OBJECT
     // A stored form restores the properties in this order, so the range is in
     // force before a stored Value is applied and tested. The events cannot be
@@ -82,66 +85,24 @@ public:
     // shown, the user's locale; no events assigned.
     explicit TFloatEdit(QWidget *owner = nullptr);
 
-    TFloatFormat Format() const { return rules_.Format(); }
-    quint8 Digits() const { return rules_.Digits(); }
-    quint8 Precision() const { return rules_.Precision(); }
-    bool MinMaxCheck() const { return rules_.MinMaxCheck(); }
-    double MinValue() const { return rules_.MinValue(); }
-    double MaxValue() const { return rules_.MaxValue(); }
-    double Value() const { return rules_.Value(); }
-    bool ValueVisible() const { return rules_.ValueVisible(); }
-
-    // Store and rebuild the text; no check, no event.
-    void SetFormat(TFloatFormat new_format);
-    void SetDigits(quint8 new_digits);
-    void SetPrec(quint8 new_precision);
-    void SetValueVisible(bool new_value_visible);
-    // Stores only: a number out of range stays until the next check.
-    void SetMinMaxCheck(bool new_min_max_check);
-    // Store, check Value against the new range, rebuild the text.
-    void SetMinValue(double new_min_value);
-    void SetMaxValue(double new_max_value);
-    // Applies a number that differs from Value; NaN on either side counts as
-    // equal, and so do +0 and -0.
-    void SetValue(double new_value);
+    // The properties and the methods that take no text are
+    // TFloatEditProperties'.
 
     // The other events are TFloatEditEvents'.
     TErrorEvent OnError() const { return on_error_; }
     void SetOnError(TErrorEvent handler);
 
-    // The notation of the box's text and of typed text: the user's locale
-    // unless set otherwise.
-    const FormatSettings &LocaleSettings() const { return rules_.LocaleSettings(); }
-    void SetLocaleSettings(const FormatSettings &settings);
-
-    // With MinMaxCheck, X must lie in [MinValue, MaxValue] (a NaN MaxValue sets
-    // no upper limit, a NaN X or MinValue fails); without, OnValidateValue
-    // decides, and every number is valid when it is not assigned.
-    bool IsValidValue(double x);
-    // Reacts to an invalid Value: OnOutOfBounds if assigned, otherwise with
-    // MinMaxCheck a clamp to MaxValue (above it) or MinValue (all else) and
-    // OnChanged. Tests the clamped number no further.
-    void CheckValue();
-    // Value becomes X, is checked, OnChanged fires, the text is rebuilt,
-    // repainted and selected.
-    void SetValueAnyway(double x);
     // Applies typed text. Text equal to the shown number is not parsed, so
     // Value keeps its full precision. Text that is not a number goes to
     // OnError; unless the handler sets Handled, Value as the handler left it
     // is applied again, otherwise the number from before. Throws EOverflow
     // (and lets every error but EConvertError through) with nothing changed.
     void SetValueStr(const QString &s);
-    // The text of Value, or an empty box when ValueVisible is false.
-    void UpdateText();
 
 protected:
     // OnKeyDown first; Enter (Return or the keypad's, any modifiers) then
     // applies the text and fires OnEnterPress.
     void KeyDown(int &Key, Qt::KeyboardModifiers Shift);
-    // Gaining the focus selects the whole text, then calls the user's OnEnter.
-    void MyOnEnter(QObject *Sender);
-    // Losing it applies the text, rebuilds it and calls the user's OnExit.
-    void MyOnExit(QObject *Sender);
 
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -134,8 +134,8 @@ public:
         SetValueAnyway(new_value);
     }
 
-    // With MinMaxCheck, X must lie in [MinValue, MaxValue] (a NaN MaxValue
-    // sets no upper limit, a NaN X or MinValue fails); without, OnValidateValue
+    // With MinMaxCheck, `x` must lie in [MinValue, MaxValue] (a NaN MaxValue
+    // sets no upper limit, a NaN `x` or MinValue fails); without, OnValidateValue
     // decides, and every number is valid when it is not assigned.
     bool IsValidValue(double x)
     {
@@ -166,7 +166,7 @@ public:
         }
     }
 
-    // Value becomes X, is checked, OnChanged fires, the text is rebuilt,
+    // Value becomes `x`, is checked, OnChanged fires, the text is rebuilt,
     // repainted and selected.
     void SetValueAnyway(double x)
     {

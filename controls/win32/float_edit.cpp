@@ -41,7 +41,8 @@ template <typename Step> bool RunPassingErrorsOn(Step &&s)
 } // namespace
 
 TFloatEdit::TFloatEdit(HWND parent, int id, const RECT &place)
-    : TFloatEditEvents(rules_),
+    : TFloatEditProperties(rules_),
+      TFloatEditEvents(rules_),
       rules_(this, *this, tq735::UserFormatSettings())
 {
     handle_ = CreateWindowExW(

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "descriptor_wait.h"
+#include "resolver_answer.h"
 
 namespace d2xx::sockets {
 
@@ -24,24 +25,12 @@ Lookup Resolve(const std::string &host, const std::string &port, int flags)
     hints.ai_flags = AI_NUMERICSERV | flags;
     addrinfo *found = nullptr;
     const int resolved = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
-    Lookup lookup;
     if (resolved != 0) {
+        Lookup lookup;
         lookup.problem = "cannot find " + host + ": " + ::gai_strerror(resolved);
         return lookup;
     }
-    for (const addrinfo *entry = found; entry; entry = entry->ai_next) {
-        if (entry->ai_addrlen > Endpoint::kMaxLength)
-            continue;
-        Endpoint endpoint;
-        endpoint.family = entry->ai_family;
-        endpoint.length = static_cast<uint32_t>(entry->ai_addrlen);
-        std::memcpy(endpoint.address, entry->ai_addr, entry->ai_addrlen);
-        lookup.endpoints.push_back(endpoint);
-    }
-    ::freeaddrinfo(found);
-    if (lookup.endpoints.empty())
-        lookup.problem = "cannot find " + host + ": no address";
-    return lookup;
+    return LookupOfAnswer(host, found, ::freeaddrinfo);
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
+
+#include "resolver_answer.h"
 
 namespace d2xx::sockets {
 
@@ -49,19 +50,7 @@ Lookup Resolve(const std::string &host, const std::string &port, int flags)
         lookup.problem = "cannot find " + host + ": " + ProblemText(resolved);
         return lookup;
     }
-    for (const addrinfo *entry = found; entry; entry = entry->ai_next) {
-        if (entry->ai_addrlen > Endpoint::kMaxLength)
-            continue;
-        Endpoint endpoint;
-        endpoint.family = entry->ai_family;
-        endpoint.length = static_cast<uint32_t>(entry->ai_addrlen);
-        std::memcpy(endpoint.address, entry->ai_addr, entry->ai_addrlen);
-        lookup.endpoints.push_back(endpoint);
-    }
-    ::freeaddrinfo(found);
-    if (lookup.endpoints.empty())
-        lookup.problem = "cannot find " + host + ": no address";
-    return lookup;
+    return LookupOfAnswer(host, found, ::freeaddrinfo);
 }
 
 SOCKET AsSocket(Descriptor socket)

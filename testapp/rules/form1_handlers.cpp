@@ -1,5 +1,7 @@
 #include "form1_handlers.h"
 
+namespace tq735 {
+
 const char *const TForm1Handlers::kConnected = "TQ-735 connected.";
 const char *const TForm1Handlers::kError = "Error.";
 
@@ -82,3 +84,5 @@ void TForm1Handlers::FormClose()
 {
     library_.close_device();
 }
+
+} // namespace tq735

@@ -19,7 +19,7 @@ public:
     const std::string &Title() const { return title_; }
     void SetTitle(const std::string &title) { title_ = title; }
 
-    // The message loop, with the keyboard navigation of MainForm (Tab, the
+    // The message loop, with the keyboard navigation of `main_form` (Tab, the
     // arrows between buttons); returns when the main window has gone.
     void Run(HWND main_form);
 

@@ -336,16 +336,16 @@ void TForm1::FormClose()
     handlers_.FormClose();
 }
 
-TFloatEdit &TForm1::ThresholdEdit(TThreshold which) const
+TFloatEdit &TForm1::ThresholdEdit(tq735::TThreshold which) const
 {
     switch (which) {
-    case TThreshold::kFanOn:
+    case tq735::TThreshold::kFanOn:
         return *FloatEdit2;
-    case TThreshold::kFanOff:
+    case tq735::TThreshold::kFanOff:
         return *FloatEdit3;
-    case TThreshold::kAlarmOn:
+    case tq735::TThreshold::kAlarmOn:
         return *FloatEdit1;
-    case TThreshold::kAlarmOff:
+    case tq735::TThreshold::kAlarmOff:
         break;
     }
     return *FloatEdit4;
@@ -400,12 +400,12 @@ void TForm1::SetAlarmStateCaption(const std::string &caption)
     SetCaption(labels[11], tq735::Utf16(caption));
 }
 
-double TForm1::ThresholdValue(TThreshold which) const
+double TForm1::ThresholdValue(tq735::TThreshold which) const
 {
     return ThresholdEdit(which).Value();
 }
 
-void TForm1::SetThresholdValue(TThreshold which, double value)
+void TForm1::SetThresholdValue(tq735::TThreshold which, double value)
 {
     ThresholdEdit(which).SetValue(value);
 }

@@ -14,7 +14,7 @@
 // alarm, and the buttons that open, close, read and write the board, as
 // Windows' own controls placed in pixels. What each handler does is
 // TForm1Handlers, shared with the Qt window; this class is the Win32 shell.
-class TForm1 : private TForm1Controls {
+class TForm1 : private tq735::TForm1Controls {
 public:
     // Creates the window and every control, hidden.
     TForm1();
@@ -54,7 +54,7 @@ private:
     // Runs however the window is closed: by Exit, by the close box or by the
     // window menu.
     void FormClose();
-    TFloatEdit &ThresholdEdit(TThreshold which) const;
+    TFloatEdit &ThresholdEdit(tq735::TThreshold which) const;
     // Labels fit their text, as the state labels must between "ON" and "OFF".
     void SetCaption(HWND label, const std::wstring &caption);
 
@@ -63,8 +63,8 @@ private:
     void SetTemperatureText(int thermometer, const std::string &text) override;
     void SetFanStateCaption(const std::string &caption) override;
     void SetAlarmStateCaption(const std::string &caption) override;
-    double ThresholdValue(TThreshold which) const override;
-    void SetThresholdValue(TThreshold which, double value) override;
+    double ThresholdValue(tq735::TThreshold which) const override;
+    void SetThresholdValue(tq735::TThreshold which, double value) override;
     bool OutputChecked(int bit) const override;
     void SetOutputChecked(int bit, bool checked) override;
     void Close() override;
@@ -74,7 +74,7 @@ private:
     HICON icon_ = nullptr, small_icon_ = nullptr;
     // The control that had the focus when the window was last deactivated.
     HWND focused_ = nullptr;
-    TForm1Handlers handlers_{*this, LinkedTQ735Library()};
+    tq735::TForm1Handlers handlers_{*this, tq735::LinkedTQ735Library()};
 };
 
 #endif

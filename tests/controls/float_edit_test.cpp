@@ -17,6 +17,8 @@
 
 namespace {
 
+using tq735test::TestApplication;
+
 using Events = std::vector<std::string>;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

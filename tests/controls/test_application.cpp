@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace tq735test {
+
 bool TestApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
@@ -19,8 +21,10 @@ std::vector<std::exception_ptr> TestApplication::TakeErrors()
     return std::exchange(errors_, {});
 }
 
+} // namespace tq735test
+
 // The widget tests run in this application object.
 std::unique_ptr<QApplication> MakeTestApplication(int &argc, char **argv)
 {
-    return std::make_unique<TestApplication>(argc, argv);
+    return std::make_unique<tq735test::TestApplication>(argc, argv);
 }

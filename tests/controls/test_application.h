@@ -5,6 +5,8 @@
 #include <exception>
 #include <vector>
 
+namespace tq735test {
+
 // The application object of the widget tests. Like the test program's, it
 // catches what an event handler throws; it keeps the errors for the tests.
 class TestApplication : public QApplication {
@@ -23,5 +25,7 @@ public:
 private:
     std::vector<std::exception_ptr> errors_;
 };
+
+} // namespace tq735test
 
 #endif

@@ -10,14 +10,7 @@ arch=$2
 version=$3
 native_sim=$4
 native_client=$5
-work=$(mktemp -d)
-sim=""
-cleanup() {
-  [ -n "$sim" ] && kill "$sim" 2>/dev/null && wait "$sim" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/scratch_board.sh"
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 
 (cd "$build" && cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
@@ -46,11 +39,7 @@ for binary in usr/bin/tq735 usr/bin/tq735-sim usr/lib/libTQ735usb.so.1 usr/lib/t
   readelf -d "$root/$binary" | grep -q 'Shared library' || fail "$binary is not dynamically linked"
 done
 
-board=$work/board
-"$native_sim" --link "$board" --time-scale 0 >/dev/null &
-sim=$!
-for _ in $(seq 50); do [ -e "$board" ] && break; sleep 0.1; done
-[ -e "$board" ] || fail "tq735-sim did not start"
+start_board "$native_sim" --time-scale 0
 expected=$(D2XX_USB=off "$native_client" --port "$board" read --json) || fail "the native client: $expected"
 qemu=$(cache TQ735_QEMU)
 sysroot=$(cache TQ735_SYSROOT)

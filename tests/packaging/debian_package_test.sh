@@ -7,14 +7,7 @@ set -euo pipefail
 build=$1
 version=$2
 with_monitor=${3:-}
-work=$(mktemp -d)
-sim=""
-cleanup() {
-  [ -n "$sim" ] && kill "$sim" 2>/dev/null && wait "$sim" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/scratch_board.sh"
 
 (cd "$build" && cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
 deb=$work/tq735_${version}_$(dpkg --print-architecture).deb
@@ -65,11 +58,7 @@ while read -r file; do
 done <<<"$listing"
 cmp -s "$root/usr/lib/udev/rules.d/60-tq735-ftdi.rules" "$(dirname "$0")/../../packaging/60-tq735-ftdi.rules" ||
   fail "the packaged udev rule differs from packaging/60-tq735-ftdi.rules"
-board=$work/board
-"$root/usr/bin/tq735-sim" --link "$board" >/dev/null &
-sim=$!
-for _ in $(seq 50); do [ -e "$board" ] && break; sleep 0.1; done
-[ -e "$board" ] || fail "the packaged tq735-sim did not start"
+start_board "$root/usr/bin/tq735-sim"
 out=$(D2XX_PORTS=$board env -u LD_LIBRARY_PATH "$root/usr/bin/tq735" info) || fail "the packaged tq735: $out"
 [ "$out" = "TQ-735 simulator $version" ] || fail "the packaged tq735 printed: $out"
 # The packaged Python package, from the unpacked tree alone.

@@ -9,14 +9,7 @@ set -euo pipefail
 build=$1
 source=$2
 flags="-Wall -Wextra -Werror ${EXAMPLE_FLAGS:-}"
-work=$(mktemp -d)
-sim=""
-cleanup() {
-  [ -n "$sim" ] && kill "$sim" 2>/dev/null && wait "$sim" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/scratch_board.sh"
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -43,11 +36,7 @@ runpath() { readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p'; }
 [ "$(runpath "$prefix/lib/libTQ735usb.so.1")" = '$ORIGIN/tq735' ] || fail "libTQ735usb's RUNPATH"
 [ "$(runpath "$prefix/bin/tq735")" = '$ORIGIN/../lib:$ORIGIN/../lib/tq735' ] || fail "tq735's RUNPATH"
 
-board=$work/board
-"$prefix/bin/tq735-sim" --link "$board" >/dev/null &
-sim=$!
-for _ in $(seq 50); do [ -e "$board" ] && break; sleep 0.1; done
-[ -e "$board" ] || fail "tq735-sim did not start"
+start_board "$prefix/bin/tq735-sim"
 export D2XX_PORTS=$board
 
 # The installed client runs on its RUNPATH alone. (Output is taken whole

@@ -35,7 +35,7 @@ struct BrokerSettings {
 
 class BrokerProcess {
 public:
-    // Users with their passwords: the broker takes only them; none: anyone.
+    // `users` with their passwords: the broker takes only them; none: anyone.
     explicit BrokerProcess(const std::vector<Login> &users = {},
                            const BrokerSettings &settings = {});
     BrokerProcess(const BrokerProcess &) = delete;

@@ -13,6 +13,10 @@
 
 namespace {
 
+using tq735test::ErrorBoxes;
+using tq735test::RecordingDevice;
+using tq735test::WindowFixture;
+
 TApplication &Application()
 {
     return *static_cast<TApplication *>(qApp);

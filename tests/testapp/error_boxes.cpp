@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 
+namespace tq735test {
+
 ErrorBoxes::ErrorBoxes()
 {
     QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
@@ -21,3 +23,5 @@ void ErrorBoxes::Answer()
     else
         message_box->done(0); // a box without OK fails the test, it must not hang it
 }
+
+} // namespace tq735test

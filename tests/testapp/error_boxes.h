@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <vector>
 
+namespace tq735test {
+
 // Watches for the application's modal error boxes while a test runs: takes
 // down what each shows and presses its OK button, so that no box blocks.
 class ErrorBoxes {
@@ -28,5 +30,7 @@ private:
     QTimer timer_;
     std::vector<Box> seen_;
 };
+
+} // namespace tq735test
 
 #endif

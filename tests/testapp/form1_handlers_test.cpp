@@ -15,6 +15,11 @@
 
 namespace {
 
+using tq735::TForm1Controls;
+using tq735::TForm1Handlers;
+using tq735::TQ735Library;
+using tq735::TThreshold;
+
 struct Call {
     std::string function;
     std::vector<int32_t> args;

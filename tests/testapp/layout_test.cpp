@@ -16,6 +16,8 @@
 
 namespace {
 
+using tq735test::WindowFixture;
+
 // A row of the window's description: the control, its kind, its parent (the
 // window itself is Form1), its caption or text, place and size, and its tab
 // order among its siblings (-1: takes no focus).

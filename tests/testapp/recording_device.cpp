@@ -4,6 +4,8 @@
 
 #include "tq735usb.h"
 
+namespace tq735test {
+
 RecordingDevice &RecordingDevice::Instance()
 {
     static RecordingDevice device;
@@ -31,7 +33,11 @@ std::ostream &operator<<(std::ostream &out, const RecordingDevice::Call &call)
     return out << ')';
 }
 
+} // namespace tq735test
+
 namespace {
+
+using tq735test::RecordingDevice;
 
 TQ735_BOOL Record(const char *function, std::vector<int32_t> args = {})
 {

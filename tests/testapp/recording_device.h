@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace tq735test {
+
 // Stands in for the nine device library functions that the window binds:
 // each call is recorded with what it was given, and the reading functions
 // deliver the values set here. Nothing else of the library exists.
@@ -37,5 +39,7 @@ struct RecordingDevice {
 };
 
 std::ostream &operator<<(std::ostream &out, const RecordingDevice::Call &call);
+
+} // namespace tq735test
 
 #endif

@@ -5,6 +5,8 @@
 
 #include "float_edit.h"
 
+namespace tq735test {
+
 void WindowFixture::SetUp()
 {
     device_ = &RecordingDevice::Reset();
@@ -40,3 +42,5 @@ QString WindowFixture::Typed(const TFloatEdit *edit, const QString &number)
     QString text = number;
     return text.replace('.', QString::fromStdString(edit->LocaleSettings().decimal_separator));
 }
+
+} // namespace tq735test

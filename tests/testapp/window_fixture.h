@@ -12,6 +12,8 @@
 class QAbstractButton;
 class TFloatEdit;
 
+namespace tq735test {
+
 // The test window shown and active, with Button1 focused as at start, in
 // front of a fresh recording device.
 class WindowFixture : public testing::Test {
@@ -31,5 +33,7 @@ protected:
     RecordingDevice *device_ = nullptr;
     std::unique_ptr<TForm1> form_;
 };
+
+} // namespace tq735test
 
 #endif

@@ -10,6 +10,9 @@
 
 namespace {
 
+using tq735test::RecordingDevice;
+using tq735test::WindowFixture;
+
 using Call = RecordingDevice::Call;
 using Functions = std::vector<std::string>;
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Usage: check_dll.sh OBJDUMP TQ735usb.dll TQ735usb.def
+# Usage: check_dll.sh DLL_TABLES OBJDUMP TQ735usb.dll TQ735usb.def
+# (DLL_TABLES: the path of tests/support's dll_tables.sh)
 # Reads the DLL without running it and fails unless
 #  - it exports exactly the names of the .def file, undecorated;
 #  - it imports FTD2XX.DLL by ordinal alone, exactly the driver's ten
@@ -9,16 +10,15 @@
 #  - as a 32-bit DLL, every exported function returns with `ret $N`, N being
 #    the argument bytes after the name's @ in the .def (plain `ret` for 0).
 set -euo pipefail
-objdump=$1
-dll=$2
+dll_tables=$1 objdump=$2 dll=$3
 # NAME BYTES for each export of the .def file
-table=$(awk '/^EXPORTS/ { inside = 1; next } inside && NF && $1 !~ /^;/ { split($1, f, "@"); print f[1], f[2] }' "$3")
-source "$(dirname "$0")/../support/windows/dll_tables.sh"
+table=$(awk '/^EXPORTS/ { inside = 1; next } inside && NF && $1 !~ /^;/ { split($1, f, "@"); print f[1], f[2] }' "$4")
+source "$dll_tables"
 
 expected_names=$(awk '{ print $1 }' <<<"$table" | sort)
-exported_names=$(section '[Ordinal/Name Pointer] Table' | awk '{ print $NF }' | sort)
+exported_names=$(exports | awk '{ print $1 }' | sort)
 [ "$exported_names" = "$expected_names" ] ||
-  fail "exports differ from $3:"$'\n'"$(diff <(echo "$expected_names") <(echo "$exported_names") || true)"
+  fail "exports differ from $4:"$'\n'"$(diff <(echo "$expected_names") <(echo "$exported_names") || true)"
 
 imports_system_dlls_only ftd2xx.dll
 dlls=$(imported_dlls)
@@ -41,15 +41,11 @@ entry_source=$("$objdump" -t "$dll" |
   fail "DllMain comes from '${entry_source:-nowhere}', not the library's device_lock_win32.cpp"
 
 if is_32_bit; then
-  declare -A rva_of_index
-  while read -r index rva; do rva_of_index[$index]=$rva; done < <(
-    section 'Export Address Table --' | sed 's/\[ *\([0-9]*\)\]/\1/g' | awk '{ print $1, $3 }')
-  declare -A index_of_name
-  while read -r index name; do index_of_name[$name]=$index; done < <(
-    section '[Ordinal/Name Pointer] Table' | sed 's/\[ *\([0-9]*\)\]/\1/')
+  declare -A rva_of
+  while read -r name _ rva; do rva_of[$name]=$rva; done < <(exports)
   while read -r name bytes; do
-    [ -n "${index_of_name[$name]:-}" ] || continue
-    returns_pop "$name" "${rva_of_index[${index_of_name[$name]}]}" "$bytes"
+    [ -n "${rva_of[$name]:-}" ] || continue
+    returns_pop "$name" "${rva_of[$name]}" "$bytes"
   done <<<"$table"
 fi
 

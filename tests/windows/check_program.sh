@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Usage: check_program.sh OBJDUMP OBJCOPY TQ735Test.exe ARCHITECTURE
+# Usage: check_program.sh DLL_TABLES OBJDUMP OBJCOPY TQ735Test.exe ARCHITECTURE
+# (DLL_TABLES: the path of tests/support's dll_tables.sh)
 # Reads the program without running it and fails unless
 #  - it imports from TQ735usb.dll exactly the nine functions the window
 #    calls, each by name, and does not bind the library at run time: outside
@@ -10,15 +11,9 @@
 #    common controls 6.0.0.0 of ARCHITECTURE (x86, amd64);
 #  - its icon holds a 32 x 32 and a 16 x 16 picture of 32 bits per pixel.
 set -euo pipefail
-objdump=$1 objcopy=$2 program=$3 architecture=$4
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-headers=$("$objdump" -p "$program")
-section() { # the lines after the line matching $1, up to the next blank one
-  awk -v start="$1" 'index($0, start) { inside = 1; next } inside && /^[[:space:]]*$/ { exit } inside' \
-    <<<"$headers"
-}
+dll_tables=$1 objdump=$2 objcopy=$3 program=$4 architecture=$5
+dll=$program
+source "$dll_tables"
 
 library=$(section 'DLL Name: TQ735usb.dll' | tail -n +2)
 [ -n "$library" ] || fail "does not import TQ735usb.dll"
@@ -67,5 +62,4 @@ pictures=$(awk '$1 == 3 { print $2 }' <<<"$leaves" | while read -r id; do
 done | sort | xargs)
 [ "$pictures" = "16x16x32 32x32x32" ] || fail "icon pictures '$pictures'"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "$program: imports, manifest ($architecture) and icon ok"
+tables_checked "imports, manifest ($architecture) and icon"

@@ -218,7 +218,7 @@ protected:
         return read;
     }
 
-    // Waits until the board has received Count requests in all.
+    // Waits until the board has received `count` requests in all.
     Lines BoardLogOf(std::size_t count) const
     {
         WaitFor([&] { return BoardLog().size() >= count; });

@@ -28,8 +28,7 @@ cleanup() {
 }
 links=()
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-now_ms() { date +%s%3N; }
+source "$(dirname "$0")/client_under_wine.sh"
 
 # One wine session for all the runs, so that each starts in a blink; it
 # fails where a session is running already, which serves as well.
@@ -54,18 +53,6 @@ link_port() {
   links+=("$link")
 }
 
-# tq735 ARGUMENT...: the client under wine, its exit status in $status.
-tq735() {
-  set +e
-  output=$("$wine" "$folder/tq735.exe" "$@" 2>"$work/client.err" </dev/null)
-  status=$?
-  set -e
-  output=${output//$'\r'/}
-}
-python=/usr/bin/python3
-json_value() { "$python" -c 'import json,sys; d=json.loads(sys.argv[1])
-for k in sys.argv[2].split("."): d=d[k]
-print(json.dumps(d) if isinstance(d, (dict, list)) else d)' "$1" "$2"; }
 
 case "$scenario" in
 values)
@@ -134,22 +121,12 @@ while True:
 killed)
   start_board board COM31 --baud-pace
   export D2XX_PORTS=COM31
-  "$wine" "$folder/tq735.exe" watch --json --interval 0.1 >"$work/watch.out" 2>"$work/watch.err" </dev/null &
-  client=$!
-  tries=0
-  until [ "$(wc -l <"$work/watch.out")" -ge 3 ]; do
-    tries=$((tries + 1)); [ $tries -lt 300 ] || fail "watch printed no polls: $(cat "$work/watch.err")"
-    sleep 0.05
-  done
+  start_watch
   kill -KILL "$board_pid"
   killed=$(now_ms)
   # A request waits at most its reply's time-out, the one after it the
   # failed one's second besides: the client is gone well within 5 s.
-  while kill -0 "$client" 2>/dev/null; do
-    [ $(($(now_ms) - killed)) -lt 5000 ] || { kill "$client"; fail "watch still running 5 s after the board went"; }
-    sleep 0.02
-  done
-  set +e; wait "$client"; code=$?; set -e
+  watch_ends_after "the board"
   echo "watch ended $(($(now_ms) - killed)) ms after the board was killed, exit $code: $(tr -d '\r' <"$work/watch.err")"
   [ $code -ne 0 ] || fail "watch ended with success after losing the board"
   ;;

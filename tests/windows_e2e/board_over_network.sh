@@ -25,9 +25,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-now_ms() { date +%s%3N; }
-python=/usr/bin/python3
+source "$(dirname "$0")/client_under_wine.sh"
 
 "$wineserver" -p >/dev/null 2>&1 || true
 "$wine" "$folder/tq735.exe" --version >/dev/null 2>&1 </dev/null || true
@@ -79,18 +77,7 @@ EOF
   done
 }
 
-# tq735 ARGUMENT...: the client under wine, its exit status in $status.
-tq735() {
-  set +e
-  output=$("$wine" "$folder/tq735.exe" "$@" 2>"$work/client.err" </dev/null)
-  status=$?
-  set -e
-  output=${output//$'\r'/}
-}
 errors() { tr -d '\r' <"$work/client.err"; }
-json_value() { "$python" -c 'import json,sys; d=json.loads(sys.argv[1])
-for k in sys.argv[2].split("."): d=d[k]
-print(json.dumps(d) if isinstance(d, (dict, list)) else d)' "$1" "$2"; }
 
 # timed_failure LIMIT-MS EXPECTED ARGUMENT...: tq735.exe ARGUMENT... fails,
 # its stderr says EXPECTED, within LIMIT-MS beyond a run that does nothing.
@@ -309,21 +296,11 @@ print("dropped after", passed, file=sys.stderr, flush=True)
     fail "watch printed a broken reading"
   # ser2net killed under a watching client through RFC 2217.
   start_ser2net
-  "$wine" "$folder/tq735.exe" --port "$rfc2217" watch --json --interval 0.1 >"$work/watch.out" \
-    2>"$work/watch.err" </dev/null &
-  client=$!
-  tries=0
-  until [ "$(wc -l <"$work/watch.out")" -ge 3 ]; do
-    tries=$((tries + 1)); [ $tries -lt 300 ] || fail "watch printed no polls: $(cat "$work/watch.err")"
-    sleep 0.05
-  done
+  start_watch --port "$rfc2217"
   kill -KILL "$ser2net_pid"
   killed=$(now_ms)
-  while kill -0 "$client" 2>/dev/null; do
-    [ $(($(now_ms) - killed)) -lt 5000 ] || { kill "$client"; fail "watch still running 5 s after ser2net went"; }
-    sleep 0.02
-  done
-  set +e; wait "$client"; code=$?; wait "$ser2net_pid" 2>/dev/null; set -e
+  watch_ends_after ser2net
+  wait "$ser2net_pid" 2>/dev/null || true
   echo "watch ended $(($(now_ms) - killed)) ms after ser2net was killed, exit $code: $(tr -d '\r' <"$work/watch.err")"
   [ $code -ne 0 ] || fail "watch ended with success after losing ser2net"
   ;;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Usage: check_ftd2xx_dll.sh OBJDUMP FTD2XX.DLL DEF...
+# Usage: check_ftd2xx_dll.sh DLL_TABLES OBJDUMP FTD2XX.DLL DEF...
+# (DLL_TABLES: the path of tests/support's dll_tables.sh)
 # Reads our FTD2XX.DLL without running it and fails unless
 #  - it exports exactly the operations of the .def files (the driver's and
 #    the device choice's), each by its ordinal there and under its
@@ -9,32 +10,27 @@
 #  - as a 32-bit DLL, every export returns with `ret $N`, N being the
 #    argument bytes after the name's @ in the .def.
 set -euo pipefail
-objdump=$1
-dll=$2
+dll_tables=$1 objdump=$2 dll=$3
 # NAME ORDINAL BYTES for each export of the .def file
 table=$(awk '$1 ~ /^[A-Za-z_0-9]+@[0-9]+$/ && $2 ~ /^@[0-9]+$/ {
-               split($1, f, "@"); sub("@", "", $2); print f[1], $2, f[2] }' "${@:3}")
-[ -n "$table" ] || { echo "FAIL: no exports in ${*:3}" >&2; exit 1; }
-source "$(dirname "$0")/../support/windows/dll_tables.sh"
+               split($1, f, "@"); sub("@", "", $2); print f[1], $2, f[2] }' "${@:4}")
+[ -n "$table" ] || { echo "FAIL: no exports in ${*:4}" >&2; exit 1; }
+source "$dll_tables"
 
-base=$(awk '/Ordinal Base/ { print $NF }' <<<"$headers")
-# NAME ORDINAL as exported: the name table gives the index into the
-# address table, which counts from the ordinal base.
-exported=$(section '[Ordinal/Name Pointer] Table' | sed 's/\[ *\([0-9]*\)\]/\1/' |
-           awk -v base="$base" '{ print $2, $1 + base }' | sort)
+exported=$(exports | awk '{ print $1, $2 }' | sort)
 expected=$(awk '{ print $1, $2 }' <<<"$table" | sort)
 [ "$exported" = "$expected" ] ||
-  fail "exports differ from ${*:3}:"$'\n'"$(diff <(echo "$expected") <(echo "$exported") || true)"
+  fail "exports differ from ${*:4}:"$'\n'"$(diff <(echo "$expected") <(echo "$exported") || true)"
 
 imports_system_dlls_only ws2_32.dll
 grep -qx ws2_32.dll <<<"$(imported_dlls)" || fail "imports no ws2_32.dll: no network ports"
 
 if is_32_bit; then
+  declare -A rva_at
+  while read -r _ ordinal rva; do rva_at[$ordinal]=$rva; done < <(exports)
   while read -r name ordinal bytes; do
-    rva=$(section 'Export Address Table --' | sed 's/\[ *\([0-9]*\)\]/\1/g' |
-          awk -v o="$ordinal" '$2 == "+base" o { print $3 }')
-    [ -n "$rva" ] || { fail "$name: no address at ordinal $ordinal"; continue; }
-    returns_pop "$name" "$rva" "$bytes"
+    [ -n "${rva_at[$ordinal]:-}" ] || { fail "$name: no address at ordinal $ordinal"; continue; }
+    returns_pop "$name" "${rva_at[$ordinal]}" "$bytes"
   done <<<"$table"
 fi
 

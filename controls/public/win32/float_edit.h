@@ -6,6 +6,7 @@
 #include <string>
 
 #include "float_edit_events.h"
+#include "float_edit_properties.h"
 #include "float_edit_rules.h"
 
 // TFloatEdit on Windows: a subclassed EDIT whose text the rules of
@@ -21,12 +22,14 @@ class TFloatEdit;
 // OnKeyDown's Key is the virtual-key code; Shift holds MK_SHIFT and MK_CONTROL.
 using TFloatEditWin32Rules = TFloatEditRules<TFloatEdit, unsigned>;
 
-class TFloatEdit : private TFloatEditBox, public TFloatEditEvents<TFloatEditWin32Rules> {
+class TFloatEdit : private TFloatEditBox,
+                   public TFloatEditProperties<TFloatEditWin32Rules>,
+                   public TFloatEditEvents<TFloatEditWin32Rules> {
 public:
     using Rules = TFloatEditWin32Rules;
     using TErrorEvent = Rules::TErrorEvent;
 
-    // The EDIT, a child of Parent with the control id Id at Place (pixels in
+    // The EDIT, a child of `parent` with the control id `id` at `place` (pixels in
     // the parent's client area): ffFixed with 5 digits and precision 5, range 0
     // to 10 checked, Value 0 shown, the user's locale; no events assigned.
     TFloatEdit(HWND parent, int id, const RECT &place);
@@ -36,46 +39,23 @@ public:
 
     HWND Handle() const { return handle_; }
 
-    TFloatFormat Format() const { return rules_.Format(); }
-    unsigned char Digits() const { return rules_.Digits(); }
-    unsigned char Precision() const { return rules_.Precision(); }
-    bool MinMaxCheck() const { return rules_.MinMaxCheck(); }
-    double MinValue() const { return rules_.MinValue(); }
-    double MaxValue() const { return rules_.MaxValue(); }
-    double Value() const { return rules_.Value(); }
-    bool ValueVisible() const { return rules_.ValueVisible(); }
-    const FormatSettings &LocaleSettings() const { return rules_.LocaleSettings(); }
-
-    void SetFormat(TFloatFormat new_format) { rules_.SetFormat(new_format); }
-    void SetDigits(unsigned char new_digits) { rules_.SetDigits(new_digits); }
-    void SetPrec(unsigned char new_precision) { rules_.SetPrec(new_precision); }
-    void SetValueVisible(bool new_value_visible) { rules_.SetValueVisible(new_value_visible); }
-    void SetMinMaxCheck(bool new_min_max_check) { rules_.SetMinMaxCheck(new_min_max_check); }
-    void SetMinValue(double new_min_value) { rules_.SetMinValue(new_min_value); }
-    void SetMaxValue(double new_max_value) { rules_.SetMaxValue(new_max_value); }
-    void SetValue(double new_value) { rules_.SetValue(new_value); }
-    void SetLocaleSettings(const FormatSettings &settings) { rules_.SetLocaleSettings(settings); }
+    // The properties and the methods that take no text are
+    // TFloatEditProperties'.
 
     // The other events are TFloatEditEvents'.
     TErrorEvent OnError() const { return rules_.OnError; }
     void SetOnError(TErrorEvent handler) { rules_.OnError = std::move(handler); }
 
-    bool IsValidValue(double x) { return rules_.IsValidValue(x); }
-    void CheckValue() { rules_.CheckValue(); }
-    void SetValueAnyway(double x) { rules_.SetValueAnyway(x); }
     void SetValueStr(const std::string &s) { rules_.SetValueStr(s); }
-    void UpdateText() { rules_.UpdateText(); }
 
 protected:
     void KeyDown(int &Key, unsigned Shift);
-    void MyOnEnter(TFloatEdit *Sender) { rules_.MyOnEnter(Sender); }
-    void MyOnExit(TFloatEdit *Sender) { rules_.MyOnExit(Sender); }
 
 private:
     static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM w_param, LPARAM l_param,
                                          UINT_PTR id, DWORD_PTR self);
     LRESULT WindowProc(UINT message, WPARAM w_param, LPARAM l_param);
-    // Whether Other is another control of the box's top-level window.
+    // Whether `other` is another control of the box's top-level window.
     bool InThisWindow(HWND other) const;
 
     // TFloatEditBox

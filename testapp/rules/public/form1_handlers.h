@@ -13,6 +13,8 @@
 
 #include "tq735usb.h"
 
+namespace tq735 {
+
 // The four numeric edits by the threshold each holds.
 enum class TThreshold {
     kFanOn,    // FloatEdit2
@@ -100,5 +102,7 @@ int32_t WholeDegrees(double threshold);
 std::string TemperatureText(int32_t temperature);
 // A state label's caption: "ON" or "OFF".
 const char *OnOff(bool on);
+
+} // namespace tq735
 
 #endif

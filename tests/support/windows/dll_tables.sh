@@ -1,5 +1,6 @@
 # The reading of a DLL's tables with objdump, without running it, that the
-# Windows suites' check scripts share. Sourced with objdump and dll set.
+# Windows suites' check scripts share. Sourced with objdump and dll set (dll
+# may be a program too).
 # Each check reports what fails through fail; tables_checked ends the run.
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -25,6 +26,18 @@ imports_system_dlls_only() {
       *) fail "imports $name, which is no system DLL" ;;
     esac
   done
+}
+
+# NAME ORDINAL RVA for each function it exports by name: the name table
+# gives the index into the address table, which counts from the ordinal base.
+exports() {
+  local base index rva name
+  base=$(awk '/^Ordinal Base/ { print $NF }' <<<"$headers")
+  local -A rva_at
+  while read -r index _ rva _; do rva_at[$index]=$rva; done < <(
+    section 'Export Address Table --' | sed 's/\[ *\([0-9]*\)\]/\1/g')
+  while read -r index name; do echo "$name $((index + base)) ${rva_at[$index]:-}"; done < <(
+    section '[Ordinal/Name Pointer] Table' | sed 's/\[ *\([0-9]*\)\]/\1/')
 }
 
 is_32_bit() { grep -q 'file format pei-i386' <<<"$headers"; }

@@ -16,7 +16,7 @@ namespace tq735test {
 // The folder of this program, with its trailing separator.
 std::wstring ProgramFolder();
 
-// Polls Condition until it holds or Limit has passed; gives whether it held.
+// Polls `condition` until it holds or `limit` has passed; gives whether it held.
 bool WaitFor(const std::function<bool()> &condition,
              std::chrono::milliseconds limit = std::chrono::seconds(10));
 
@@ -47,9 +47,9 @@ public:
     WindowProgram(const WindowProgram &) = delete;
     WindowProgram &operator=(const WindowProgram &) = delete;
 
-    // Whether the program ended within Limit milliseconds.
+    // Whether the program ended within `limit` milliseconds.
     bool Ended(DWORD limit) const;
-    // Whether it ended within Limit, with exit code 0.
+    // Whether it ended within `limit`, with exit code 0.
     bool EndedCleanly(DWORD limit = 10000) const;
 
     // The text of the status bar, read in the program's own memory: the bar
