@@ -102,8 +102,10 @@ bool SetErrorText(unsigned operation, unsigned status)
 {
     if (operation == CmdGetEcho || operation == CmdGetInfo)
         status = StatusOk;
-    if (status == StatusOk)
-        operation = OpNone;
+    if (status == StatusOk) {
+        LastErrorText[0] = '\0';
+        return true;
+    }
     if (operation > OpSystemError)
         operation = OpSystemError;
     if (status > StatusUnknown)
