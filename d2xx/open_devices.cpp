@@ -35,7 +35,7 @@ FT_HANDLE OpenDevices::Add(std::unique_ptr<Port> &port)
 {
     for (size_t index = 0; index < kSlots; ++index) {
         Slot &slot = slots_[index];
-        const std::lock_guard<SlotLock> lock(slot.lock);
+        const SlotHold hold(slot.lock);
         if (slot.port)
             continue;
         slot.port = std::move(port);
@@ -51,7 +51,7 @@ bool OpenDevices::Remove(FT_HANDLE handle)
     Slot &slot = slots_[value % kSlots];
     std::unique_ptr<Port> closing;
     {
-        const std::lock_guard<SlotLock> lock(slot.lock);
+        const SlotHold hold(slot.lock);
         if (!slot.port || slot.generation != value / kSlots)
             return false;
         closing = std::move(slot.port);

@@ -39,7 +39,7 @@ public:
     {
         const auto value = reinterpret_cast<uintptr_t>(handle);
         Slot &slot = slots_[value % kSlots];
-        const std::lock_guard<SlotLock> lock(slot.lock);
+        const SlotHold hold(slot.lock);
         if (!slot.port || slot.generation != value / kSlots)
             return FT_INVALID_HANDLE;
         return operation(*slot.port, slot.timeouts);
@@ -54,13 +54,13 @@ private:
     // caller sleeps until the holder lets go.
     class SlotLock {
     public:
-        void lock()
+        void Lock()
         {
             int free = 0;
             if (!held_.compare_exchange_strong(free, 1))
                 WaitAndLock();
         }
-        void unlock()
+        void Unlock()
         {
             held_.store(0);
             // Ordered after the store: a waiter that counted itself before
@@ -78,6 +78,22 @@ private:
         std::atomic<int> waiters_{0};
         std::mutex sleepers_;
         std::condition_variable released_;
+    };
+
+    // Holds a slot's lock for one scope.
+    class SlotHold {
+    public:
+        explicit SlotHold(SlotLock &lock)
+            : lock_(lock)
+        {
+            lock_.Lock();
+        }
+        ~SlotHold() { lock_.Unlock(); }
+        SlotHold(const SlotHold &) = delete;
+        SlotHold &operator=(const SlotHold &) = delete;
+
+    private:
+        SlotLock &lock_;
     };
 
     struct Slot {
