@@ -124,9 +124,16 @@ FT_STATUS FT_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t to_read, uint
         WithDevice(handle, [&](Port &port, const Timeouts &timeouts) -> FT_STATUS {
             if (!buffer || !returned)
                 return FT_INVALID_PARAMETER;
+            // What the port holds already needs no deadline.
+            auto *bytes = static_cast<uint8_t *>(buffer);
+            const size_t held = port.TakeReceived(bytes, to_read);
+            if (held == to_read) {
+                *returned = to_read;
+                return FT_OK;
+            }
             const auto transfer =
-                port.Read(static_cast<uint8_t *>(buffer), to_read, Deadline::In(timeouts.read_ms));
-            *returned = static_cast<uint32_t>(transfer.count);
+                port.Read(bytes + held, to_read - held, Deadline::In(timeouts.read_ms));
+            *returned = static_cast<uint32_t>(held + transfer.count);
             return transfer.status;
         });
     const uint32_t got = buffer && returned ? *returned : 0;

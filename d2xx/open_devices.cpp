@@ -8,11 +8,34 @@ constexpr uintptr_t kGenerations = UINTPTR_MAX / OpenDevices::kSlots;
 
 } // namespace
 
+void OpenDevices::SlotLock::WaitAndLock()
+{
+    std::unique_lock<std::mutex> hold(sleepers_);
+    waiters_.fetch_add(1);
+    for (;;) {
+        int free = 0;
+        if (held_.compare_exchange_strong(free, 1))
+            break;
+        released_.wait(hold);
+    }
+    waiters_.fetch_sub(1);
+}
+
+void OpenDevices::SlotLock::WakeOne()
+{
+    // Through the sleepers' mutex, so that a waiter between its last look at
+    // the lock and its sleep is asleep before it is woken.
+    {
+        const std::lock_guard<std::mutex> hold(sleepers_);
+    }
+    released_.notify_one();
+}
+
 FT_HANDLE OpenDevices::Add(std::unique_ptr<Port> &port)
 {
     for (size_t index = 0; index < kSlots; ++index) {
         Slot &slot = slots_[index];
-        const std::lock_guard<std::mutex> lock(slot.mutex);
+        const SlotHold hold(slot.lock);
         if (slot.port)
             continue;
         slot.port = std::move(port);
@@ -28,7 +51,7 @@ bool OpenDevices::Remove(FT_HANDLE handle)
     Slot &slot = slots_[value % kSlots];
     std::unique_ptr<Port> closing;
     {
-        const std::lock_guard<std::mutex> lock(slot.mutex);
+        const SlotHold hold(slot.lock);
         if (!slot.port || slot.generation != value / kSlots)
             return false;
         closing = std::move(slot.port);

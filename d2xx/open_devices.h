@@ -5,6 +5,8 @@
 #ifndef D2XX_OPEN_DEVICES_H
 #define D2XX_OPEN_DEVICES_H
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,7 +39,7 @@ public:
     {
         const auto value = reinterpret_cast<uintptr_t>(handle);
         Slot &slot = slots_[value % kSlots];
-        const std::lock_guard<std::mutex> lock(slot.mutex);
+        const SlotHold hold(slot.lock);
         if (!slot.port || slot.generation != value / kSlots)
             return FT_INVALID_HANDLE;
         return operation(*slot.port, slot.timeouts);
@@ -47,8 +49,55 @@ public:
     bool Remove(FT_HANDLE handle);
 
 private:
+    // Taken on every driver call, nearly always by the one thread that uses
+    // the device: then it costs one atomic exchange each way. A second
+    // caller sleeps until the holder lets go.
+    class SlotLock {
+    public:
+        void Lock()
+        {
+            int free = 0;
+            if (!held_.compare_exchange_strong(free, 1))
+                WaitAndLock();
+        }
+        void Unlock()
+        {
+            held_.store(0);
+            // Ordered after the store: a waiter that counted itself before
+            // it is seen here, and one that counts itself after it finds
+            // the lock free.
+            if (waiters_.load() != 0)
+                WakeOne();
+        }
+
+    private:
+        void WaitAndLock();
+        void WakeOne();
+
+        std::atomic<int> held_{0};
+        std::atomic<int> waiters_{0};
+        std::mutex sleepers_;
+        std::condition_variable released_;
+    };
+
+    // Holds a slot's lock for one scope.
+    class SlotHold {
+    public:
+        explicit SlotHold(SlotLock &lock)
+            : lock_(lock)
+        {
+            lock_.Lock();
+        }
+        ~SlotHold() { lock_.Unlock(); }
+        SlotHold(const SlotHold &) = delete;
+        SlotHold &operator=(const SlotHold &) = delete;
+
+    private:
+        SlotLock &lock_;
+    };
+
     struct Slot {
-        std::mutex mutex;
+        SlotLock lock;
         std::unique_ptr<Port> port;
         Timeouts timeouts;
         // Never 0, so that no handle is null.

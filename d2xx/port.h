@@ -27,6 +27,9 @@ public:
     // Reads until `size` bytes came or the deadline passed (FT_OK with
     // fewer bytes); a vanished device gives FT_IO_ERROR at once.
     virtual Transfer Read(uint8_t *buffer, size_t size, const Deadline &deadline) = 0;
+    // Moves up to `size` bytes that the port already holds to `buffer`,
+    // without a wait or a call to the system; the count moved.
+    virtual size_t TakeReceived(uint8_t * /*buffer*/, size_t /*size*/) { return 0; }
     // Writes until all `size` bytes went out or the deadline passed.
     virtual Transfer Write(const uint8_t *buffer, size_t size, const Deadline &deadline) = 0;
 

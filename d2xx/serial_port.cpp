@@ -119,6 +119,10 @@ public:
     std::string Open();
 
     Transfer Read(uint8_t *buffer, size_t size, const Deadline &deadline) override;
+    size_t TakeReceived(uint8_t *buffer, size_t size) override
+    {
+        return received_.Take(buffer, size);
+    }
     Transfer Write(const uint8_t *buffer, size_t size, const Deadline &deadline) override;
     FT_STATUS SetBaudRate(uint32_t baud) override;
     FT_STATUS SetLineFormat(const LineFormat &format) override;

@@ -38,6 +38,9 @@ FT_STATUS FtStatus = FT_OK;
 uint32_t ReadTimeoutMs = 0;
 bool ReadsLimited = false;
 uint64_t ReadsEndAt = 0;
+// The clock as last read: when the limit was set or the last driver read
+// returned. Nothing waits between those but the driver's reads.
+uint64_t ClockUs = 0;
 
 bool Ok(FT_STATUS status)
 {
@@ -74,12 +77,64 @@ bool WithinReadLimit()
 {
     if (!ReadsLimited)
         return true;
-    const uint64_t now = MonotonicMs();
+    const uint64_t now = ClockUs / 1000;
     if (now >= ReadsEndAt)
         return false;
     const uint64_t left = ReadsEndAt - now;
     return (ReadTimeoutMs != 0 && left >= ReadTimeoutMs) ||
            SetTimeouts(static_cast<uint32_t>(left));
+}
+
+// One driver read into the empty fetch buffer. Several bytes in one read
+// only while they come back to back: a byte read alone comes in the moment
+// its read returns, so that the wait for each byte of a board that trickles
+// is bounded exactly.
+bool Fetch(uint32_t ahead)
+{
+    if (!WithinReadLimit()) {
+        ReadTimedOut = FtStatus == FT_OK;
+        return false;
+    }
+    const uint32_t wanted = !BackToBack || ahead < 1 ? 1 : ahead > kMaxAhead ? kMaxAhead : ahead;
+    // Only the read right after a short one is held to its time.
+    const uint64_t next_byte_by_us = NextByteByUs;
+    NextByteByUs = 0;
+    uint32_t received = 0;
+    const uint64_t issued_us = TimingWaits ? MonotonicUs() : 0;
+    const bool read = Ok(FT_Read(FtHandle, Fetched, wanted, &received));
+    // The one clock reading of each driver read: when its bytes came, and
+    // what the read limit counts from.
+    const uint64_t now_us = MonotonicUs();
+    ClockUs = now_us;
+    if (!read)
+        return false;
+    if (received == 0) {
+        ReadTimedOut = true;
+        return false;
+    }
+    if (TimingWaits)
+        FrameWaitUs += now_us - issued_us;
+    const uint64_t before_us = LastArrivalUs;
+    FetchedNext = 0;
+    FetchedEnd = received < wanted ? received : wanted;
+    LastArrivalUs = now_us;
+    LastByteAt = now_us / 1000;
+    if (wanted == 1) {
+        // Came more than the time-out after the bytes of a short read.
+        const bool late = next_byte_by_us != 0 && now_us > next_byte_by_us;
+        BackToBack = now_us - before_us < kBackToBackUs;
+        if (late) {
+            ReadTimedOut = true;
+            return false;
+        }
+    } else if (FetchedEnd < wanted) {
+        // The line stopped within the read, when is not known: the next
+        // byte is read alone and must come within the time-out of the
+        // last byte whose time is known.
+        NextByteByUs = before_us + ReadTimeoutMs * 1000ull;
+        BackToBack = false;
+    }
+    return true;
 }
 
 } // namespace
@@ -141,58 +196,30 @@ bool FtdiWrite(int32_t count, const void *bytes)
     return ok && written == static_cast<uint32_t>(count);
 }
 
-bool FtdiReadByte(uint8_t *byte, uint32_t ahead)
+uint32_t FtdiPeekBytes(const uint8_t **bytes, uint32_t most, uint32_t ahead)
 {
     ReadTimedOut = false;
     if (!IsOpen())
+        return 0;
+    if (FetchedNext == FetchedEnd && !Fetch(ahead))
+        return 0;
+    *bytes = Fetched + FetchedNext;
+    const uint32_t left = FetchedEnd - FetchedNext;
+    return left < most ? left : most;
+}
+
+void FtdiTakeBytes(uint32_t count)
+{
+    FetchedNext += count;
+}
+
+bool FtdiReadByte(uint8_t *byte, uint32_t ahead)
+{
+    const uint8_t *next = nullptr;
+    if (FtdiPeekBytes(&next, 1, ahead) == 0)
         return false;
-    if (FetchedNext == FetchedEnd) {
-        if (!WithinReadLimit()) {
-            ReadTimedOut = FtStatus == FT_OK;
-            return false;
-        }
-        // Several bytes in one read only while they come back to back: a
-        // byte read alone comes in the moment its read returns, so that the
-        // wait for each byte of a board that trickles is bounded exactly.
-        const uint32_t wanted = !BackToBack || ahead < 1 ? 1
-                                : ahead > kMaxAhead      ? kMaxAhead
-                                                         : ahead;
-        // Only the read right after a short one is held to its time.
-        const uint64_t next_byte_by_us = NextByteByUs;
-        NextByteByUs = 0;
-        uint32_t received = 0;
-        const uint64_t issued_us = TimingWaits ? MonotonicUs() : 0;
-        if (!Ok(FT_Read(FtHandle, Fetched, wanted, &received)))
-            return false;
-        if (received == 0) {
-            ReadTimedOut = true;
-            return false;
-        }
-        const uint64_t now_us = MonotonicUs();
-        if (TimingWaits)
-            FrameWaitUs += now_us - issued_us;
-        const uint64_t before_us = LastArrivalUs;
-        FetchedNext = 0;
-        FetchedEnd = received < wanted ? received : wanted;
-        LastArrivalUs = now_us;
-        LastByteAt = now_us / 1000;
-        if (wanted == 1) {
-            // Came more than the time-out after the bytes of a short read.
-            const bool late = next_byte_by_us != 0 && now_us > next_byte_by_us;
-            BackToBack = now_us - before_us < kBackToBackUs;
-            if (late) {
-                ReadTimedOut = true;
-                return false;
-            }
-        } else if (FetchedEnd < wanted) {
-            // The line stopped within the read, when is not known: the next
-            // byte is read alone and must come within the time-out of the
-            // last byte whose time is known.
-            NextByteByUs = before_us + ReadTimeoutMs * 1000ull;
-            BackToBack = false;
-        }
-    }
-    *byte = Fetched[FetchedNext++];
+    *byte = *next;
+    ++FetchedNext;
     return true;
 }
 
@@ -231,7 +258,8 @@ bool FtdiSetReadTimeout(uint32_t ms)
 void FtdiLimitReads(uint32_t ms)
 {
     ReadsLimited = true;
-    ReadsEndAt = MonotonicMs() + ms;
+    ClockUs = MonotonicUs();
+    ReadsEndAt = ClockUs / 1000 + ms;
 }
 
 bool FtdiPurgeReceive()

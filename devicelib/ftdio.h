@@ -22,6 +22,13 @@ bool FtdiWrite(int32_t count, const void *bytes);
 // hands out those it brought, and the next byte, read alone, must come
 // within the time-out of the last byte read before that read.
 bool FtdiReadByte(uint8_t *byte, uint32_t ahead = 1);
+// The bytes that FtdiReadByte would give next, up to `most` of them, left
+// in place until FtdiTakeBytes: those still left from the last driver read,
+// or when none is, those of one driver read as FtdiReadByte makes it. 0 as
+// FtdiReadByte fails.
+uint32_t FtdiPeekBytes(const uint8_t **bytes, uint32_t most, uint32_t ahead);
+// Hands out `count` bytes of those FtdiPeekBytes showed.
+void FtdiTakeBytes(uint32_t count);
 // The bytes from here on belong to a frame that has just begun: the next
 // is read alone, so that the line's pace within the frame is known.
 void FtdiStartFrame();

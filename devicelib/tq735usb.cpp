@@ -106,8 +106,10 @@ bool SetErrorText(unsigned operation, unsigned status)
 {
     if (operation == CmdGetEcho || operation == CmdGetInfo)
         status = StatusOk;
-    if (status == StatusOk)
-        operation = OpNone;
+    if (status == StatusOk) {
+        LastErrorText[0] = '\0';
+        return true;
+    }
     if (operation > OpSystemError)
         operation = OpSystemError;
     if (status > StatusUnknown)
@@ -234,7 +236,8 @@ bool ReceiveBehindACopy(uint8_t command, uint8_t count, uint8_t *reply_command,
 bool ReceiveReplyTo(uint8_t command, uint8_t count, Echo echo, uint64_t ends_at,
                     uint8_t *reply_command, uint8_t *reply_count)
 {
-    const uint64_t now = MonotonicMs();
+    // Counted from the request, whose time was just taken.
+    const uint64_t now = OpenLine.request_at_ms;
     FtdiLimitReads(ends_at > now ? static_cast<uint32_t>(ends_at - now) : 0);
     FtdiTimeWaits(echo == Echo::kProbe);
     uint8_t address = 0;
@@ -276,27 +279,41 @@ bool ReceiveReplyTo(uint8_t command, uint8_t count, Echo echo, uint64_t ends_at,
     return false;
 }
 
-// Before a request goes out, whatever the exchange before may still bring
-// that could pass for its answer is let in and dropped: a copy of a reply
-// follows it at once, the rest of a failed one comes until the line goes
-// quiet, and a reply that timed out may come until its request's limit.
-// Each wait is bounded, and none goes past the command's own end.
-bool SettleLine(uint8_t command, uint64_t ends_at)
+// Whether the exchange before may have left something on its way that
+// could pass for the answer to this command.
+bool MustSettle(uint8_t command)
 {
-    const uint64_t now = MonotonicMs();
-    const uint64_t limit = OpenLine.request_at_ms + kReplyLimitMs;
-    const auto within = [ends_at](uint64_t until) { return until < ends_at ? until : ends_at; };
     switch (OpenLine.state) {
     case LineState::kFresh:
-        return true;
+        return false;
     case LineState::kReplied:
         // A copy that follows a reply at once comes in too early to answer
         // the next request on a paced line, and with the reply itself on an
         // unpaced one, where the purge drops it. On a line that has shown a
         // copy, one late enough to pass for an answer is waited out too. A
         // copy under another command's code would be passed over anyway.
-        return !OpenLine.doubles || AnswersAnotherCommand(OpenLine.reply_command, command) ||
-               FtdiDrainReceive({kQuietLineMs, 0, 0, within(now + kReplyTimeoutMs)});
+        return OpenLine.doubles && !AnswersAnotherCommand(OpenLine.reply_command, command);
+    case LineState::kGarbled:
+    case LineState::kTimedOut:
+        return true;
+    }
+    return true;
+}
+
+// Before a request goes out, whatever the exchange before may still bring
+// that could pass for its answer is let in and dropped: a copy of a reply
+// follows it at once, the rest of a failed one comes until the line goes
+// quiet, and a reply that timed out may come until its request's limit.
+// Each wait is bounded, and none goes past the command's own end.
+bool SettleLine(uint64_t now, uint64_t ends_at)
+{
+    const uint64_t limit = OpenLine.request_at_ms + kReplyLimitMs;
+    const auto within = [ends_at](uint64_t until) { return until < ends_at ? until : ends_at; };
+    switch (OpenLine.state) {
+    case LineState::kFresh:
+        return true;
+    case LineState::kReplied:
+        return FtdiDrainReceive({kQuietLineMs, 0, 0, within(now + kReplyTimeoutMs)});
     case LineState::kGarbled:
         return FtdiDrainReceive({kQuietLineMs, now, 0, within(now + kReplyTimeoutMs)});
     case LineState::kTimedOut: {
@@ -318,13 +335,16 @@ bool SettleLine(uint8_t command, uint64_t ends_at)
 bool Exchange(uint8_t command, uint8_t count, Echo echo, uint8_t *reply_command,
               uint8_t *reply_count)
 {
-    const uint64_t ends_at = MonotonicMs() + kReplyLimitMs;
-    if (!SettleLine(command, ends_at)) {
-        OpenLine.state = LineState::kGarbled;
-        return false;
+    const uint64_t started_at = MonotonicMs();
+    const uint64_t ends_at = started_at + kReplyLimitMs;
+    if (MustSettle(command)) {
+        if (!SettleLine(started_at, ends_at)) {
+            OpenLine.state = LineState::kGarbled;
+            return false;
+        }
+        if (MonotonicMs() >= ends_at)
+            return false;
     }
-    if (MonotonicMs() >= ends_at)
-        return false;
     if (!FtdiPurgeReceive()) {
         OpenLine.state = LineState::kGarbled;
         return false;

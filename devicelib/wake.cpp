@@ -43,11 +43,22 @@ bool WakeReceiveFrame(uint32_t timeout_ms, uint8_t *address, uint8_t *command, u
     WakeDecoder decoder;
     WakeDecoderStart(&decoder, data, capacity);
     WakeStep step = kWakeNeedMore;
-    uint8_t byte = 0;
-    for (FrameLength = 1; step == kWakeNeedMore &&
-                          FtdiReadByte(&byte, static_cast<uint32_t>(WakeBytesStillDue(&decoder)));
-         ++FrameLength)
-        step = WakeDecodeByte(&decoder, byte);
+    // The bytes of each driver read go to the decoder together, never more
+    // than the frame still takes at the least, so that none of what follows
+    // the frame is taken.
+    const uint8_t *bytes = nullptr;
+    FrameLength = 1;
+    while (step == kWakeNeedMore) {
+        const auto due = static_cast<uint32_t>(WakeBytesStillDue(&decoder));
+        const uint32_t count = FtdiPeekBytes(&bytes, due, due);
+        if (count == 0)
+            break;
+        uint32_t taken = 0;
+        while (taken < count && step == kWakeNeedMore)
+            step = WakeDecodeByte(&decoder, bytes[taken++]);
+        FtdiTakeBytes(taken);
+        FrameLength += taken;
+    }
 
     *address = decoder.address;
     *count = decoder.count;

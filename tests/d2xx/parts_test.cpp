@@ -363,6 +363,40 @@ TEST(OpenDevices, ACloseWaitsForTheCallThatHoldsTheDevice)
     EXPECT_EQ(UseIt(*devices, handle), FT_INVALID_HANDLE);
 }
 
+TEST(OpenDevices, CallsOnOneHandleRunOneAtATime)
+{
+    auto devices = std::make_unique<OpenDevices>();
+    int open = 0;
+    std::unique_ptr<Port> port = std::make_unique<CountedPort>(open);
+    const FT_HANDLE handle = devices->Add(port);
+    constexpr int kThreads = 4;
+    constexpr int kCalls = 2000;
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    int calls = 0; // only ever touched under the slot's lock
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kThreads; ++t) {
+        callers.emplace_back([&] {
+            for (int i = 0; i < kCalls; ++i) {
+                devices->Use(handle, [&](Port &, Timeouts &) {
+                    if (inside.fetch_add(1) != 0)
+                        ++overlaps;
+                    ++calls;
+                    // Long enough now and then for the others to queue up.
+                    if (i % 64 == 0)
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    inside.fetch_sub(1);
+                    return FT_OK;
+                });
+            }
+        });
+    }
+    for (auto &caller : callers)
+        caller.join();
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_EQ(calls, kThreads * kCalls);
+}
+
 TEST(ReceiveQueue, HandsOutRefilledBytesInOrderAcrossTakes)
 {
     ReceiveQueue queue;

@@ -155,6 +155,39 @@ TEST_F(FtdioTest, ReadByteFailsWhenNothingCameOrTheDriverFails)
     EXPECT_FALSE(FtdiReadByte(&byte));
 }
 
+TEST_F(FtdioTest, PeekShowsOneDriverReadsBytesAndLeavesThemUntilTaken)
+{
+    auto &converter = OpenOne();
+    ASSERT_TRUE(FtdiSetReadTimeout(200));
+    Arrive(converter, 0, {1, 2, 3, 4, 5, 6});
+    Driver().calls.clear();
+    uint8_t byte = 0;
+    ASSERT_TRUE(FtdiReadByte(&byte));
+    FtdiStartFrame();
+    ASSERT_TRUE(FtdiReadByte(&byte, 4));
+    EXPECT_EQ(byte, 2) << "the byte behind a frame's start is read alone too";
+
+    const uint8_t *bytes = nullptr;
+    ASSERT_EQ(FtdiPeekBytes(&bytes, 2, 4), 2u) << "never more than asked for";
+    EXPECT_EQ(Bytes(bytes, bytes + 2), (Bytes{3, 4}));
+    ASSERT_EQ(FtdiPeekBytes(&bytes, 2, 4), 2u) << "a look takes nothing";
+    EXPECT_EQ(Bytes(bytes, bytes + 2), (Bytes{3, 4}));
+    FtdiTakeBytes(2);
+    ASSERT_EQ(FtdiPeekBytes(&bytes, 8, 8), 2u) << "what is left of the read, and no more";
+    EXPECT_EQ(Bytes(bytes, bytes + 2), (Bytes{5, 6}));
+    FtdiTakeBytes(2);
+    EXPECT_EQ(FtdiPeekBytes(&bytes, 8, 8), 0u);
+    EXPECT_TRUE(FtdiReadTimedOut());
+
+    const std::vector<DriverCall> expected{
+        {"FT_Read", 0, {1}, {}},
+        {"FT_Read", 0, {1}, {}},
+        {"FT_Read", 0, {4}, {}},
+        {"FT_Read", 0, {8}, {}},
+    };
+    EXPECT_EQ(Driver().calls, expected);
+}
+
 TEST_F(FtdioTest, SettingTheReadTimeoutPutsTheWriteTimeoutBack)
 {
     auto &converter = OpenOne();
