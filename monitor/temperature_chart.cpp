@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "sample_history.h"
 #include "time_ticks.h"
@@ -35,6 +36,8 @@ constexpr int kColumnsPerPoint = 6;
 constexpr int kPixelsPerTimeTick = 90;
 // How strongly a thermometer's band is coloured; its line is opaque.
 constexpr int kThermometerBandAlpha = 32;
+// How much stronger the shade is for each band more over a pixel.
+constexpr int kOverlapAlphaStep = 8;
 // Thresholds at the same temperature are drawn side by side, the fan's a
 // pixel above it and the alarm's a pixel below, so that neither covers the
 // other.
@@ -44,6 +47,8 @@ constexpr double kThresholdNudgePx = 1.0;
 // and waiting for them costs more than the filling, most of all on a busy
 // machine.
 constexpr int kRowsPerFill = 64;
+// Over the chart's background, under its grid.
+constexpr double kBandsZ = 1.5;
 
 const QColor kThermometerColors[4] = {QColor(31, 119, 180), QColor(255, 127, 14),
                                       QColor(44, 160, 44), QColor(148, 103, 189)};
@@ -101,11 +106,14 @@ void StepEnd(QList<QPointF> &points, double x)
 // Everything drawn inside the plot area, from what the last Show left: for
 // each stretch in view its lines (TH1 to TH4, their bands, the thresholds),
 // and the times the fan and the alarm were on and the board did not answer.
+// The thermometers' bands are an item of their own under the grid, the rest
+// is over it.
 class TemperatureChart::Plot : public QGraphicsItem {
 public:
     explicit Plot(QChart *chart)
         : QGraphicsItem(chart),
-          chart_(chart)
+          chart_(chart),
+          bands_(new Bands(chart, this))
     {
         // Over the grid, under the legend.
         setZValue(20);
@@ -139,68 +147,40 @@ public:
     {
         prepareGeometryChange();
         update();
+        bands_->Moved();
     }
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
     {
-        const QRectF area = chart_->plotArea();
-        if (area.isEmpty() || to_x <= from_x || high <= low)
+        const std::optional<Scale> scale = ScaleNow();
+        if (!scale)
             return;
-        const double sx = area.width() / (to_x - from_x), sy = area.height() / (high - low);
-        auto x = [&](double ms) { return area.left() + (ms - from_x) * sx; };
-        auto y = [&](double c) { return area.bottom() - (c - low) * sy; };
+        const Scale &to = *scale;
         auto on_screen = [&](const QList<QPointF> &points, double nudge) {
             polygon_.resize(points.size());
             for (qsizetype k = 0; k < points.size(); ++k)
-                polygon_[k] = QPointF(x(points[k].x()), y(points[k].y()) + nudge);
+                polygon_[k] = QPointF(to.X(points[k].x()), to.Y(points[k].y()) + nudge);
             return polygon_;
         };
         painter->save();
-        painter->setClipRect(area);
+        painter->setClipRect(to.area);
         painter->setRenderHint(QPainter::Antialiasing, false);
-        const double strip = std::max(4.0, area.height() * kBandShare);
+        const double strip = std::max(4.0, to.area.height() * kBandShare);
         // Every span at least a pixel column wide, all in one call.
         auto fill = [&](const Spans &where, double top, double height, const QColor &color) {
             const int first_row = qRound(top), end_row = qRound(top + height);
-            for (const auto &[from, to] : where) {
-                const int left = int(std::floor(x(from)));
-                AddRows(left, std::max(left + 1, qRound(x(to))), first_row, end_row);
+            for (const auto &[from, end] : where) {
+                const int left = int(std::floor(to.X(from)));
+                AddRows(rects_, left, std::max(left + 1, qRound(to.X(end))), first_row, end_row);
             }
-            FillRects(painter, color);
+            FillRects(painter, rects_, color);
         };
-        fill(no_answer, area.top(), area.height(), NoAnswerColor());
-        fill(fan_on, area.bottom() - strip, strip, BandColor(kFanColor));
-        fill(alarm_on, area.top(), strip, BandColor(kAlarmColor));
+        fill(no_answer, to.area.top(), to.area.height(), NoAnswerColor());
+        fill(fan_on, to.area.bottom() - strip, strip, BandColor(kFanColor));
+        fill(alarm_on, to.area.top(), strip, BandColor(kAlarmColor));
 
-        // The bands first, then the thermometers' lines over all of them,
-        // then the thresholds, which no band or line may bury.
-        for (int th = 0; th < 4 && per_point > 1; ++th) {
-            // The least and the greatest value of the points in each pixel
-            // column, so that points that share a column shade it once.
-            low_y_.assign(size_t(area.width()) + 1, -1);
-            high_y_.assign(low_y_.size(), -1);
-            for (int s = 0; s < in_use; ++s) {
-                const Line &line = lines[size_t(s)];
-                const QList<QPointF> &highs = line.high[size_t(th)];
-                const QList<QPointF> &lows = line.low[size_t(th)];
-                // Each bucket's band spans its first sample to its last.
-                for (qsizetype k = 0; k + 1 < highs.size(); k += 2) {
-                    const double top = y(highs[k].y()), bottom = y(lows[k].y());
-                    const double first = std::floor(x(highs[k].x()) - area.left());
-                    const double last = std::floor(x(highs[k + 1].x()) - area.left());
-                    for (double column = std::max(0.0, first);
-                         column <= last && column < double(low_y_.size()); ++column) {
-                        const size_t c = size_t(column);
-                        high_y_[c] = high_y_[c] < 0 ? top : std::min(high_y_[c], top);
-                        low_y_[c] = std::max(low_y_[c], bottom);
-                    }
-                }
-            }
-            AddBand(qRound(area.left()));
-            QColor color = kThermometerColors[th];
-            color.setAlpha(kThermometerBandAlpha);
-            FillRects(painter, color);
-        }
+        // The thermometers' lines over every band, then the thresholds,
+        // which no band or line may bury.
         painter->setRenderHint(QPainter::Antialiasing, true);
         // Each channel one path, a subpath a stretch.
         for (int kind : {0, 1, 2, 3, 4, 5, 6, 7}) {
@@ -215,6 +195,54 @@ public:
             }
             painter->strokePath(path, PenOf(kind));
         }
+        painter->restore();
+    }
+
+    // Each thermometer's band from its least to its greatest value, where a
+    // point stands for many samples.
+    void PaintBands(QPainter *painter)
+    {
+        const std::optional<Scale> scale = ScaleNow();
+        if (!scale || per_point <= 1)
+            return;
+        const Scale &to = *scale;
+        painter->save();
+        painter->setClipRect(to.area);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        const size_t columns = size_t(to.area.width()) + 1;
+        for (int th = 0; th < 4; ++th) {
+            // The least and the greatest value of the points in each pixel
+            // column, so that points that share a column shade it once.
+            high_y_.assign(columns, -1);
+            low_y_.assign(columns, -1);
+            for (int s = 0; s < in_use; ++s) {
+                const Line &line = lines[size_t(s)];
+                const QList<QPointF> &highs = line.high[size_t(th)];
+                const QList<QPointF> &lows = line.low[size_t(th)];
+                // Each bucket's band spans its first sample to its last.
+                for (qsizetype k = 0; k + 1 < highs.size(); k += 2) {
+                    const double top = to.Y(highs[k].y()), bottom = to.Y(lows[k].y());
+                    const double first = std::floor(to.X(highs[k].x()) - to.area.left());
+                    const double last = std::floor(to.X(highs[k + 1].x()) - to.area.left());
+                    for (double column = std::max(0.0, first);
+                         column <= last && column < double(columns); ++column) {
+                        const size_t c = size_t(column);
+                        high_y_[c] = high_y_[c] < 0 ? top : std::min(high_y_[c], top);
+                        low_y_[c] = std::max(low_y_[c], bottom);
+                    }
+                }
+            }
+            std::vector<Rows> &rows = band_rows_[size_t(th)];
+            rows.resize(columns);
+            for (size_t c = 0; c < columns; ++c)
+                rows[c] = high_y_[c] < 0
+                              ? Rows{}
+                              : Rows{int(std::floor(high_y_[c])), int(std::ceil(low_y_[c])) + 1};
+        }
+        AddBands(qRound(to.area.left()), columns);
+        const QColor under = PlotColor();
+        for (unsigned bands = 1; bands < kBandSets; ++bands)
+            FillRects(painter, by_bands_[bands], BandsColor(bands, under));
         painter->restore();
     }
 
@@ -240,53 +268,167 @@ private:
     QChart *chart_;
     // Columns LEFT to RIGHT of the pixel rows FIRST to END, in pieces of
     // kRowsPerFill rows.
-    void AddRows(int left, int right, int first, int end)
+    static void AddRows(QList<QRect> &rects, int left, int right, int first, int end)
     {
         for (int top = first; top < end; top += kRowsPerFill)
-            rects_.append(QRect(left, top, right - left, std::min(kRowsPerFill, end - top)));
+            rects.append(QRect(left, top, right - left, std::min(kRowsPerFill, end - top)));
     }
 
-    // The band that high_y_ and low_y_ hold, its first column at LEFT, a
-    // strip of kRowsPerFill rows at a time: columns side by side that cover
-    // the same rows of a strip are one rectangle, so that a band as wide as
-    // the plot is a few large fills, not a stroke a column.
-    void AddBand(int left)
+    // The pixel rows TOP to END - 1 of a column, none where they are equal;
+    // the rows that a set of bands shares, one bit a thermometer.
+    struct Rows {
+        int top = 0, end = 0;
+        unsigned bands = 0;
+        bool operator==(const Rows &other) const
+        {
+            return top == other.top && end == other.end && bands == other.bands;
+        }
+    };
+    static constexpr unsigned kBandSets = 16;
+
+    // Column C cut where a band begins or ends, each piece with the bands
+    // that cover it.
+    void CutColumn(size_t c, std::vector<Rows> &pieces) const
     {
-        int first = INT_MAX, end = INT_MIN;
-        for (size_t c = 0; c < high_y_.size(); ++c)
-            if (high_y_[c] >= 0) {
-                first = std::min(first, int(std::floor(high_y_[c])));
-                end = std::max(end, int(std::ceil(low_y_[c])) + 1);
+        pieces.clear();
+        std::array<int, 8> cuts;
+        size_t n = 0;
+        // In order, each once: a few insertions.
+        auto cut = [&](int row) {
+            size_t at = n;
+            while (at > 0 && cuts[at - 1] > row)
+                --at;
+            if (at > 0 && cuts[at - 1] == row)
+                return;
+            std::copy_backward(cuts.begin() + at, cuts.begin() + n, cuts.begin() + n + 1);
+            cuts[at] = row;
+            ++n;
+        };
+        for (const std::vector<Rows> &band : band_rows_)
+            if (band[c].top < band[c].end) {
+                cut(band[c].top);
+                cut(band[c].end);
             }
-        for (int strip = first; strip < end; strip += kRowsPerFill) {
-            const int strip_end = std::min(end, strip + kRowsPerFill);
-            QRect run;
-            for (size_t c = 0; c <= high_y_.size(); ++c) {
-                int top = 0, bottom = 0; // an empty column ends a run
-                if (c < high_y_.size() && high_y_[c] >= 0) {
-                    top = std::max(strip, int(std::floor(high_y_[c])));
-                    bottom = std::min(strip_end, int(std::ceil(low_y_[c])) + 1);
-                }
-                if (!run.isEmpty() && top == run.top() && bottom == run.bottom() + 1) {
-                    run.setRight(left + int(c));
-                    continue;
-                }
-                if (!run.isEmpty())
-                    rects_.append(run);
-                run = top < bottom ? QRect(left + int(c), top, 1, bottom - top) : QRect();
-            }
+        for (size_t k = 0; k + 1 < n; ++k) {
+            unsigned bands = 0;
+            for (size_t th = 0; th < 4; ++th)
+                if (band_rows_[th][c].top <= cuts[k] && band_rows_[th][c].end >= cuts[k + 1])
+                    bands |= 1u << th;
+            if (bands != 0)
+                pieces.push_back({cuts[k], cuts[k + 1], bands});
         }
     }
 
-    // Fills and forgets rects_.
-    void FillRects(QPainter *painter, const QColor &color)
+    // The bands that band_rows_ holds, the first column at LEFT, as
+    // rectangles by the set of bands they share: every pixel is shaded once
+    // whatever the number of bands over it, and columns side by side that
+    // are cut alike are one rectangle, so that a band as wide as the plot is
+    // a few large fills, not a stroke a column.
+    void AddBands(int left, size_t columns)
+    {
+        std::vector<Rows> open, next;
+        size_t since = 0;
+        for (size_t c = 0; c <= columns; ++c) {
+            if (c < columns)
+                CutColumn(c, next);
+            else
+                next.clear();
+            if (next == open)
+                continue;
+            for (const Rows &piece : open)
+                AddRows(by_bands_[piece.bands], left + int(since), left + int(c), piece.top,
+                        piece.end);
+            open.swap(next);
+            since = c;
+        }
+    }
+
+    // Where several bands overlap, the mean of their colours, a little
+    // stronger for each band more: light enough that no band buries
+    // another, nor the lines over them. Opaque, laid on UNDER, the plot's
+    // own colour: an opaque fill is a plain copy of its colour, where a
+    // transparent one blends every pixel.
+    static QColor BandsColor(unsigned bands, const QColor &under)
+    {
+        int red = 0, green = 0, blue = 0, count = 0;
+        for (int th = 0; th < 4; ++th)
+            if (bands & (1u << th)) {
+                red += kThermometerColors[th].red();
+                green += kThermometerColors[th].green();
+                blue += kThermometerColors[th].blue();
+                ++count;
+            }
+        const int alpha = kThermometerBandAlpha + (count - 1) * kOverlapAlphaStep;
+        auto over = [&](int sum, int base) { return base + (sum / count - base) * alpha / 255; };
+        return QColor(over(red, under.red()), over(green, under.green()), over(blue, under.blue()));
+    }
+
+    // What the plot is painted in: its own background, or the chart's, whose
+    // gradient in the themes runs from one colour to itself.
+    QColor PlotColor() const
+    {
+        const QBrush brush = chart_->isPlotAreaBackgroundVisible()
+                                 ? chart_->plotAreaBackgroundBrush()
+                                 : chart_->backgroundBrush();
+        const QGradient *gradient = brush.gradient();
+        return gradient != nullptr && !gradient->stops().isEmpty()
+                   ? gradient->stops().front().second
+                   : brush.color();
+    }
+
+    // Fills and forgets RECTS.
+    static void FillRects(QPainter *painter, QList<QRect> &rects, const QColor &color)
     {
         painter->setPen(Qt::NoPen);
         painter->setBrush(color);
-        painter->drawRects(rects_.constData(), int(rects_.size()));
-        rects_.clear();
+        painter->drawRects(rects.constData(), int(rects.size()));
+        rects.clear();
     }
 
+    // Plot coordinates to the scene's.
+    struct Scale {
+        QRectF area;
+        double from_x, low, sx, sy;
+        double X(double ms) const { return area.left() + (ms - from_x) * sx; }
+        double Y(double c) const { return area.bottom() - (c - low) * sy; }
+    };
+    // None while there is nothing to draw.
+    std::optional<Scale> ScaleNow() const
+    {
+        const QRectF area = chart_->plotArea();
+        if (area.isEmpty() || to_x <= from_x || high <= low)
+            return std::nullopt;
+        return Scale{area, from_x, low, area.width() / (to_x - from_x),
+                     area.height() / (high - low)};
+    }
+
+    // Under the grid, so that its lines cross the opaque bands.
+    class Bands : public QGraphicsItem {
+    public:
+        Bands(QChart *chart, Plot *plot)
+            : QGraphicsItem(chart),
+              plot_(plot)
+        {
+            setZValue(kBandsZ);
+        }
+        QRectF boundingRect() const override { return plot_->boundingRect(); }
+        void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+        {
+            plot_->PaintBands(painter);
+        }
+        void Moved()
+        {
+            prepareGeometryChange();
+            update();
+        }
+
+    private:
+        Plot *plot_;
+    };
+    Bands *bands_;
+
+    std::array<std::vector<Rows>, 4> band_rows_;
+    std::array<QList<QRect>, kBandSets> by_bands_;
     QPolygonF polygon_;
     std::vector<double> low_y_, high_y_;
     QList<QRect> rects_;
