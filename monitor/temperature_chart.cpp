@@ -42,11 +42,6 @@ constexpr int kOverlapAlphaStep = 8;
 // pixel above it and the alarm's a pixel below, so that neither covers the
 // other.
 constexpr double kThresholdNudgePx = 1.0;
-// Shading is filled in rectangles of at most this many pixel rows: the
-// paint engine hands a fill of about a hundred rows or more to its threads,
-// and waiting for them costs more than the filling, most of all on a busy
-// machine.
-constexpr int kRowsPerFill = 64;
 // Over the chart's background, under its grid.
 constexpr double kBandsZ = 1.5;
 
@@ -106,8 +101,8 @@ void StepEnd(QList<QPointF> &points, double x)
 // Everything drawn inside the plot area, from what the last Show left: for
 // each stretch in view its lines (TH1 to TH4, their bands, the thresholds),
 // and the times the fan and the alarm were on and the board did not answer.
-// The thermometers' bands are an item of their own under the grid, the rest
-// is over it.
+// The shading of the bands and spans is an item of its own under the grid,
+// the lines are over it.
 class TemperatureChart::Plot : public QGraphicsItem {
 public:
     explicit Plot(QChart *chart)
@@ -132,6 +127,23 @@ public:
     size_t per_point = 1;
     Spans fan_on, alarm_on, no_answer;
     double from_x = 0, to_x = 1, low = 0, high = 1;
+
+    // Plot coordinates to the scene's.
+    struct Scale {
+        QRectF area;
+        double from_x, low, sx, sy;
+        double X(double ms) const { return area.left() + (ms - from_x) * sx; }
+        double Y(double c) const { return area.bottom() - (c - low) * sy; }
+    };
+    // None while there is nothing to draw.
+    std::optional<Scale> ScaleNow() const
+    {
+        const QRectF area = chart_->plotArea();
+        if (area.isEmpty() || to_x <= from_x || high <= low)
+            return std::nullopt;
+        return Scale{area, from_x, low, area.width() / (to_x - from_x),
+                     area.height() / (high - low)};
+    }
 
     // One of the thermometers' point lists of a line in use, or none.
     using PerThermometer = std::array<QList<QPointF>, 4> Line::*;
@@ -165,23 +177,8 @@ public:
         painter->save();
         painter->setClipRect(to.area);
         painter->setRenderHint(QPainter::Antialiasing, false);
-        const double strip = std::max(4.0, to.area.height() * kBandShare);
-        // Every span at least a pixel column wide, all in one call.
-        auto fill = [&](const Spans &where, double top, double height, const QColor &color) {
-            const int first_row = qRound(top), end_row = qRound(top + height);
-            for (const auto &[from, end] : where) {
-                const int left = int(std::floor(to.X(from)));
-                AddRows(rects_, left, std::max(left + 1, qRound(to.X(end))), first_row, end_row);
-            }
-            FillRects(painter, rects_, color);
-        };
-        fill(no_answer, to.area.top(), to.area.height(), NoAnswerColor());
-        fill(fan_on, to.area.bottom() - strip, strip, BandColor(kFanColor));
-        fill(alarm_on, to.area.top(), strip, BandColor(kAlarmColor));
-
         // The thermometers' lines over every band, then the thresholds,
         // which no band or line may bury.
-        painter->setRenderHint(QPainter::Antialiasing, true);
         // Each channel one path, a subpath a stretch.
         for (int kind : {0, 1, 2, 3, 4, 5, 6, 7}) {
             const double nudge = kind < 4 ? 0 : (kind < 6 ? -kThresholdNudgePx : kThresholdNudgePx);
@@ -199,16 +196,40 @@ public:
     }
 
     // Each thermometer's band from its least to its greatest value, where a
-    // point stands for many samples.
-    void PaintBands(QPainter *painter)
+    // point stands for many samples, and over them the fan's, the alarm's
+    // and the outages' spans. All opaque, laid on the plot's own colour: an
+    // opaque fill is a plain copy of its colour, where a transparent one
+    // blends every pixel.
+    void PaintShading(QPainter *painter)
     {
         const std::optional<Scale> scale = ScaleNow();
-        if (!scale || per_point <= 1)
+        if (!scale)
             return;
         const Scale &to = *scale;
         painter->save();
         painter->setClipRect(to.area);
         painter->setRenderHint(QPainter::Antialiasing, false);
+        const QColor under = PlotColor();
+        if (per_point > 1)
+            PaintThermometerBands(painter, to, under);
+        const double strip = std::max(4.0, to.area.height() * kBandShare);
+        // Every span at least a pixel column wide, all in one call.
+        auto fill = [&](const Spans &where, double top, double height, const QColor &color) {
+            const int first_row = qRound(top), end_row = qRound(top + height);
+            for (const auto &[from, end] : where) {
+                const int left = int(std::floor(to.X(from)));
+                AddRows(rects_, left, std::max(left + 1, qRound(to.X(end))), first_row, end_row);
+            }
+            FillRects(painter, rects_, Over(color, under));
+        };
+        fill(no_answer, to.area.top(), to.area.height(), NoAnswerColor());
+        fill(fan_on, to.area.bottom() - strip, strip, BandColor(kFanColor));
+        fill(alarm_on, to.area.top(), strip, BandColor(kAlarmColor));
+        painter->restore();
+    }
+
+    void PaintThermometerBands(QPainter *painter, const Scale &to, const QColor &under)
+    {
         const size_t columns = size_t(to.area.width()) + 1;
         for (int th = 0; th < 4; ++th) {
             // The least and the greatest value of the points in each pixel
@@ -240,10 +261,8 @@ public:
                               : Rows{int(std::floor(high_y_[c])), int(std::ceil(low_y_[c])) + 1};
         }
         AddBands(qRound(to.area.left()), columns);
-        const QColor under = PlotColor();
         for (unsigned bands = 1; bands < kBandSets; ++bands)
-            FillRects(painter, by_bands_[bands], BandsColor(bands, under));
-        painter->restore();
+            FillRects(painter, by_bands_[bands], Over(BandsColor(bands), under));
     }
 
     // A pixel wide: the paint engine strokes such lines, dashed or not, the
@@ -266,12 +285,13 @@ public:
 
 private:
     QChart *chart_;
-    // Columns LEFT to RIGHT of the pixel rows FIRST to END, in pieces of
-    // kRowsPerFill rows.
+    // Columns LEFT to RIGHT of the pixel rows FIRST to END. Opaque, such a
+    // rectangle is filled a row at a time on the painting thread; the engine
+    // hands only blended fills of many rows to its threads, which a busy
+    // machine makes wait.
     static void AddRows(QList<QRect> &rects, int left, int right, int first, int end)
     {
-        for (int top = first; top < end; top += kRowsPerFill)
-            rects.append(QRect(left, top, right - left, std::min(kRowsPerFill, end - top)));
+        rects.append(QRect(left, first, right - left, end - first));
     }
 
     // The pixel rows TOP to END - 1 of a column, none where they are equal;
@@ -328,7 +348,15 @@ private:
     {
         std::vector<Rows> open, next;
         size_t since = 0;
+        auto same_as_before = [&](size_t c) {
+            for (const std::vector<Rows> &band : band_rows_)
+                if (!(band[c] == band[c - 1]))
+                    return false;
+            return true;
+        };
         for (size_t c = 0; c <= columns; ++c) {
+            if (c > 0 && c < columns && same_as_before(c))
+                continue;
             if (c < columns)
                 CutColumn(c, next);
             else
@@ -345,10 +373,8 @@ private:
 
     // Where several bands overlap, the mean of their colours, a little
     // stronger for each band more: light enough that no band buries
-    // another, nor the lines over them. Opaque, laid on UNDER, the plot's
-    // own colour: an opaque fill is a plain copy of its colour, where a
-    // transparent one blends every pixel.
-    static QColor BandsColor(unsigned bands, const QColor &under)
+    // another, nor the lines over them.
+    static QColor BandsColor(unsigned bands)
     {
         int red = 0, green = 0, blue = 0, count = 0;
         for (int th = 0; th < 4; ++th)
@@ -358,9 +384,15 @@ private:
                 blue += kThermometerColors[th].blue();
                 ++count;
             }
-        const int alpha = kThermometerBandAlpha + (count - 1) * kOverlapAlphaStep;
-        auto over = [&](int sum, int base) { return base + (sum / count - base) * alpha / 255; };
-        return QColor(over(red, under.red()), over(green, under.green()), over(blue, under.blue()));
+        return QColor(red / count, green / count, blue / count,
+                      kThermometerBandAlpha + (count - 1) * kOverlapAlphaStep);
+    }
+    // COLOR laid on UNDER.
+    static QColor Over(const QColor &color, const QColor &under)
+    {
+        auto mix = [&](int top, int base) { return base + (top - base) * color.alpha() / 255; };
+        return QColor(mix(color.red(), under.red()), mix(color.green(), under.green()),
+                      mix(color.blue(), under.blue()));
     }
 
     // What the plot is painted in: its own background, or the chart's, whose
@@ -385,24 +417,7 @@ private:
         rects.clear();
     }
 
-    // Plot coordinates to the scene's.
-    struct Scale {
-        QRectF area;
-        double from_x, low, sx, sy;
-        double X(double ms) const { return area.left() + (ms - from_x) * sx; }
-        double Y(double c) const { return area.bottom() - (c - low) * sy; }
-    };
-    // None while there is nothing to draw.
-    std::optional<Scale> ScaleNow() const
-    {
-        const QRectF area = chart_->plotArea();
-        if (area.isEmpty() || to_x <= from_x || high <= low)
-            return std::nullopt;
-        return Scale{area, from_x, low, area.width() / (to_x - from_x),
-                     area.height() / (high - low)};
-    }
-
-    // Under the grid, so that its lines cross the opaque bands.
+    // Under the grid, so that its lines cross the opaque shading.
     class Bands : public QGraphicsItem {
     public:
         Bands(QChart *chart, Plot *plot)
@@ -414,7 +429,7 @@ private:
         QRectF boundingRect() const override { return plot_->boundingRect(); }
         void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
         {
-            plot_->PaintBands(painter);
+            plot_->PaintShading(painter);
         }
         void Moved()
         {
