@@ -190,7 +190,21 @@ public:
                 if (points.size() >= 2)
                     path.addPolygon(on_screen(points, nudge));
             }
-            painter->strokePath(path, PenOf(kind));
+            if (kind >= 4) {
+                painter->strokePath(path, PenOf(kind));
+                continue;
+            }
+            // Two pixels wide as a pixel-wide stroke at each corner of a
+            // square of two: the engine draws pixel-wide lines the fast
+            // way, and strokes a wider pen as an outline to fill, which
+            // costs some fifteen times as much.
+            QPen pen = PenOf(kind);
+            pen.setWidth(1);
+            for (const QPointF at : {QPointF(0, 0), QPointF(1, 0), QPointF(1, 1), QPointF(0, 1)}) {
+                painter->translate(at);
+                painter->strokePath(path, pen);
+                painter->translate(-at);
+            }
         }
         painter->restore();
     }
@@ -265,12 +279,13 @@ public:
             FillRects(painter, by_bands_[bands], Over(BandsColor(bands), under));
     }
 
-    // A pixel wide: the paint engine strokes such lines, dashed or not, the
-    // fast way, and wider ones as outlines that cost far more to fill.
+    // The thermometers' lines two pixels wide, so that they stand out of
+    // the bands and from one another; the thresholds a pixel wide, which
+    // the paint engine strokes, dashed or not, the fast way.
     static QPen PenOf(int kind)
     {
         if (kind < 4)
-            return QPen(kThermometerColors[kind], 1);
+            return QPen(kThermometerColors[kind], 2);
         const ThresholdLook &t = kThresholds[kind - 4];
         return QPen(t.color, 1, t.style);
     }
