@@ -194,13 +194,14 @@ public:
                 painter->strokePath(path, PenOf(kind));
                 continue;
             }
-            // Two pixels wide as a pixel-wide stroke at each corner of a
-            // square of two: the engine draws pixel-wide lines the fast
-            // way, and strokes a wider pen as an outline to fill, which
-            // costs some fifteen times as much.
+            // Two pixels wide as three pixel-wide strokes, at a pixel's
+            // corner and one pixel right of it and below it, which widen a
+            // line whichever way it runs: the engine draws pixel-wide lines
+            // the fast way, and strokes a wider pen as an outline to fill,
+            // which costs some fifteen times as much.
             QPen pen = PenOf(kind);
             pen.setWidth(1);
-            for (const QPointF at : {QPointF(0, 0), QPointF(1, 0), QPointF(1, 1), QPointF(0, 1)}) {
+            for (const QPointF at : {QPointF(0, 0), QPointF(1, 0), QPointF(0, 1)}) {
                 painter->translate(at);
                 painter->strokePath(path, pen);
                 painter->translate(-at);
