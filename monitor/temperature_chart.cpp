@@ -11,7 +11,6 @@
 #include <QValueAxis>
 #include <QWheelEvent>
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -176,10 +175,10 @@ public:
         };
         painter->save();
         painter->setClipRect(to.area);
-        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setRenderHint(QPainter::Antialiasing, true);
         // The thermometers' lines over every band, then the thresholds,
-        // which no band or line may bury.
-        // Each channel one path, a subpath a stretch.
+        // which no band or line may bury; each channel one path, a subpath
+        // a stretch.
         for (int kind : {0, 1, 2, 3, 4, 5, 6, 7}) {
             const double nudge = kind < 4 ? 0 : (kind < 6 ? -kThresholdNudgePx : kThresholdNudgePx);
             QPainterPath path;
@@ -194,14 +193,14 @@ public:
                 painter->strokePath(path, PenOf(kind));
                 continue;
             }
-            // Two pixels wide as three pixel-wide strokes, at a pixel's
-            // corner and one pixel right of it and below it, which widen a
-            // line whichever way it runs: the engine draws pixel-wide lines
-            // the fast way, and strokes a wider pen as an outline to fill,
-            // which costs some fifteen times as much.
+            // About two pixels wide as two smooth pixel-wide strokes, the
+            // second a pixel's diagonal below and right of the first, which
+            // widens a line whichever way it runs: the engine draws
+            // pixel-wide lines the fast way, and strokes a wider pen as an
+            // outline to fill, which costs some fifteen times as much.
             QPen pen = PenOf(kind);
             pen.setWidth(1);
-            for (const QPointF at : {QPointF(0, 0), QPointF(1, 0), QPointF(0, 1)}) {
+            for (const QPointF at : {QPointF(0, 0), QPointF(0.7, 0.7)}) {
                 painter->translate(at);
                 painter->strokePath(path, pen);
                 painter->translate(-at);
