@@ -4,6 +4,7 @@
 #include <QCategoryAxis>
 #include <QDateTime>
 #include <QGraphicsItem>
+#include <QGraphicsLayout>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
@@ -693,8 +694,14 @@ void TemperatureChart::Show(const SampleHistory &history)
         lost.At(double(std::max(g.from, from)), true);
         lost.End(double(std::min(g.to, to)));
     }
+    // The legend lays its markers out again only when told: a marker that
+    // appears would otherwise lie over its neighbour.
+    const bool any_lost = !plot_->no_answer.empty();
     for (QLegendMarker *marker : chart()->legend()->markers(no_answer_series_))
-        marker->setVisible(!plot_->no_answer.empty());
+        if (marker->isVisible() != any_lost) {
+            marker->setVisible(any_lost);
+            chart()->legend()->layout()->invalidate();
+        }
 
     ShowTimeTicks(from, to);
     temperature_axis_->setRange(low, high);
