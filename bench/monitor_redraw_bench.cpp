@@ -126,11 +126,15 @@ int main(int argc, char **argv)
     std::printf("| samples | history | in view | Show (median) | Show (max) | points drawn | Show "
                 "+ paint (median) |\n");
     std::printf("|---:|---:|---|---:|---:|---:|---:|\n");
-    // The largest history to time, 10^7 unless a second argument says less.
+    // The largest history to time, 10^7 unless a second argument says less,
+    // and the smallest, 10^4 unless a third says more (to profile one size).
     const qint64 most = argc > 2 ? std::atoll(argv[2]) : 10000000;
+    const qint64 least = argc > 3 ? std::atoll(argv[3]) : 0;
     for (const qint64 n : {qint64(10000), qint64(100000), qint64(1000000), qint64(10000000)}) {
         if (n > most)
             break;
+        if (n < least)
+            continue;
         const long before = ResidentKb();
         auto *history = new SampleHistory(size_t(n));
         for (qint64 i = 0; i < n; ++i)

@@ -4,6 +4,7 @@
 #include <QCategoryAxis>
 #include <QDateTime>
 #include <QGraphicsItem>
+#include <QGraphicsLayout>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
@@ -11,9 +12,9 @@
 #include <QValueAxis>
 #include <QWheelEvent>
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "sample_history.h"
 #include "time_ticks.h"
@@ -35,15 +36,14 @@ constexpr int kColumnsPerPoint = 6;
 constexpr int kPixelsPerTimeTick = 90;
 // How strongly a thermometer's band is coloured; its line is opaque.
 constexpr int kThermometerBandAlpha = 32;
+// How much stronger the shade is for each band more over a pixel.
+constexpr int kOverlapAlphaStep = 8;
 // Thresholds at the same temperature are drawn side by side, the fan's a
 // pixel above it and the alarm's a pixel below, so that neither covers the
 // other.
 constexpr double kThresholdNudgePx = 1.0;
-// Shading is filled in rectangles of at most this many pixel rows: the
-// paint engine hands a fill of about a hundred rows or more to its threads,
-// and waiting for them costs more than the filling, most of all on a busy
-// machine.
-constexpr int kRowsPerFill = 64;
+// Over the chart's background, under its grid.
+constexpr double kBandsZ = 1.5;
 
 const QColor kThermometerColors[4] = {QColor(31, 119, 180), QColor(255, 127, 14),
                                       QColor(44, 160, 44), QColor(148, 103, 189)};
@@ -101,11 +101,14 @@ void StepEnd(QList<QPointF> &points, double x)
 // Everything drawn inside the plot area, from what the last Show left: for
 // each stretch in view its lines (TH1 to TH4, their bands, the thresholds),
 // and the times the fan and the alarm were on and the board did not answer.
+// The shading of the bands and spans is an item of its own under the grid,
+// the lines are over it.
 class TemperatureChart::Plot : public QGraphicsItem {
 public:
     explicit Plot(QChart *chart)
         : QGraphicsItem(chart),
-          chart_(chart)
+          chart_(chart),
+          bands_(new Bands(chart, this))
     {
         // Over the grid, under the legend.
         setZValue(20);
@@ -125,6 +128,23 @@ public:
     Spans fan_on, alarm_on, no_answer;
     double from_x = 0, to_x = 1, low = 0, high = 1;
 
+    // Plot coordinates to the scene's.
+    struct Scale {
+        QRectF area;
+        double from_x, low, sx, sy;
+        double X(double ms) const { return area.left() + (ms - from_x) * sx; }
+        double Y(double c) const { return area.bottom() - (c - low) * sy; }
+    };
+    // None while there is nothing to draw.
+    std::optional<Scale> ScaleNow() const
+    {
+        const QRectF area = chart_->plotArea();
+        if (area.isEmpty() || to_x <= from_x || high <= low)
+            return std::nullopt;
+        return Scale{area, from_x, low, area.width() / (to_x - from_x),
+                     area.height() / (high - low)};
+    }
+
     // One of the thermometers' point lists of a line in use, or none.
     using PerThermometer = std::array<QList<QPointF>, 4> Line::*;
     QList<QPointF> Of(PerThermometer which, int line, int th) const
@@ -139,70 +159,27 @@ public:
     {
         prepareGeometryChange();
         update();
+        bands_->Moved();
     }
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
     {
-        const QRectF area = chart_->plotArea();
-        if (area.isEmpty() || to_x <= from_x || high <= low)
+        const std::optional<Scale> scale = ScaleNow();
+        if (!scale)
             return;
-        const double sx = area.width() / (to_x - from_x), sy = area.height() / (high - low);
-        auto x = [&](double ms) { return area.left() + (ms - from_x) * sx; };
-        auto y = [&](double c) { return area.bottom() - (c - low) * sy; };
+        const Scale &to = *scale;
         auto on_screen = [&](const QList<QPointF> &points, double nudge) {
             polygon_.resize(points.size());
             for (qsizetype k = 0; k < points.size(); ++k)
-                polygon_[k] = QPointF(x(points[k].x()), y(points[k].y()) + nudge);
+                polygon_[k] = QPointF(to.X(points[k].x()), to.Y(points[k].y()) + nudge);
             return polygon_;
         };
         painter->save();
-        painter->setClipRect(area);
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        const double strip = std::max(4.0, area.height() * kBandShare);
-        // Every span at least a pixel column wide, all in one call.
-        auto fill = [&](const Spans &where, double top, double height, const QColor &color) {
-            const int first_row = qRound(top), end_row = qRound(top + height);
-            for (const auto &[from, to] : where) {
-                const int left = int(std::floor(x(from)));
-                AddRows(left, std::max(left + 1, qRound(x(to))), first_row, end_row);
-            }
-            FillRects(painter, color);
-        };
-        fill(no_answer, area.top(), area.height(), NoAnswerColor());
-        fill(fan_on, area.bottom() - strip, strip, BandColor(kFanColor));
-        fill(alarm_on, area.top(), strip, BandColor(kAlarmColor));
-
-        // The bands first, then the thermometers' lines over all of them,
-        // then the thresholds, which no band or line may bury.
-        for (int th = 0; th < 4 && per_point > 1; ++th) {
-            // The least and the greatest value of the points in each pixel
-            // column, so that points that share a column shade it once.
-            low_y_.assign(size_t(area.width()) + 1, -1);
-            high_y_.assign(low_y_.size(), -1);
-            for (int s = 0; s < in_use; ++s) {
-                const Line &line = lines[size_t(s)];
-                const QList<QPointF> &highs = line.high[size_t(th)];
-                const QList<QPointF> &lows = line.low[size_t(th)];
-                // Each bucket's band spans its first sample to its last.
-                for (qsizetype k = 0; k + 1 < highs.size(); k += 2) {
-                    const double top = y(highs[k].y()), bottom = y(lows[k].y());
-                    const double first = std::floor(x(highs[k].x()) - area.left());
-                    const double last = std::floor(x(highs[k + 1].x()) - area.left());
-                    for (double column = std::max(0.0, first);
-                         column <= last && column < double(low_y_.size()); ++column) {
-                        const size_t c = size_t(column);
-                        high_y_[c] = high_y_[c] < 0 ? top : std::min(high_y_[c], top);
-                        low_y_[c] = std::max(low_y_[c], bottom);
-                    }
-                }
-            }
-            AddBand(qRound(area.left()));
-            QColor color = kThermometerColors[th];
-            color.setAlpha(kThermometerBandAlpha);
-            FillRects(painter, color);
-        }
+        painter->setClipRect(to.area);
         painter->setRenderHint(QPainter::Antialiasing, true);
-        // Each channel one path, a subpath a stretch.
+        // The thermometers' lines over every band, then the thresholds,
+        // which no band or line may bury; each channel one path, a subpath
+        // a stretch.
         for (int kind : {0, 1, 2, 3, 4, 5, 6, 7}) {
             const double nudge = kind < 4 ? 0 : (kind < 6 ? -kThresholdNudgePx : kThresholdNudgePx);
             QPainterPath path;
@@ -213,17 +190,103 @@ public:
                 if (points.size() >= 2)
                     path.addPolygon(on_screen(points, nudge));
             }
-            painter->strokePath(path, PenOf(kind));
+            if (kind >= 4) {
+                painter->strokePath(path, PenOf(kind));
+                continue;
+            }
+            // About two pixels wide as two smooth pixel-wide strokes, the
+            // second a pixel's diagonal below and right of the first, which
+            // widens a line whichever way it runs: the engine draws
+            // pixel-wide lines the fast way, and strokes a wider pen as an
+            // outline to fill, which costs some fifteen times as much.
+            QPen pen = PenOf(kind);
+            pen.setWidth(1);
+            for (const QPointF at : {QPointF(0, 0), QPointF(0.7, 0.7)}) {
+                painter->translate(at);
+                painter->strokePath(path, pen);
+                painter->translate(-at);
+            }
         }
         painter->restore();
     }
 
-    // A pixel wide: the paint engine strokes such lines, dashed or not, the
-    // fast way, and wider ones as outlines that cost far more to fill.
+    // Each thermometer's band from its least to its greatest value, where a
+    // point stands for many samples, and over them the fan's, the alarm's
+    // and the outages' spans. All opaque, laid on the plot's own colour: an
+    // opaque fill is a plain copy of its colour, where a transparent one
+    // blends every pixel.
+    void PaintShading(QPainter *painter)
+    {
+        const std::optional<Scale> scale = ScaleNow();
+        if (!scale)
+            return;
+        const Scale &to = *scale;
+        painter->save();
+        painter->setClipRect(to.area);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        const QColor under = PlotColor();
+        if (per_point > 1)
+            PaintThermometerBands(painter, to, under);
+        const double strip = std::max(4.0, to.area.height() * kBandShare);
+        // Every span at least a pixel column wide, all in one call.
+        auto fill = [&](const Spans &where, double top, double height, const QColor &color) {
+            const int first_row = qRound(top), end_row = qRound(top + height);
+            for (const auto &[from, end] : where) {
+                const int left = int(std::floor(to.X(from)));
+                AddRows(rects_, left, std::max(left + 1, qRound(to.X(end))), first_row, end_row);
+            }
+            FillRects(painter, rects_, Over(color, under));
+        };
+        fill(no_answer, to.area.top(), to.area.height(), NoAnswerColor());
+        fill(fan_on, to.area.bottom() - strip, strip, BandColor(kFanColor));
+        fill(alarm_on, to.area.top(), strip, BandColor(kAlarmColor));
+        painter->restore();
+    }
+
+    void PaintThermometerBands(QPainter *painter, const Scale &to, const QColor &under)
+    {
+        const size_t columns = size_t(to.area.width()) + 1;
+        for (int th = 0; th < 4; ++th) {
+            // The least and the greatest value of the points in each pixel
+            // column, so that points that share a column shade it once.
+            high_y_.assign(columns, -1);
+            low_y_.assign(columns, -1);
+            for (int s = 0; s < in_use; ++s) {
+                const Line &line = lines[size_t(s)];
+                const QList<QPointF> &highs = line.high[size_t(th)];
+                const QList<QPointF> &lows = line.low[size_t(th)];
+                // Each bucket's band spans its first sample to its last.
+                for (qsizetype k = 0; k + 1 < highs.size(); k += 2) {
+                    const double top = to.Y(highs[k].y()), bottom = to.Y(lows[k].y());
+                    const double first = std::floor(to.X(highs[k].x()) - to.area.left());
+                    const double last = std::floor(to.X(highs[k + 1].x()) - to.area.left());
+                    for (double column = std::max(0.0, first);
+                         column <= last && column < double(columns); ++column) {
+                        const size_t c = size_t(column);
+                        high_y_[c] = high_y_[c] < 0 ? top : std::min(high_y_[c], top);
+                        low_y_[c] = std::max(low_y_[c], bottom);
+                    }
+                }
+            }
+            std::vector<Rows> &rows = band_rows_[size_t(th)];
+            rows.resize(columns);
+            for (size_t c = 0; c < columns; ++c)
+                rows[c] = high_y_[c] < 0
+                              ? Rows{}
+                              : Rows{int(std::floor(high_y_[c])), int(std::ceil(low_y_[c])) + 1};
+        }
+        AddBands(qRound(to.area.left()), columns);
+        for (unsigned bands = 1; bands < kBandSets; ++bands)
+            FillRects(painter, by_bands_[bands], Over(BandsColor(bands), under));
+    }
+
+    // The thermometers' lines two pixels wide, so that they stand out of
+    // the bands and from one another; the thresholds a pixel wide, which
+    // the paint engine strokes, dashed or not, the fast way.
     static QPen PenOf(int kind)
     {
         if (kind < 4)
-            return QPen(kThermometerColors[kind], 1);
+            return QPen(kThermometerColors[kind], 2);
         const ThresholdLook &t = kThresholds[kind - 4];
         return QPen(t.color, 1, t.style);
     }
@@ -238,55 +301,165 @@ public:
 
 private:
     QChart *chart_;
-    // Columns LEFT to RIGHT of the pixel rows FIRST to END, in pieces of
-    // kRowsPerFill rows.
-    void AddRows(int left, int right, int first, int end)
+    // Columns LEFT to RIGHT of the pixel rows FIRST to END. Opaque, such a
+    // rectangle is filled a row at a time on the painting thread; the engine
+    // hands only blended fills of many rows to its threads, which a busy
+    // machine makes wait.
+    static void AddRows(QList<QRect> &rects, int left, int right, int first, int end)
     {
-        for (int top = first; top < end; top += kRowsPerFill)
-            rects_.append(QRect(left, top, right - left, std::min(kRowsPerFill, end - top)));
+        rects.append(QRect(left, first, right - left, end - first));
     }
 
-    // The band that high_y_ and low_y_ hold, its first column at LEFT, a
-    // strip of kRowsPerFill rows at a time: columns side by side that cover
-    // the same rows of a strip are one rectangle, so that a band as wide as
-    // the plot is a few large fills, not a stroke a column.
-    void AddBand(int left)
+    // The pixel rows TOP to END - 1 of a column, none where they are equal;
+    // the rows that a set of bands shares, one bit a thermometer.
+    struct Rows {
+        int top = 0, end = 0;
+        unsigned bands = 0;
+        bool operator==(const Rows &other) const
+        {
+            return top == other.top && end == other.end && bands == other.bands;
+        }
+    };
+    static constexpr unsigned kBandSets = 16;
+
+    // Column C cut where a band begins or ends, each piece with the bands
+    // that cover it.
+    void CutColumn(size_t c, std::vector<Rows> &pieces) const
     {
-        int first = INT_MAX, end = INT_MIN;
-        for (size_t c = 0; c < high_y_.size(); ++c)
-            if (high_y_[c] >= 0) {
-                first = std::min(first, int(std::floor(high_y_[c])));
-                end = std::max(end, int(std::ceil(low_y_[c])) + 1);
+        pieces.clear();
+        std::array<int, 8> cuts;
+        size_t n = 0;
+        // In order, each once: a few insertions.
+        auto cut = [&](int row) {
+            size_t at = n;
+            while (at > 0 && cuts[at - 1] > row)
+                --at;
+            if (at > 0 && cuts[at - 1] == row)
+                return;
+            std::copy_backward(cuts.begin() + at, cuts.begin() + n, cuts.begin() + n + 1);
+            cuts[at] = row;
+            ++n;
+        };
+        for (const std::vector<Rows> &band : band_rows_)
+            if (band[c].top < band[c].end) {
+                cut(band[c].top);
+                cut(band[c].end);
             }
-        for (int strip = first; strip < end; strip += kRowsPerFill) {
-            const int strip_end = std::min(end, strip + kRowsPerFill);
-            QRect run;
-            for (size_t c = 0; c <= high_y_.size(); ++c) {
-                int top = 0, bottom = 0; // an empty column ends a run
-                if (c < high_y_.size() && high_y_[c] >= 0) {
-                    top = std::max(strip, int(std::floor(high_y_[c])));
-                    bottom = std::min(strip_end, int(std::ceil(low_y_[c])) + 1);
-                }
-                if (!run.isEmpty() && top == run.top() && bottom == run.bottom() + 1) {
-                    run.setRight(left + int(c));
-                    continue;
-                }
-                if (!run.isEmpty())
-                    rects_.append(run);
-                run = top < bottom ? QRect(left + int(c), top, 1, bottom - top) : QRect();
-            }
+        for (size_t k = 0; k + 1 < n; ++k) {
+            unsigned bands = 0;
+            for (size_t th = 0; th < 4; ++th)
+                if (band_rows_[th][c].top <= cuts[k] && band_rows_[th][c].end >= cuts[k + 1])
+                    bands |= 1u << th;
+            if (bands != 0)
+                pieces.push_back({cuts[k], cuts[k + 1], bands});
         }
     }
 
-    // Fills and forgets rects_.
-    void FillRects(QPainter *painter, const QColor &color)
+    // The bands that band_rows_ holds, the first column at LEFT, as
+    // rectangles by the set of bands they share: every pixel is shaded once
+    // whatever the number of bands over it, and columns side by side that
+    // are cut alike are one rectangle, so that a band as wide as the plot is
+    // a few large fills, not a stroke a column.
+    void AddBands(int left, size_t columns)
+    {
+        std::vector<Rows> open, next;
+        size_t since = 0;
+        auto same_as_before = [&](size_t c) {
+            for (const std::vector<Rows> &band : band_rows_)
+                if (!(band[c] == band[c - 1]))
+                    return false;
+            return true;
+        };
+        for (size_t c = 0; c <= columns; ++c) {
+            if (c > 0 && c < columns && same_as_before(c))
+                continue;
+            if (c < columns)
+                CutColumn(c, next);
+            else
+                next.clear();
+            if (next == open)
+                continue;
+            for (const Rows &piece : open)
+                AddRows(by_bands_[piece.bands], left + int(since), left + int(c), piece.top,
+                        piece.end);
+            open.swap(next);
+            since = c;
+        }
+    }
+
+    // Where several bands overlap, the mean of their colours, a little
+    // stronger for each band more: light enough that no band buries
+    // another, nor the lines over them.
+    static QColor BandsColor(unsigned bands)
+    {
+        int red = 0, green = 0, blue = 0, count = 0;
+        for (int th = 0; th < 4; ++th)
+            if (bands & (1u << th)) {
+                red += kThermometerColors[th].red();
+                green += kThermometerColors[th].green();
+                blue += kThermometerColors[th].blue();
+                ++count;
+            }
+        return QColor(red / count, green / count, blue / count,
+                      kThermometerBandAlpha + (count - 1) * kOverlapAlphaStep);
+    }
+    // COLOR laid on UNDER.
+    static QColor Over(const QColor &color, const QColor &under)
+    {
+        auto mix = [&](int top, int base) { return base + (top - base) * color.alpha() / 255; };
+        return QColor(mix(color.red(), under.red()), mix(color.green(), under.green()),
+                      mix(color.blue(), under.blue()));
+    }
+
+    // What the plot is painted in: its own background, or the chart's, whose
+    // gradient in the themes runs from one colour to itself.
+    QColor PlotColor() const
+    {
+        const QBrush brush = chart_->isPlotAreaBackgroundVisible()
+                                 ? chart_->plotAreaBackgroundBrush()
+                                 : chart_->backgroundBrush();
+        const QGradient *gradient = brush.gradient();
+        return gradient != nullptr && !gradient->stops().isEmpty()
+                   ? gradient->stops().front().second
+                   : brush.color();
+    }
+
+    // Fills and forgets RECTS.
+    static void FillRects(QPainter *painter, QList<QRect> &rects, const QColor &color)
     {
         painter->setPen(Qt::NoPen);
         painter->setBrush(color);
-        painter->drawRects(rects_.constData(), int(rects_.size()));
-        rects_.clear();
+        painter->drawRects(rects.constData(), int(rects.size()));
+        rects.clear();
     }
 
+    // Under the grid, so that its lines cross the opaque shading.
+    class Bands : public QGraphicsItem {
+    public:
+        Bands(QChart *chart, Plot *plot)
+            : QGraphicsItem(chart),
+              plot_(plot)
+        {
+            setZValue(kBandsZ);
+        }
+        QRectF boundingRect() const override { return plot_->boundingRect(); }
+        void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+        {
+            plot_->PaintShading(painter);
+        }
+        void Moved()
+        {
+            prepareGeometryChange();
+            update();
+        }
+
+    private:
+        Plot *plot_;
+    };
+    Bands *bands_;
+
+    std::array<std::vector<Rows>, 4> band_rows_;
+    std::array<QList<QRect>, kBandSets> by_bands_;
     QPolygonF polygon_;
     std::vector<double> low_y_, high_y_;
     QList<QRect> rects_;
@@ -521,8 +694,14 @@ void TemperatureChart::Show(const SampleHistory &history)
         lost.At(double(std::max(g.from, from)), true);
         lost.End(double(std::min(g.to, to)));
     }
+    // The legend lays its markers out again only when told: a marker that
+    // appears would otherwise lie over its neighbour.
+    const bool any_lost = !plot_->no_answer.empty();
     for (QLegendMarker *marker : chart()->legend()->markers(no_answer_series_))
-        marker->setVisible(!plot_->no_answer.empty());
+        if (marker->isVisible() != any_lost) {
+            marker->setVisible(any_lost);
+            chart()->legend()->layout()->invalidate();
+        }
 
     ShowTimeTicks(from, to);
     temperature_axis_->setRange(low, high);

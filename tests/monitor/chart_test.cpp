@@ -145,45 +145,69 @@ TEST(Chart, ADayIsTickedOnWholeHoursAndDrawnAsBands)
 }
 
 // Tinted towards TH1's blue, as its band is, or neutral.
-int Blueness(const QImage &image, QPointF at)
+int Blueness(const QImage &image, QPoint at)
 {
-    const QColor c = image.pixelColor(at.toPoint());
+    const QColor c = image.pixelColor(at);
     return c.blue() - c.red();
 }
 
+// A day at 0.1 s whose thermometers swing every other poll between the
+// pairs given, nothing on and every threshold at 60, drawn with everything
+// in view; the chart's picture and where a temperature is in it.
+struct Swinging {
+    SampleHistory history;
+    TemperatureChart chart;
+    QImage image;
+
+    Swinging(const std::array<std::pair<quint8, quint8>, 4> &swings)
+    {
+        for (qint64 i = 0; i < 20000; ++i) {
+            Poll p = At(i, true);
+            for (size_t th = 0; th < 4; ++th)
+                p.reading.temperatures.th[th] = i % 2 == 0 ? swings[th].first : swings[th].second;
+            p.reading.temperatures.state = 0;
+            p.reading.fan = {60, 60};
+            p.reading.alarm = {60, 60};
+            history.Add(p);
+        }
+        chart.resize(1000, 600);
+        chart.show();
+        chart.SetSpanMs(0);
+        chart.Show(history);
+        chart.Show(history);
+        image = chart.viewport()->grab().toImage();
+    }
+    // The axis runs from LOW to 70 degrees.
+    QPoint Pixel(double x, double degrees, double low) const
+    {
+        const QRectF area = chart.chart()->plotArea();
+        return chart.mapFromScene(
+            QPointF(x, area.bottom() - (degrees - low) / (70 - low) * area.height()));
+    }
+    // Columns clear of the plot's edges, every few pixels.
+    std::vector<double> Columns() const
+    {
+        const QRectF area = chart.chart()->plotArea();
+        std::vector<double> columns;
+        for (double x = area.left() + 3; x < area.right() - 3; x += 7)
+            columns.push_back(x);
+        return columns;
+    }
+};
+
 TEST(Chart, ABandIsShadedFromItsLeastToItsGreatestValueAndNoFurther)
 {
-    // TH1 between 20 and 40 every other poll, the others and every
-    // threshold at 60, nothing on: the band's rows are TH1's alone.
-    SampleHistory history;
-    for (qint64 i = 0; i < 20000; ++i) {
-        Poll p = At(i, true, i % 2 == 0 ? 20 : 40);
-        p.reading.temperatures.th = {p.reading.temperatures.th[0], 60, 60, 60};
-        p.reading.temperatures.state = 0;
-        p.reading.fan = {60, 60};
-        p.reading.alarm = {60, 60};
-        history.Add(p);
-    }
-    TemperatureChart chart;
-    chart.resize(1000, 600);
-    chart.show();
-    chart.SetSpanMs(0);
-    chart.Show(history);
-    chart.Show(history);
-    ASSERT_GT(chart.SamplesPerPoint(), 1u);
-    const QImage image = chart.viewport()->grab().toImage();
-    const QRectF area = chart.chart()->plotArea();
-    // The axis runs from 10 to 70 degrees.
-    auto at = [&](double x, double degrees) {
-        return chart.mapFromScene(QPointF(x, area.bottom() - (degrees - 10) / 60 * area.height()));
-    };
+    // TH1 between 20 and 40 every other poll, the others at 60: the band's
+    // rows are TH1's alone.
+    const Swinging swinging({{{20, 40}, {60, 60}, {60, 60}, {60, 60}}});
+    ASSERT_GT(swinging.chart.SamplesPerPoint(), 1u);
     int inside = 0, outside = 0;
-    for (double x = area.left() + 3; x < area.right() - 3; x += 7)
+    for (const double x : swinging.Columns())
         // Clear of the grid and of the mean line, at whole tens.
         for (double d = 11; d < 59; d += 0.5) {
             if (std::abs(d - 10 * std::round(d / 10)) < 1.5)
                 continue;
-            const int blueness = Blueness(image, at(x, d));
+            const int blueness = Blueness(swinging.image, swinging.Pixel(x, d, 10));
             if (d > 20 && d < 40) {
                 EXPECT_GE(blueness, 10) << "in the band at " << x << ", " << d;
                 ++inside;
@@ -194,6 +218,57 @@ TEST(Chart, ABandIsShadedFromItsLeastToItsGreatestValueAndNoFurther)
         }
     EXPECT_GT(inside, 2000);
     EXPECT_GT(outside, 2000);
+}
+
+TEST(Chart, FourBandsOverOneAnotherStayLight)
+{
+    // Every thermometer between 20 and 40: four bands on the same rows,
+    // shaded once in their shared colour, not four times over.
+    const Swinging swinging({{{20, 40}, {20, 40}, {20, 40}, {20, 40}}});
+    ASSERT_GT(swinging.chart.SamplesPerPoint(), 1u);
+    int checked = 0;
+    for (const double x : swinging.Columns())
+        // Clear of the grid and of the mean lines at 30.
+        for (double d = 21.5; d < 39; d += 0.5) {
+            if (std::abs(d - 30) < 2)
+                continue;
+            const QColor c = swinging.image.pixelColor(swinging.Pixel(x, d, 10));
+            EXPECT_GE(std::min({c.red(), c.green(), c.blue()}), 215)
+                << "at " << x << ", " << d << ": " << c.name().toStdString();
+            EXPECT_LT(std::min({c.red(), c.green(), c.blue()}), 250)
+                << "shaded at " << x << ", " << d;
+            ++checked;
+        }
+    EXPECT_GT(checked, 2000);
+}
+
+TEST(Chart, EachLineIsDrawnOverEveryBand)
+{
+    // TH1 between 12 and 38 (its mean 25 lies in TH2's band too), TH2
+    // between 22 and 48 (its mean 35 in TH1's band).
+    const Swinging swinging({{{12, 38}, {22, 48}, {60, 60}, {60, 60}}});
+    ASSERT_GT(swinging.chart.SamplesPerPoint(), 1u);
+    // The line's own colour on one of the rows around its mean.
+    auto line_at = [&](double x, double degrees, const QColor &color) {
+        const QPoint at = swinging.Pixel(x, degrees, 0);
+        for (int dy = -2; dy <= 2; ++dy) {
+            const QColor c = swinging.image.pixelColor(at + QPoint(0, dy));
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
+                    std::abs(c.blue() - color.blue()) <
+                60)
+                return true;
+        }
+        return false;
+    };
+    const QColor th1(31, 119, 180), th2(255, 127, 14);
+    int columns = 0, th1_seen = 0, th2_seen = 0;
+    for (const double x : swinging.Columns()) {
+        ++columns;
+        th1_seen += line_at(x, 25, th1);
+        th2_seen += line_at(x, 35, th2);
+    }
+    EXPECT_GE(th1_seen, columns * 9 / 10) << "of " << columns;
+    EXPECT_GE(th2_seen, columns * 9 / 10) << "of " << columns;
 }
 
 // The window without a board.
