@@ -7,9 +7,10 @@
 // every few pixel columns. Where a column holds more than one sample, each
 // thermometer is drawn as a light band from its least to its greatest value
 // with its mean as the line, so that channels that overlap stay apart and
-// no spike is lost. Qt Charts gives the axes, the grid and the legend; the
-// lines and bands are painted by one item of the chart's own, one path per
-// channel.
+// no spike is lost. Qt Charts gives the axes, the grid and the legend; two
+// items of the chart's own paint the rest: under the grid the bands, each
+// pixel shaded once in the colour of the bands over it, and over the grid
+// the lines, one path per channel.
 #ifndef TQ735_MONITOR_TEMPERATURE_CHART_H
 #define TQ735_MONITOR_TEMPERATURE_CHART_H
 
