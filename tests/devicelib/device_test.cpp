@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -6,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "command_table.h"
 #include "link_fixture.h"
 
 namespace {
@@ -74,7 +76,7 @@ struct CommandCase {
     const char *name;
     std::function<bool(int32_t *out)> call;
     uint8_t code;
-    const char *operation;
+    std::string operation;
     Bytes request;
     Bytes reply;
     std::vector<int32_t> delivered;
@@ -85,16 +87,28 @@ void PrintTo(const CommandCase &c, std::ostream *os)
     *os << '"' << c.name << '"';
 }
 
+// A command of the command table, answered with this reply, which delivers
+// these values. What the function leaves unwritten stays as the test set it.
+CommandCase TableCommand(const char *name, Bytes reply, std::vector<int32_t> delivered)
+{
+    const tq735test::BoardCommand &command = tq735test::FindCommand(name);
+    const auto call = [&command](int32_t *out) {
+        tq735test::CommandOutput written;
+        std::copy(out, out + 5, written.values);
+        const bool ok = command.call(written);
+        std::copy(written.values, written.values + 5, out);
+        return ok;
+    };
+    return {command.name,        call,
+            command.code,        tq735test::OperationText(command.code),
+            command.request,     std::move(reply),
+            std::move(delivered)};
+}
+
 std::vector<CommandCase> CommandCases()
 {
     return {
-        {"SetOuts",
-         [](int32_t *) { return TQ735_SetOuts(0x41); },
-         6,
-         "Set outs error: ",
-         {0x41},
-         {0},
-         {}},
+        TableCommand("SetOuts", {0}, {}),
         {"SetOutsKeepsTheLowByte",
          [](int32_t *) { return TQ735_SetOuts(261); },
          6,
@@ -102,20 +116,8 @@ std::vector<CommandCase> CommandCases()
          {5},
          {0},
          {}},
-        {"GetOuts",
-         [](int32_t *o) { return TQ735_GetOuts(&o[0]); },
-         7,
-         "Get outs error: ",
-         {},
-         {0, 0xFF},
-         {255}},
-        {"SetFan",
-         [](int32_t *) { return TQ735_SetFan(50, 45); },
-         8,
-         "Set fan error: ",
-         {50, 45},
-         {0},
-         {}},
+        TableCommand("GetOuts", {0, 0xFF}, {255}),
+        TableCommand("SetFan", {0}, {}),
         {"SetFanDropsHighBits",
          [](int32_t *) { return TQ735_SetFan(0x1C0, -1); },
          8,
@@ -123,34 +125,10 @@ std::vector<CommandCase> CommandCases()
          {0xC0, 0xFF},
          {0},
          {}},
-        {"GetFan",
-         [](int32_t *o) { return TQ735_GetFan(&o[0], &o[1]); },
-         9,
-         "Get fan error: ",
-         {},
-         {0, 50, 45},
-         {50, 45}},
-        {"SetAlarm",
-         [](int32_t *) { return TQ735_SetAlarm(55, 50); },
-         10,
-         "Set alarm error: ",
-         {55, 50},
-         {0},
-         {}},
-        {"GetAlarm",
-         [](int32_t *o) { return TQ735_GetAlarm(&o[0], &o[1]); },
-         11,
-         "Get alarm error: ",
-         {},
-         {0, 55, 50},
-         {55, 50}},
-        {"GetTemp",
-         [](int32_t *o) { return TQ735_GetTemp(&o[0], &o[1], &o[2], &o[3], &o[4]); },
-         12,
-         "Get temp. error: ",
-         {},
-         {0, 21, 22, 200, 255, 0x83},
-         {21, 22, 200, 255, 0x83}},
+        TableCommand("GetFan", {0, 50, 45}, {50, 45}),
+        TableCommand("SetAlarm", {0}, {}),
+        TableCommand("GetAlarm", {0, 55, 50}, {55, 50}),
+        TableCommand("GetTemp", {0, 21, 22, 200, 255, 0x83}, {21, 22, 200, 255, 0x83}),
     };
 }
 

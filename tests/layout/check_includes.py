@@ -5,7 +5,8 @@ header of another folder.
 A folder is a top-level folder of the tree, or a suite under tests/. Its
 public headers are those of its public/ folder, the one its CMake targets
 export, and for the folders without one those FOLDERS lists; a test suite may also include the internal headers of the
-folders it tests; tests/support is public to every test and benchmark.
+folders it tests; the test harness, tests/harness, is public to every test
+and benchmark.
 docs/ARCHITECTURE.md states the same rule.
 
 usage: check_includes.py SOURCE_DIR [--as PATH=FILE ...]
@@ -40,22 +41,24 @@ FOLDERS = {
     'tests/board': (set(), ['board']),
     'tests/controls': (set(), ['controls']),
     'tests/d2xx': (set(), ['d2xx']),
-    'tests/devicelib': ({'scripted_d2xx.h'}, ['devicelib']),
-    'tests/e2e': ({'board_session.h'}, []),
+    'tests/devicelib': (set(), ['devicelib']),
+    'tests/e2e': (set(), []),
     'tests/fuzz': (set(), ['d2xx', 'simulator', 'tools']),
     # Its board file reaches into libftd2xx on purpose, to show the build refuses it.
     'tests/layout': (set(), ['d2xx']),
     'tests/monitor': (set(), ['monitor']),
-    'tests/network': ({'ser2net_process.h'}, []),
+    'tests/network': (set(), []),
     'tests/simulator': (set(), ['simulator']),
     'tests/telemetry': (set(), ['telemetry']),
     'tests/testapp': (set(), ['testapp']),
     'tests/tools': (set(), ['tools']),
-    'tests/usb': ({'emulated_bus.h'}, []),
+    'tests/usb': (set(), []),
     'tests/windows': (set(), []),
     'tests/windows_e2e': (set(), ['d2xx']),
 }
-TEST_SUPPORT = 'tests/support'
+# The harness's scripted driver puts the device library's clock on its time.
+FOLDERS['tests/harness'] = (set(), ['devicelib'])
+TEST_SUPPORT = 'tests/harness'
 # Headers the build writes: uic's ui_NAME.h belongs to the folder of
 # NAME.ui; the version header is for everyone.
 GENERATED_FOR_ALL = {'tq735_version.h'}

@@ -13,7 +13,7 @@ objdump=$1
 dll=$2
 # NAME BYTES for each export of the .def file
 table=$(awk '/^EXPORTS/ { inside = 1; next } inside && NF && $1 !~ /^;/ { split($1, f, "@"); print f[1], f[2] }' "$3")
-source "$(dirname "$0")/../support/windows/dll_tables.sh"
+source "$(dirname "$0")/../harness/windows/dll_tables.sh"
 
 expected_names=$(awk '{ print $1 }' <<<"$table" | sort)
 exported_names=$(section '[Ordinal/Name Pointer] Table' | awk '{ print $NF }' | sort)

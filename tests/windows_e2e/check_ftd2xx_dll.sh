@@ -15,7 +15,7 @@ dll=$2
 table=$(awk '$1 ~ /^[A-Za-z_0-9]+@[0-9]+$/ && $2 ~ /^@[0-9]+$/ {
                split($1, f, "@"); sub("@", "", $2); print f[1], $2, f[2] }' "${@:3}")
 [ -n "$table" ] || { echo "FAIL: no exports in ${*:3}" >&2; exit 1; }
-source "$(dirname "$0")/../support/windows/dll_tables.sh"
+source "$(dirname "$0")/../harness/windows/dll_tables.sh"
 
 base=$(awk '/Ordinal Base/ { print $NF }' <<<"$headers")
 # NAME ORDINAL as exported: the name table gives the index into the
