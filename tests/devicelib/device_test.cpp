@@ -469,6 +469,27 @@ std::string Refusal(const CommandCase &c)
     return std::string(c.operation) + "invalid parameters.";
 }
 
+// Each request of the command is answered with its reply in this way.
+void AnswerEachRequest(ScriptedConverter &converter, const CommandCase &c,
+                       void (*answer)(ScriptedConverter &, const Bytes &))
+{
+    converter.on_write = [&c, answer](ScriptedConverter &self, const Bytes &) {
+        answer(self, Frame(c.code, c.reply));
+    };
+}
+
+// The board refuses the next request once the line is busy no more: the
+// command fails with the refusal, whatever came before it on the line.
+void ExpectTheNextRefused(ScriptedConverter &converter, const CommandCase &c, uint64_t after_ms)
+{
+    RefuseNext(converter, c, after_ms);
+    int32_t out[5] = {77, 77, 77, 77, 77};
+    EXPECT_FALSE(c.call(out));
+    const char *text = nullptr;
+    TQ735_GetLastError(&text);
+    EXPECT_STREQ(text, Refusal(c).c_str());
+}
+
 TEST_P(DeviceCommand, LateReplyToATimedOutRequestNeverAnswersTheNext)
 {
     const auto &c = GetParam();
@@ -483,9 +504,7 @@ TEST_P(DeviceCommand, LateReplyToATimedOutRequestNeverAnswersTheNext)
     EXPECT_EQ(LastError(), kNoResponse);
 
     // A board that takes its time answering, well within the byte time-out.
-    RefuseNext(converter, c, 150);
-    EXPECT_FALSE(c.call(out.v));
-    EXPECT_EQ(LastError(), Refusal(c));
+    ExpectTheNextRefused(converter, c, 150);
 }
 
 // A reply a byte a millisecond, and a copy right behind it: within a byte
@@ -510,15 +529,11 @@ TEST_P(DeviceCommand, CopyOfAReplyNeverAnswersTheNext)
     const auto &c = GetParam();
     OpenPacedBoard();
     auto &converter = Driver().converters[0];
-    converter.on_write = [&](ScriptedConverter &self, const Bytes &) {
-        ReplyWithCopyAtOnce(self, Frame(c.code, c.reply));
-    };
+    AnswerEachRequest(converter, c, ReplyWithCopyAtOnce);
     Outputs out;
     ASSERT_TRUE(c.call(out.v)) << LastError();
 
-    RefuseNext(converter, c, kPacedReplyDelayMs);
-    EXPECT_FALSE(c.call(out.v));
-    EXPECT_EQ(LastError(), Refusal(c));
+    ExpectTheNextRefused(converter, c, kPacedReplyDelayMs);
 }
 
 // Once the line has shown a copy, the same command waits for a quiet line,
@@ -528,20 +543,14 @@ TEST_P(DeviceCommand, LateCopyNeverAnswersTheNextOnceTheLineHasShownACopy)
     const auto &c = GetParam();
     OpenPacedBoard();
     auto &converter = Driver().converters[0];
-    converter.on_write = [&](ScriptedConverter &self, const Bytes &) {
-        ReplyWithCopyAtOnce(self, Frame(c.code, c.reply));
-    };
+    AnswerEachRequest(converter, c, ReplyWithCopyAtOnce);
     Outputs out;
     ASSERT_TRUE(c.call(out.v)) << LastError();
     ASSERT_TRUE(c.call(out.v)) << LastError();
 
-    converter.on_write = [&](ScriptedConverter &self, const Bytes &) {
-        ReplyWithLateCopy(self, Frame(c.code, c.reply));
-    };
+    AnswerEachRequest(converter, c, ReplyWithLateCopy);
     ASSERT_TRUE(c.call(out.v)) << LastError();
-    RefuseNext(converter, c, kPacedReplyDelayMs);
-    EXPECT_FALSE(c.call(out.v));
-    EXPECT_EQ(LastError(), Refusal(c));
+    ExpectTheNextRefused(converter, c, kPacedReplyDelayMs);
 }
 
 // A board that answered the open at the pace of the line but then answers
