@@ -2,8 +2,8 @@
 // standing in for malloc, calloc and realloc (operator new comes through
 // malloc). A sanitizer's allocator stands in for the same functions, so
 // sanitizer builds leave this out.
-#ifndef TQ735_TESTS_SUPPORT_ALLOCATION_COUNT_H
-#define TQ735_TESTS_SUPPORT_ALLOCATION_COUNT_H
+#ifndef TQ735_TESTS_HARNESS_ALLOCATION_COUNT_H
+#define TQ735_TESTS_HARNESS_ALLOCATION_COUNT_H
 
 #include <cstdint>
 

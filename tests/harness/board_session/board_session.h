@@ -1,8 +1,8 @@
 // The device library as a program uses it, against simulated boards. The
 // library reads D2XX_PORTS at every open, so a test points it at the
 // simulators' pseudo-terminals just before TQ735_OpenDevice.
-#ifndef TQ735_TESTS_E2E_BOARD_SESSION_H
-#define TQ735_TESTS_E2E_BOARD_SESSION_H
+#ifndef TQ735_TESTS_HARNESS_BOARD_SESSION_H
+#define TQ735_TESTS_HARNESS_BOARD_SESSION_H
 
 #include <chrono>
 #include <optional>

@@ -1,7 +1,7 @@
 // A mosquitto broker run by a test on 127.0.0.1 and a free port, and the
 // broker's own clients to watch and feed it.
-#ifndef TQ735_TESTS_TELEMETRY_BROKER_PROCESS_H
-#define TQ735_TESTS_TELEMETRY_BROKER_PROCESS_H
+#ifndef TQ735_TESTS_HARNESS_BROKER_PROCESS_H
+#define TQ735_TESTS_HARNESS_BROKER_PROCESS_H
 
 #include <deque>
 #include <optional>

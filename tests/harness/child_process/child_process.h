@@ -1,7 +1,7 @@
 // A program run by a test: its standard output through a pipe, its
 // standard error into a file, and D2XX_PORTS set for it alone.
-#ifndef TQ735_TESTS_SUPPORT_CHILD_PROCESS_H
-#define TQ735_TESTS_SUPPORT_CHILD_PROCESS_H
+#ifndef TQ735_TESTS_HARNESS_CHILD_PROCESS_H
+#define TQ735_TESTS_HARNESS_CHILD_PROCESS_H
 
 #include <chrono>
 #include <optional>

@@ -1,8 +1,8 @@
 // The emulated USB bus as a test sets it up: converters plugged in and
 // pulled out while the library (or a program the test starts) uses them,
 // and what each converter was asked to do.
-#ifndef TQ735_TESTS_USB_EMULATED_BUS_H
-#define TQ735_TESTS_USB_EMULATED_BUS_H
+#ifndef TQ735_TESTS_HARNESS_EMULATED_BUS_H
+#define TQ735_TESTS_HARNESS_EMULATED_BUS_H
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // textfile collector takes it: HELP and TYPE lines before their samples,
 // names and labels as the format spells them, escaped label values, one
 // number per sample, every line ended, no series twice.
-#ifndef TQ735_TESTS_TELEMETRY_PROMETHEUS_PARSER_H
-#define TQ735_TESTS_TELEMETRY_PROMETHEUS_PARSER_H
+#ifndef TQ735_TESTS_HARNESS_PROMETHEUS_PARSER_H
+#define TQ735_TESTS_HARNESS_PROMETHEUS_PARSER_H
 
 #include <map>
 #include <optional>

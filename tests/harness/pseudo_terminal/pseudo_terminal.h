@@ -1,7 +1,7 @@
 // A pseudo-terminal pair: the library opens the slave through D2XX_PORTS,
 // the test plays the device on the master.
-#ifndef TQ735_TESTS_SUPPORT_PSEUDO_TERMINAL_H
-#define TQ735_TESTS_SUPPORT_PSEUDO_TERMINAL_H
+#ifndef TQ735_TESTS_HARNESS_PSEUDO_TERMINAL_H
+#define TQ735_TESTS_HARNESS_PSEUDO_TERMINAL_H
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The main of the Qt suites: GoogleTest over an application object of the
 // suite's own, on the offscreen platform unless QT_QPA_PLATFORM names one.
-#ifndef TQ735_TESTS_SUPPORT_QT_TEST_MAIN_H
-#define TQ735_TESTS_SUPPORT_QT_TEST_MAIN_H
+#ifndef TQ735_TESTS_HARNESS_QT_TEST_MAIN_H
+#define TQ735_TESTS_HARNESS_QT_TEST_MAIN_H
 
 #include <QApplication>
 #include <memory>

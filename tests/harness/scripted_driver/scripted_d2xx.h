@@ -3,8 +3,8 @@
 // is its own: it stands still but for a read that waits, which moves it on
 // to the next byte's arrival or by the read time-out; scripted_clock.cpp
 // gives it to the library as its clock.
-#ifndef TQ735_TESTS_SCRIPTED_D2XX_H
-#define TQ735_TESTS_SCRIPTED_D2XX_H
+#ifndef TQ735_TESTS_HARNESS_SCRIPTED_D2XX_H
+#define TQ735_TESTS_HARNESS_SCRIPTED_D2XX_H
 
 #include <cstdint>
 #include <deque>

@@ -1,8 +1,8 @@
 // ser2net run by a test: serial devices served on 127.0.0.1 from a
 // configuration file of the test's own, each on a free port of its own,
 // with RFC 2217 or as raw TCP.
-#ifndef TQ735_TESTS_NETWORK_SER2NET_PROCESS_H
-#define TQ735_TESTS_NETWORK_SER2NET_PROCESS_H
+#ifndef TQ735_TESTS_HARNESS_SER2NET_PROCESS_H
+#define TQ735_TESTS_HARNESS_SER2NET_PROCESS_H
 
 #include <csignal>
 #include <optional>

@@ -1,7 +1,7 @@
 // tq735-sim run by a test: a simulated board on a pseudo-terminal of its
 // own, serving until it is stopped.
-#ifndef TQ735_TESTS_SUPPORT_SIMULATOR_PROCESS_H
-#define TQ735_TESTS_SUPPORT_SIMULATOR_PROCESS_H
+#ifndef TQ735_TESTS_HARNESS_SIMULATOR_PROCESS_H
+#define TQ735_TESTS_HARNESS_SIMULATOR_PROCESS_H
 
 #include <csignal>
 #include <string>

@@ -1,6 +1,6 @@
 // The host's end of the simulator's line, driven with raw bytes.
-#ifndef TQ735_TESTS_SIM_HOST_PORT_H
-#define TQ735_TESTS_SIM_HOST_PORT_H
+#ifndef TQ735_TESTS_HARNESS_HOST_PORT_H
+#define TQ735_TESTS_HARNESS_HOST_PORT_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Reads frames out of bytes taken from the line, as a host would.
-#ifndef TQ735_TESTS_SIM_WIRE_FRAMES_H
-#define TQ735_TESTS_SIM_WIRE_FRAMES_H
+#ifndef TQ735_TESTS_HARNESS_WIRE_FRAMES_H
+#define TQ735_TESTS_HARNESS_WIRE_FRAMES_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Files that live as long as one test needs them.
-#ifndef TQ735_TESTS_SUPPORT_TEMPORARY_FILES_H
-#define TQ735_TESTS_SUPPORT_TEMPORARY_FILES_H
+#ifndef TQ735_TESTS_HARNESS_TEMPORARY_FILES_H
+#define TQ735_TESTS_HARNESS_TEMPORARY_FILES_H
 
 #include <string>
 

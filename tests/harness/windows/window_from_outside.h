@@ -1,8 +1,8 @@
 // TQ735Test.exe worked from another program on the same desktop, as an
 // operator meets it: its window found from outside, its controls read by
 // their messages, and clicks made with the system's own input.
-#ifndef TQ735_TESTS_SUPPORT_WINDOW_FROM_OUTSIDE_H
-#define TQ735_TESTS_SUPPORT_WINDOW_FROM_OUTSIDE_H
+#ifndef TQ735_TESTS_HARNESS_WINDOW_FROM_OUTSIDE_H
+#define TQ735_TESTS_HARNESS_WINDOW_FROM_OUTSIDE_H
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // The emulated USB bus of this process: the converters that the setup file
 // names, read again whenever the file changes, so that a test can plug and
 // unplug them while a program runs.
-#ifndef TQ735_TESTS_USB_BUS_H
-#define TQ735_TESTS_USB_BUS_H
+#ifndef TQ735_TESTS_HARNESS_BUS_H
+#define TQ735_TESTS_HARNESS_BUS_H
 
 #include <memory>
 #include <mutex>

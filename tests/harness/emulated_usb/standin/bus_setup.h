@@ -5,8 +5,8 @@
 //   converter  <serial> <description> <far side tty or -> <plugs> <pinned latency ms or ->
 // `plugs` counts how often the converter was plugged in; 0 means it is not
 // plugged in now, and each new count is a fresh device on the bus.
-#ifndef TQ735_TESTS_USB_BUS_SETUP_H
-#define TQ735_TESTS_USB_BUS_SETUP_H
+#ifndef TQ735_TESTS_HARNESS_BUS_SETUP_H
+#define TQ735_TESTS_HARNESS_BUS_SETUP_H
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 // One emulated FT232R as it sits on the bus: its kernel driver, its interface
 // claim, its vendor requests and its two bulk endpoints, with the serial line
 // behind it.
-#ifndef TQ735_TESTS_USB_CHIP_H
-#define TQ735_TESTS_USB_CHIP_H
+#ifndef TQ735_TESTS_HARNESS_CHIP_H
+#define TQ735_TESTS_HARNESS_CHIP_H
 
 #include <atomic>
 #include <chrono>

@@ -1,8 +1,8 @@
 // What the emulated converters were asked to do, one line an event:
 // "<serial> <event>", appended to the file the bus setup names so that a
 // test, or a program the test started, leaves a record the test can read.
-#ifndef TQ735_TESTS_USB_EVENT_LOG_H
-#define TQ735_TESTS_USB_EVENT_LOG_H
+#ifndef TQ735_TESTS_HARNESS_EVENT_LOG_H
+#define TQ735_TESTS_HARNESS_EVENT_LOG_H
 
 #include <mutex>
 #include <string>

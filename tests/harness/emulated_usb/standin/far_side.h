@@ -1,8 +1,8 @@
 // The serial line behind an emulated converter: a tty, usually the
 // pseudo-terminal of a simulated board. No line at all, or one whose board
 // has gone, is a line where nothing answers and what is sent is lost.
-#ifndef TQ735_TESTS_USB_FAR_SIDE_H
-#define TQ735_TESTS_USB_FAR_SIDE_H
+#ifndef TQ735_TESTS_HARNESS_FAR_SIDE_H
+#define TQ735_TESTS_HARNESS_FAR_SIDE_H
 
 #include <chrono>
 #include <cstddef>

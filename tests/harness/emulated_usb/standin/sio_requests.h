@@ -1,7 +1,7 @@
 // The FT232R's vendor requests as the chip reads them: what a baud-rate
 // divisor and a line-property word mean.
-#ifndef TQ735_TESTS_USB_SIO_REQUESTS_H
-#define TQ735_TESTS_USB_SIO_REQUESTS_H
+#ifndef TQ735_TESTS_HARNESS_SIO_REQUESTS_H
+#define TQ735_TESTS_HARNESS_SIO_REQUESTS_H
 
 #include <cstdint>
 #include <optional>
