@@ -3,7 +3,7 @@
 # window TQ735Test on it; the simulated board stops when the window closes.
 # Without a display (no DISPLAY) the window runs on a virtual X server: Open
 # Device and Read are clicked by their names through the window driver
-# (tests/support/window_driver), a screenshot is saved, and its path is
+# (tests/harness/window_driver), a screenshot is saved, and its path is
 # printed on the last line.
 # ./run.sh monitor opens the live monitor instead, on a board that heats up
 # thirty times as fast as a real one with every output switched on; without

@@ -19,7 +19,7 @@ run_suite() {
 }
 
 # checked_suites DIR LABEL: the suites that the build registered to run
-# whole under a checker (tests/CMakeLists.txt says which).
+# whole under a checker (MEMCHECK and TSAN in their tq735_add_suite calls).
 checked_suites() {
   ctest --test-dir "$1" --output-on-failure -j "$jobs" -L "$2"
 }

@@ -162,7 +162,7 @@ void Exchanges(benchmark::State &state, const Commands &commands, const Options 
         size_t wire_bytes = 0;
         const Side library{[&] {
             return std::all_of(commands.begin(), commands.end(), [](const BoardCommand *command) {
-                return command->through_library();
+                return ThroughLibrary(*command);
             });
         }};
         const Side floor{[&] {
@@ -214,7 +214,7 @@ void BackToBack(benchmark::State &state, const Commands &commands)
     WithBothOpen(state, kPaced, [&](FloorClient &client) {
         const Side library{[&] {
             return std::all_of(commands.begin(), commands.end(), [](const BoardCommand *command) {
-                return command->through_library();
+                return ThroughLibrary(*command);
             });
         }};
         const Side floor{[&] {
@@ -242,7 +242,7 @@ void EachBackToBack(benchmark::State &state, const BoardCommand &command)
                 ok = times.Take(step);
             return ok;
         };
-        const std::function<bool()> library = [&] { return command.through_library(); };
+        const std::function<bool()> library = [&] { return ThroughLibrary(command); };
         const std::function<bool()> floor = [&] {
             return client.Exchange(request.data(), request.size()) > 0;
         };
@@ -298,7 +298,7 @@ void AfterATimeOut(benchmark::State &state)
     if (!ready)
         return state.SkipWithError("a board did not open");
     const Side library_side{
-        [&] { return ready && !get_temp.through_library() && get_temp.through_library(); },
+        [&] { return ready && !ThroughLibrary(get_temp) && ThroughLibrary(get_temp); },
         new_library_board};
     const Side floor_side{[&] {
                               return ready &&
@@ -367,7 +367,7 @@ void InstantCosts(benchmark::State &state, const BoardCommand *command)
         for (auto _ : state) {
             for (int i = 0; i < kTurn; ++i) {
                 StartCountingAllocations();
-                ok = measured([&] { return command->through_library(); }, library) && ok;
+                ok = measured([&] { return ThroughLibrary(*command); }, library) && ok;
                 allocations += StopCountingAllocations();
             }
             for (int i = 0; i < kTurn; ++i)
@@ -397,7 +397,7 @@ void ExchangesOnly(benchmark::State &state, const BoardCommand *command)
     // pauses' own calls out of the count.
     for (auto _ : state) {
         Pause();
-        if (!command->through_library())
+        if (!ThroughLibrary(*command))
             return state.SkipWithError("an exchange failed");
     }
 }

@@ -1,6 +1,6 @@
 // GetTemp round trips through the real device library, libftd2xx and
-// libftdi1 to tq735-sim behind an emulated FT232R (tests/usb), with the
-// chip's latency timer at the library's 2 ms and at the chip's default 16 ms.
+// libftdi1 to tq735-sim behind an emulated FT232R (tests/harness/emulated_usb),
+// with the chip's latency timer at the library's 2 ms and at the chip's default 16 ms.
 // The receive purge before each request is a control transfer on this path:
 // it is counted per call, and timed alone through FT_Purge.
 #include <algorithm>

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -6,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "command_table.h"
 #include "link_fixture.h"
 
 namespace {
@@ -75,7 +77,7 @@ struct CommandCase {
     const char *name;
     std::function<bool(int32_t *out)> call;
     uint8_t code;
-    const char *operation;
+    std::string operation;
     Bytes request;
     Bytes reply;
     std::vector<int32_t> delivered;
@@ -86,16 +88,28 @@ void PrintTo(const CommandCase &c, std::ostream *os)
     *os << '"' << c.name << '"';
 }
 
+// A command of the command table, answered with this reply, which delivers
+// these values. What the function leaves unwritten stays as the test set it.
+CommandCase TableCommand(const char *name, Bytes reply, std::vector<int32_t> delivered)
+{
+    const tq735test::BoardCommand &command = tq735test::FindCommand(name);
+    const auto call = [&command](int32_t *out) {
+        tq735test::CommandOutput written;
+        std::copy(out, out + 5, written.values);
+        const bool ok = command.call(written);
+        std::copy(written.values, written.values + 5, out);
+        return ok;
+    };
+    return {command.name,        call,
+            command.code,        tq735test::OperationText(command.code),
+            command.request,     std::move(reply),
+            std::move(delivered)};
+}
+
 std::vector<CommandCase> CommandCases()
 {
     return {
-        {"SetOuts",
-         [](int32_t *) { return TQ735_SetOuts(0x41); },
-         6,
-         "Set outs error: ",
-         {0x41},
-         {0},
-         {}},
+        TableCommand("SetOuts", {0}, {}),
         {"SetOutsKeepsTheLowByte",
          [](int32_t *) { return TQ735_SetOuts(261); },
          6,
@@ -103,20 +117,8 @@ std::vector<CommandCase> CommandCases()
          {5},
          {0},
          {}},
-        {"GetOuts",
-         [](int32_t *o) { return TQ735_GetOuts(&o[0]); },
-         7,
-         "Get outs error: ",
-         {},
-         {0, 0xFF},
-         {255}},
-        {"SetFan",
-         [](int32_t *) { return TQ735_SetFan(50, 45); },
-         8,
-         "Set fan error: ",
-         {50, 45},
-         {0},
-         {}},
+        TableCommand("GetOuts", {0, 0xFF}, {255}),
+        TableCommand("SetFan", {0}, {}),
         {"SetFanDropsHighBits",
          [](int32_t *) { return TQ735_SetFan(0x1C0, -1); },
          8,
@@ -124,34 +126,10 @@ std::vector<CommandCase> CommandCases()
          {0xC0, 0xFF},
          {0},
          {}},
-        {"GetFan",
-         [](int32_t *o) { return TQ735_GetFan(&o[0], &o[1]); },
-         9,
-         "Get fan error: ",
-         {},
-         {0, 50, 45},
-         {50, 45}},
-        {"SetAlarm",
-         [](int32_t *) { return TQ735_SetAlarm(55, 50); },
-         10,
-         "Set alarm error: ",
-         {55, 50},
-         {0},
-         {}},
-        {"GetAlarm",
-         [](int32_t *o) { return TQ735_GetAlarm(&o[0], &o[1]); },
-         11,
-         "Get alarm error: ",
-         {},
-         {0, 55, 50},
-         {55, 50}},
-        {"GetTemp",
-         [](int32_t *o) { return TQ735_GetTemp(&o[0], &o[1], &o[2], &o[3], &o[4]); },
-         12,
-         "Get temp. error: ",
-         {},
-         {0, 21, 22, 200, 255, 0x83},
-         {21, 22, 200, 255, 0x83}},
+        TableCommand("GetFan", {0, 50, 45}, {50, 45}),
+        TableCommand("SetAlarm", {0}, {}),
+        TableCommand("GetAlarm", {0, 55, 50}, {55, 50}),
+        TableCommand("GetTemp", {0, 21, 22, 200, 255, 0x83}, {21, 22, 200, 255, 0x83}),
     };
 }
 
@@ -492,6 +470,27 @@ std::string Refusal(const CommandCase &c)
     return std::string(c.operation) + "invalid parameters.";
 }
 
+// Each request of the command is answered with its reply in this way.
+void AnswerEachRequest(ScriptedConverter &converter, const CommandCase &c,
+                       void (*answer)(ScriptedConverter &, const Bytes &))
+{
+    converter.on_write = [&c, answer](ScriptedConverter &self, const Bytes &) {
+        answer(self, Frame(c.code, c.reply));
+    };
+}
+
+// The board refuses the next request once the line is busy no more: the
+// command fails with the refusal, whatever came before it on the line.
+void ExpectTheNextRefused(ScriptedConverter &converter, const CommandCase &c, uint64_t after_ms)
+{
+    RefuseNext(converter, c, after_ms);
+    int32_t out[5] = {77, 77, 77, 77, 77};
+    EXPECT_FALSE(c.call(out));
+    const char *text = nullptr;
+    TQ735_GetLastError(&text);
+    EXPECT_STREQ(text, Refusal(c).c_str());
+}
+
 TEST_P(DeviceCommand, LateReplyToATimedOutRequestNeverAnswersTheNext)
 {
     const auto &c = GetParam();
@@ -506,9 +505,7 @@ TEST_P(DeviceCommand, LateReplyToATimedOutRequestNeverAnswersTheNext)
     EXPECT_EQ(LastError(), kNoResponse);
 
     // A board that takes its time answering, well within the byte time-out.
-    RefuseNext(converter, c, 150);
-    EXPECT_FALSE(c.call(out.v));
-    EXPECT_EQ(LastError(), Refusal(c));
+    ExpectTheNextRefused(converter, c, 150);
 }
 
 // A reply a byte a millisecond, and a copy right behind it: within a byte
@@ -533,15 +530,11 @@ TEST_P(DeviceCommand, CopyOfAReplyNeverAnswersTheNext)
     const auto &c = GetParam();
     OpenPacedBoard();
     auto &converter = Driver().converters[0];
-    converter.on_write = [&](ScriptedConverter &self, const Bytes &) {
-        ReplyWithCopyAtOnce(self, Frame(c.code, c.reply));
-    };
+    AnswerEachRequest(converter, c, ReplyWithCopyAtOnce);
     Outputs out;
     ASSERT_TRUE(c.call(out.v)) << LastError();
 
-    RefuseNext(converter, c, kPacedReplyDelayMs);
-    EXPECT_FALSE(c.call(out.v));
-    EXPECT_EQ(LastError(), Refusal(c));
+    ExpectTheNextRefused(converter, c, kPacedReplyDelayMs);
 }
 
 // A host slow to read after its request (under a checker, a heavy load)
@@ -571,20 +564,14 @@ TEST_P(DeviceCommand, LateCopyNeverAnswersTheNextOnceTheLineHasShownACopy)
     const auto &c = GetParam();
     OpenPacedBoard();
     auto &converter = Driver().converters[0];
-    converter.on_write = [&](ScriptedConverter &self, const Bytes &) {
-        ReplyWithCopyAtOnce(self, Frame(c.code, c.reply));
-    };
+    AnswerEachRequest(converter, c, ReplyWithCopyAtOnce);
     Outputs out;
     ASSERT_TRUE(c.call(out.v)) << LastError();
     ASSERT_TRUE(c.call(out.v)) << LastError();
 
-    converter.on_write = [&](ScriptedConverter &self, const Bytes &) {
-        ReplyWithLateCopy(self, Frame(c.code, c.reply));
-    };
+    AnswerEachRequest(converter, c, ReplyWithLateCopy);
     ASSERT_TRUE(c.call(out.v)) << LastError();
-    RefuseNext(converter, c, kPacedReplyDelayMs);
-    EXPECT_FALSE(c.call(out.v));
-    EXPECT_EQ(LastError(), Refusal(c));
+    ExpectTheNextRefused(converter, c, kPacedReplyDelayMs);
 }
 
 // A board that answered the open at the pace of the line but then answers

@@ -2,6 +2,7 @@
 // cleanly and then strikes exactly one reply, so what follows the fault
 // shows whether the session recovers.
 #include "board_session.h"
+#include "command_table.h"
 
 namespace e2e {
 namespace {
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the board-wide one without an operation.
 struct BusyCase {
     const char *name;
-    bool (*call)();
+    const char *command; // in the command table, with values a fresh board does not hold
     const char *error;
 };
 
@@ -90,7 +91,8 @@ class BusyBoard : public BoardTest, public testing::WithParamInterface<BusyCase>
 TEST_P(BusyBoard, RefusesTheCommandAndChangesNothing)
 {
     OpenBoard(OneFaultAfterTheOpen({"--busy", "1"}));
-    EXPECT_FALSE(GetParam().call());
+    tq735test::CommandOutput written;
+    EXPECT_FALSE(tq735test::FindCommand(GetParam().command).call(written));
     EXPECT_EQ(LastError(), GetParam().error);
 
     int32_t outs = -1;
@@ -103,54 +105,16 @@ TEST_P(BusyBoard, RefusesTheCommandAndChangesNothing)
     EXPECT_EQ(alarm, kAlarm);
 }
 
-// Each command once, with values that differ from what a fresh board holds.
-bool GetInfo()
-{
-    const char *text = nullptr;
-    return TQ735_GetInfo(&text);
-}
-bool SetOuts()
-{
-    return TQ735_SetOuts(0x41);
-}
-bool GetOuts()
-{
-    int32_t outs = -1;
-    return TQ735_GetOuts(&outs);
-}
-bool SetFan()
-{
-    return TQ735_SetFan(60, 40);
-}
-bool GetFan()
-{
-    int32_t on = -1, off = -1;
-    return TQ735_GetFan(&on, &off);
-}
-bool SetAlarm()
-{
-    return TQ735_SetAlarm(70, 60);
-}
-bool GetAlarm()
-{
-    int32_t on = -1, off = -1;
-    return TQ735_GetAlarm(&on, &off);
-}
-bool GetTemp()
-{
-    return Temperatures().Read();
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Commands, BusyBoard,
-    testing::Values(BusyCase{"get_info", GetInfo, "device busy."},
-                    BusyCase{"set_outs", SetOuts, "Set outs error: device busy."},
-                    BusyCase{"get_outs", GetOuts, "Get outs error: device busy."},
-                    BusyCase{"set_fan", SetFan, "Set fan error: device busy."},
-                    BusyCase{"get_fan", GetFan, "Get fan error: device busy."},
-                    BusyCase{"set_alarm", SetAlarm, "Set alarm error: device busy."},
-                    BusyCase{"get_alarm", GetAlarm, "Get alarm error: device busy."},
-                    BusyCase{"get_temp", GetTemp, "Get temp. error: device busy."}),
+    testing::Values(BusyCase{"get_info", "GetInfo", "device busy."},
+                    BusyCase{"set_outs", "SetOuts", "Set outs error: device busy."},
+                    BusyCase{"get_outs", "GetOuts", "Get outs error: device busy."},
+                    BusyCase{"set_fan", "SetFan", "Set fan error: device busy."},
+                    BusyCase{"get_fan", "GetFan", "Get fan error: device busy."},
+                    BusyCase{"set_alarm", "SetAlarm", "Set alarm error: device busy."},
+                    BusyCase{"get_alarm", "GetAlarm", "Get alarm error: device busy."},
+                    BusyCase{"get_temp", "GetTemp", "Get temp. error: device busy."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

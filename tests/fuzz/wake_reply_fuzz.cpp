@@ -19,49 +19,18 @@
 #include <set>
 #include <string>
 
+#include "command_table.h"
 #include "fuzz_check.h"
 #include "scripted_d2xx.h"
 #include "tq735usb.h"
 
 namespace {
 
-const char *const kOperationTexts[] = {
-    "",
-    "IO error: ",
-    "Get echo error: ",
-    "Get info error: ",
-    "Set address error: ",
-    "Get address error: ",
-    "Set outs error: ",
-    "Get outs error: ",
-    "Set fan error: ",
-    "Get fan error: ",
-    "Set alarm error: ",
-    "Get alarm error: ",
-    "Get temp. error: ",
-    "System error: ",
-};
-const char *const kStatusTexts[] = {
-    "",
-    "invalid packet.",
-    "device busy.",
-    "device not ready.",
-    "invalid parameters.",
-    "device not responding.",
-    "unknown.",
-};
 const std::string kNoResponse = "IO error: device not responding.";
 const std::string kNotReady = "IO error: device not ready.";
 constexpr size_t kReplyCapacity = 200;
 
-// The text that a reply with this code and first data byte leaves behind.
-std::string ExpectedText(uint8_t code, uint8_t status)
-{
-    if (code == 2 || code == 3 || status == 0)
-        return "";
-    return std::string(kOperationTexts[std::min<unsigned>(code, 13)]) +
-           kStatusTexts[std::min<unsigned>(status, 6)];
-}
+using tq735test::ErrorText;
 
 bool CanArise(const std::string &text)
 {
@@ -69,7 +38,7 @@ bool CanArise(const std::string &text)
         std::set<std::string> all;
         for (uint8_t code = 0; code <= 13; ++code)
             for (uint8_t status = 0; status <= 6; ++status)
-                all.insert(ExpectedText(code, status));
+                all.insert(ErrorText(code, status));
         return all;
     }();
     return texts.count(text) != 0;
@@ -105,10 +74,10 @@ Bytes Answer(uint8_t command, const Bytes &)
 struct Outcome {
     bool ok = false;
     int delivered = 0; // how many of values the function writes
-    int32_t values[5] = {-1, -1, -1, -1, -1};
-    const char *info = nullptr;
+    tq735test::CommandOutput written;
 };
 
+// The command functions in the table's order, then the open and the close.
 constexpr unsigned kOpen = 8;
 constexpr unsigned kClose = 9;
 constexpr unsigned kFunctions = 10;
@@ -116,42 +85,12 @@ constexpr unsigned kFunctions = 10;
 Outcome Call(unsigned function)
 {
     Outcome out;
-    int32_t *v = out.values;
-    switch (function) {
-    case 0:
-        out.ok = TQ735_GetInfo(&out.info);
-        break;
-    case 1:
-        out.ok = TQ735_SetOuts(0x41);
-        break;
-    case 2:
-        out.ok = TQ735_GetOuts(&v[0]);
-        out.delivered = 1;
-        break;
-    case 3:
-        out.ok = TQ735_SetFan(50, 45);
-        break;
-    case 4:
-        out.ok = TQ735_GetFan(&v[0], &v[1]);
-        out.delivered = 2;
-        break;
-    case 5:
-        out.ok = TQ735_SetAlarm(55, 50);
-        break;
-    case 6:
-        out.ok = TQ735_GetAlarm(&v[0], &v[1]);
-        out.delivered = 2;
-        break;
-    case 7:
-        out.ok = TQ735_GetTemp(&v[0], &v[1], &v[2], &v[3], &v[4]);
-        out.delivered = 5;
-        break;
-    case kOpen:
-        out.ok = TQ735_OpenDevice();
-        break;
-    default:
-        out.ok = TQ735_CloseDevice();
-        break;
+    if (function < kOpen) {
+        const tq735test::BoardCommand &command = tq735test::BoardCommands().at(function);
+        out.ok = command.call(out.written);
+        out.delivered = command.delivered;
+    } else {
+        out.ok = function == kOpen ? TQ735_OpenDevice() : TQ735_CloseDevice();
     }
     return out;
 }
@@ -186,21 +125,12 @@ void ClearFaults(ScriptedConverter &converter)
     converter.short_write = -1;
 }
 
-// The request code of each command function and the data bytes a
-// successful reply to it carries at least.
-struct Request {
-    uint8_t code;
-    size_t reply_length;
-};
-const Request kRequests[kOpen] = {{3, 0}, {6, 1},  {7, 2},  {8, 1},
-                                  {9, 3}, {10, 1}, {11, 3}, {12, 6}};
-
 // A well-formed reply with this code and data: exactly what the caller
 // gets, unless it answers another command, when it is none at all.
 void CheckFramedReply(const Outcome &out, unsigned function, uint8_t code, const Bytes &data)
 {
     const std::string text = LastError();
-    const Request request = kRequests[function];
+    const tq735test::BoardCommand &request = tq735test::BoardCommands().at(function);
     code &= 0x7F;
     const bool oversized = data.size() > kReplyCapacity;
     // An oversized frame is refused before its code is looked at.
@@ -211,15 +141,15 @@ void CheckFramedReply(const Outcome &out, unsigned function, uint8_t code, const
         uint8_t status = data.empty() ? 0 : data[0];
         if (status == 0 && data.size() < request.reply_length)
             status = 1; // too short to carry its values
-        FUZZ_CHECK(text == ExpectedText(code, status));
-        if (out.info != nullptr) {
+        FUZZ_CHECK(text == ErrorText(code, status));
+        if (out.written.info != nullptr) {
             const std::string info(data.begin(), std::find(data.begin(), data.end(), 0));
-            FUZZ_CHECK(out.info == info);
+            FUZZ_CHECK(out.written.info == info);
         }
     }
     for (int i = 0; i < out.delivered; ++i) {
         const int32_t expected = !passed_over && i + 1u < data.size() ? data[i + 1] : 0;
-        FUZZ_CHECK(out.values[i] == expected);
+        FUZZ_CHECK(out.written.values[i] == expected);
     }
 }
 
@@ -244,10 +174,10 @@ bool Exchange(uint8_t header, const uint8_t *bytes, size_t length, bool open)
     Scripted.clean = true;
     const std::string text = LastError();
     FUZZ_CHECK(text.size() <= 41 && CanArise(text));
-    if (out.info != nullptr)
-        FUZZ_CHECK(std::memchr(out.info, 0, kReplyCapacity + 1) != nullptr);
+    if (out.written.info != nullptr)
+        FUZZ_CHECK(std::memchr(out.written.info, 0, kReplyCapacity + 1) != nullptr);
     for (int i = 0; i < out.delivered; ++i)
-        FUZZ_CHECK(out.values[i] >= 0 && out.values[i] <= 255);
+        FUZZ_CHECK(out.written.values[i] >= 0 && out.written.values[i] <= 255);
 
     if (function == kOpen) {
         FUZZ_CHECK(!out.ok || (fault < kFirstFault && text.empty()));
@@ -261,8 +191,8 @@ bool Exchange(uint8_t header, const uint8_t *bytes, size_t length, bool open)
     if (!open) {
         FUZZ_CHECK(text == kNotReady && ScriptedD2xx::Get().Writes(0).size() == writes_before);
         for (int i = 0; i < out.delivered; ++i)
-            FUZZ_CHECK(out.values[i] == 0);
-        FUZZ_CHECK(out.info == nullptr || out.info[0] == '\0');
+            FUZZ_CHECK(out.written.values[i] == 0);
+        FUZZ_CHECK(out.written.info == nullptr || out.written.info[0] == '\0');
         return false;
     }
     // The read time-out is set only when it changes, so a driver that

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Usage: check_dll.sh DLL_TABLES OBJDUMP TQ735usb.dll TQ735usb.def
-# (DLL_TABLES: the path of tests/support's dll_tables.sh)
+# (DLL_TABLES: the path of the harness's dll_tables.sh)
 # Reads the DLL without running it and fails unless
 #  - it exports exactly the names of the .def file, undecorated;
 #  - it imports FTD2XX.DLL by ordinal alone, exactly the driver's ten

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Usage: check_program.sh DLL_TABLES OBJDUMP OBJCOPY TQ735Test.exe ARCHITECTURE
-# (DLL_TABLES: the path of tests/support's dll_tables.sh)
+# (DLL_TABLES: the path of the harness's dll_tables.sh)
 # Reads the program without running it and fails unless
 #  - it imports from TQ735usb.dll exactly the nine functions the window
 #    calls, each by name, and does not bind the library at run time: outside

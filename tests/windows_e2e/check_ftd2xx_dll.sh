@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Usage: check_ftd2xx_dll.sh DLL_TABLES OBJDUMP FTD2XX.DLL DEF...
-# (DLL_TABLES: the path of tests/support's dll_tables.sh)
+# (DLL_TABLES: the path of the harness's dll_tables.sh)
 # Reads our FTD2XX.DLL without running it and fails unless
 #  - it exports exactly the operations of the .def files (the driver's and
 #    the device choice's), each by its ordinal there and under its
