@@ -537,6 +537,31 @@ TEST_P(DeviceCommand, CopyOfAReplyNeverAnswersTheNext)
     ExpectTheNextRefused(converter, c, kPacedReplyDelayMs);
 }
 
+// A host slow to start (under a checker) finds the identity's bytes all
+// waiting and takes a paced line for one without pace; the replies after
+// the open show the line's pace, and a copy is told by its time from then
+// on: here one that begins a millisecond after its reply, while a request
+// of six bytes is still going out.
+TEST_F(DeviceTest, PaceThatTheOpenMissedIsLearntFromTheNextReplies)
+{
+    CommandCase c;
+    for (const CommandCase &each : CommandCases())
+        if (std::string(each.name) == "SetFan")
+            c = each;
+    ASSERT_EQ(c.request.size(), 2u) << "a request of six bytes on the wire";
+    OpenBoard();
+    auto &converter = Driver().converters[0];
+    AnswerEachRequest(converter, c, [](ScriptedConverter &self, const Bytes &reply) {
+        Arrive(self, kPacedReplyDelayMs, reply, 1);
+    });
+    Outputs out;
+    ASSERT_TRUE(c.call(out.v)) << LastError();
+
+    AnswerEachRequest(converter, c, ReplyWithLateCopy);
+    ASSERT_TRUE(c.call(out.v)) << LastError();
+    ExpectTheNextRefused(converter, c, kPacedReplyDelayMs);
+}
+
 // A host slow to read after its request (under a checker, a heavy load)
 // finds a copy that came in as the request went out already whole: sooner
 // than a paced line brings a frame begun after the request, so it is no
