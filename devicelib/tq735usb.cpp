@@ -56,9 +56,6 @@ constexpr uint32_t kReplyLimitMs = 1000;
 constexpr uint32_t kQuietLineMs = 5;
 // One byte on the wire, start and stop bit included.
 constexpr uint64_t kByteUs = 10 * 1000000 / kBaudRate;
-// How many exchanges after the open may still show a line taken for one
-// without pace to be paced.
-constexpr uint8_t kPaceRechecks = 8;
 
 FT_HANDLE DeviceHandle = nullptr;
 uint8_t TxData[kBoardDataSize];
@@ -97,11 +94,11 @@ struct Line {
     // a converter that holds bytes back longer than a reply takes): how
     // early a frame comes tells nothing there. The identity query at open
     // finds out.
-    bool unpaced = true;
     // A host slow to start (under a checker, or a heavy load) can find the
-    // identity's bytes all waiting on a paced line; the first replies after
-    // the open tell it again, by how long their reads waited.
-    uint8_t pace_rechecks = kPaceRechecks;
+    // identity's bytes all waiting on a paced line: each later identity
+    // query, whose reply is long enough that no converter's latency timer
+    // passes for the line's pace, tells it again.
+    bool unpaced = true;
     // A frame came where no reply could be: this line doubles replies, and
     // the same command waits for a quiet line after each reply.
     bool doubles = false;
@@ -246,7 +243,7 @@ bool ReceiveReplyTo(uint8_t command, uint8_t count, Echo echo, uint64_t ends_at,
     // Counted from the request, whose time was just taken.
     const uint64_t now = OpenLine.request_at_ms;
     FtdiLimitReads(ends_at > now ? static_cast<uint32_t>(ends_at - now) : 0);
-    FtdiTimeWaits(echo == Echo::kProbe || (OpenLine.unpaced && OpenLine.pace_rechecks > 0));
+    FtdiTimeWaits(command == CmdGetInfo);
     uint8_t address = 0;
     if (!ReceiveAnswerTo(command, count, &address, reply_command, reply_count))
         return false;
@@ -377,10 +374,8 @@ bool Exchange(uint8_t command, uint8_t count, Echo echo, uint8_t *reply_command,
     // board that answers at once: the line is not paced after all.
     if (!replied && OpenLine.passed_early && FtdiReadTimedOut())
         OpenLine.unpaced = true;
-    if (echo != Echo::kProbe && OpenLine.unpaced && OpenLine.pace_rechecks > 0) {
-        --OpenLine.pace_rechecks;
-        OpenLine.unpaced = !replied || CameAtOnce(*reply_count);
-    }
+    if (replied && echo != Echo::kProbe && command == CmdGetInfo && OpenLine.unpaced)
+        OpenLine.unpaced = CameAtOnce(*reply_count);
     return replied;
 }
 

@@ -538,11 +538,11 @@ TEST_P(DeviceCommand, CopyOfAReplyNeverAnswersTheNext)
 }
 
 // A host slow to start (under a checker) finds the identity's bytes all
-// waiting and takes a paced line for one without pace; the replies after
-// the open show the line's pace, and a copy is told by its time from then
+// waiting and takes a paced line for one without pace; the next identity
+// query shows the line's pace, and a copy is told by its time from then
 // on: here one that begins a millisecond after its reply, while a request
 // of six bytes is still going out.
-TEST_F(DeviceTest, PaceThatTheOpenMissedIsLearntFromTheNextReplies)
+TEST_F(DeviceTest, PaceThatTheOpenMissedIsLearntFromTheNextIdentityQuery)
 {
     CommandCase c;
     for (const CommandCase &each : CommandCases())
@@ -551,13 +551,13 @@ TEST_F(DeviceTest, PaceThatTheOpenMissedIsLearntFromTheNextReplies)
     ASSERT_EQ(c.request.size(), 2u) << "a request of six bytes on the wire";
     OpenBoard();
     auto &converter = Driver().converters[0];
-    AnswerEachRequest(converter, c, [](ScriptedConverter &self, const Bytes &reply) {
-        Arrive(self, kPacedReplyDelayMs, reply, 1);
-    });
-    Outputs out;
-    ASSERT_TRUE(c.call(out.v)) << LastError();
-
+    converter.on_write = [](ScriptedConverter &self, const Bytes &) {
+        Arrive(self, kPacedReplyDelayMs, Frame(3, InfoData("TQ-735 test board")), 1);
+    };
+    const char *info = nullptr;
+    ASSERT_TRUE(TQ735_GetInfo(&info)) << LastError();
     AnswerEachRequest(converter, c, ReplyWithLateCopy);
+    Outputs out;
     ASSERT_TRUE(c.call(out.v)) << LastError();
     ExpectTheNextRefused(converter, c, kPacedReplyDelayMs);
 }
