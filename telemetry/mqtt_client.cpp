@@ -7,6 +7,7 @@
 
 #include <mosquitto.h>
 
+#include "broker_lookup.h"
 #include "mqtt_commands.h"
 
 namespace tq735 {
@@ -172,6 +173,10 @@ Result<void> MqttClient::Connect(const StopWait &stop_came)
     const std::string refused = "cannot connect to the broker " + where_ + ": ";
     if (!set_up_error_.empty())
         return Error{refused + set_up_error_};
+    using std::chrono::steady_clock;
+    const auto deadline = steady_clock::now() + kConnectLimit;
+    if (const Result<void> found = AwaitBrokerHost(broker_.host, deadline, stop_came); !found)
+        return Error{refused + found.Reason()};
     // Does not wait for the broker: the network thread finishes the
     // connection, and the wait below keeps the limit.
     if (const int code =
@@ -180,8 +185,6 @@ Result<void> MqttClient::Connect(const StopWait &stop_came)
         return Error{refused + FailureReason(code)};
     network_ = std::thread([this] { RunNetwork(); });
 
-    using std::chrono::steady_clock;
-    const auto deadline = steady_clock::now() + kConnectLimit;
     const auto answered = [this] { return connack_.has_value() || connect_failure_.has_value(); };
     std::unique_lock<std::mutex> lock(mutex_);
     bool stopped = false;
@@ -229,8 +232,22 @@ void MqttClient::RunNetwork()
         if (!WaitToReconnect(lock))
             return;
         lock.unlock();
-        mosquitto_reconnect_async(mosq_); // a failure shows in the next loop
+        // A failure, the lookup's included, shows in the next loop.
+        if (BrokerHostFound())
+            mosquitto_reconnect_async(mosq_);
     }
+}
+
+// On the network thread: whether the broker's name has an address now,
+// within the connect limit and before a stop.
+bool MqttClient::BrokerHostFound()
+{
+    const StopWait stopping = [this](std::chrono::steady_clock::time_point until) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_until(lock, until, [this] { return stopping_; });
+    };
+    return AwaitBrokerHost(broker_.host, std::chrono::steady_clock::now() + kConnectLimit, stopping)
+        .Ok();
 }
 
 // False when told to stop meanwhile.

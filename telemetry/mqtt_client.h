@@ -86,6 +86,7 @@ private:
     void RunNetwork();
     void StopNetwork();
     bool WaitToReconnect(std::unique_lock<std::mutex> &lock);
+    bool BrokerHostFound();
     std::string FailureReason(int code);
     void Renew();
     void PublishRetained(const std::string &topic, const std::string &payload);

@@ -228,17 +228,25 @@ TEST_F(MqttTls, EachMisconfigurationFailsWithItsOwnMessageAndSendsNothingInTheCl
     }
 }
 
+// Where nothing answers in the silent network.
+constexpr const char *kSilentAddress = "10.77.0.2";
+
 // A watch of a broker that does not answer, in a network namespace of its
-// own: the address is behind a link whose far end takes nothing.
-Arguments InSilentNetwork(const Arguments &command)
+// own: the address is behind a link whose far end takes nothing. With a
+// resolv.conf, in a mount namespace too, where that file is the system's.
+Arguments InSilentNetwork(const Arguments &command, const std::string &resolv_conf = "")
 {
     std::string script =
         "ip link set lo up && ip link add tq0 type veth peer name tq1 && "
         "ip addr add 10.77.0.1/24 dev tq0 && ip link set tq0 up && ip link set tq1 up && "
-        "ip neigh add 10.77.0.2 lladdr 02:00:00:00:07:35 dev tq0 nud permanent && exec";
+        "ip neigh add " +
+        std::string(kSilentAddress) + " lladdr 02:00:00:00:07:35 dev tq0 nud permanent && ";
+    if (!resolv_conf.empty())
+        script += "mount --bind '" + resolv_conf + "' /etc/resolv.conf && ";
+    script += "exec";
     for (const std::string &argument : command)
         script += " '" + argument + "'";
-    return {"/usr/bin/unshare", "-n", "/bin/sh", "-c", script};
+    return {"/usr/bin/unshare", resolv_conf.empty() ? "-n" : "-mn", "/bin/sh", "-c", script};
 }
 
 TEST_F(MqttPeers, ASilentBrokerFailsTheStartWithinTheLimit)
@@ -250,8 +258,10 @@ TEST_F(MqttPeers, ASilentBrokerFailsTheStartWithinTheLimit)
         {"accepts and never answers", Watch(accepting, {"--count", "1"})}};
     // The namespace's shell cannot start the client of a cross build.
     if (::geteuid() == 0 && !tq735test::ProgramsRunUnderEmulator())
-        peers.push_back({"drops every packet",
-                         InSilentNetwork(Watch("mqtt://10.77.0.2:1883/lab", {"--count", "1"}))});
+        peers.push_back(
+            {"drops every packet",
+             InSilentNetwork(
+                 Watch("mqtt://" + std::string(kSilentAddress) + ":1883/lab", {"--count", "1"}))});
     for (const auto &[name, command] : peers) {
         const auto start = Clock::now();
         const RunResult run = tq735test::Run(command, std::nullopt);
@@ -264,6 +274,42 @@ TEST_F(MqttPeers, ASilentBrokerFailsTheStartWithinTheLimit)
     }
     if (::geteuid() != 0)
         GTEST_SKIP() << "the dropping network needs root for its namespace";
+}
+
+// The broker's name goes to a resolver that never answers (at the silent
+// address, where it would take 10 s a lookup): the start still fails
+// within the connect limit, and a stop while it waits ends the watch.
+TEST_F(MqttPeers, ASilentResolverFailsTheStartWithinTheLimitAndAStopEndsIt)
+{
+    if (::geteuid() != 0 || tq735test::ProgramsRunUnderEmulator())
+        GTEST_SKIP()
+            << "needs root for its namespaces, and a client that runs without the emulator";
+    const ScratchDir dir;
+    const std::string resolv_conf = dir.Path("resolv.conf");
+    std::ofstream(resolv_conf) << "nameserver " << kSilentAddress
+                               << "\noptions timeout:5 attempts:2\n";
+    const std::string url = "mqtt://broker.test:1883/lab";
+    const Arguments watch = InSilentNetwork(Watch(url, {"--count", "1"}), resolv_conf);
+    const std::string not_found =
+        "tq735: cannot connect to the broker " + url +
+        ": cannot find broker.test: the resolver did not answer in time\n";
+
+    const auto start = Clock::now();
+    const RunResult run = tq735test::Run(watch, std::nullopt);
+    const milliseconds took = Since(start);
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_EQ(run.err, not_found);
+    EXPECT_GE(took, kConnectLimit - milliseconds(200));
+    EXPECT_LT(took, kConnectLimit + kStopBound);
+
+    ChildProcess stopped(watch, std::nullopt);
+    std::this_thread::sleep_for(milliseconds(1000));
+    const auto signalled = Clock::now();
+    stopped.Signal(SIGINT);
+    EXPECT_EQ(stopped.Wait(kStopBound), 1) << stopped.StandardError();
+    EXPECT_LT(Since(signalled), kStopBound);
+    EXPECT_NE(stopped.StandardError().find(url + ": stopped before it answered"), std::string::npos)
+        << stopped.StandardError();
 }
 
 // The broker's state when the stop comes.
