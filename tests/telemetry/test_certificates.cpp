@@ -21,7 +21,9 @@ TestCertificates::TestCertificates()
 {
     made_ = SelfSigned("ca") && SelfSigned("other-ca") &&
             Signed("server", "IP:127.0.0.1,DNS:localhost") &&
-            Signed("misnamed", "DNS:board.invalid") && Signed("client", "DNS:tq735-client");
+            Signed("misnamed", "DNS:board.invalid") && Signed("client", "DNS:tq735-client") &&
+            Openssl({"pkey", "-in", Key("client"), "-aes256", "-passout", "pass:locked-735", "-out",
+                     Key("client-locked")});
 }
 
 bool TestCertificates::SelfSigned(const std::string &name)

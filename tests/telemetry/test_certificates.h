@@ -1,6 +1,7 @@
 // A CA of the test's own and the certificates it signs, made with openssl:
 // the broker's for 127.0.0.1 and localhost, one for another host name, a
-// client's, and a second CA that signed none of them.
+// client's (its key also under a pass phrase), and a second CA that signed
+// none of them.
 #ifndef TQ735_TESTS_TELEMETRY_TEST_CERTIFICATES_H
 #define TQ735_TESTS_TELEMETRY_TEST_CERTIFICATES_H
 
@@ -16,7 +17,8 @@ public:
 
     // Whether every file was made.
     bool Made() const { return made_; }
-    // NAME.pem with NAME.key beside it: ca, other-ca, server, misnamed, client.
+    // NAME.pem with NAME.key beside it: ca, other-ca, server, misnamed, client;
+    // and the key client-locked, the client's under a pass phrase.
     std::string Cert(const std::string &name) const { return dir_.Path(name + ".pem"); }
     std::string Key(const std::string &name) const { return dir_.Path(name + ".key"); }
 
