@@ -76,6 +76,14 @@ Result<BrokerAddress> Refused(const std::string &why)
     return Error{why + "; expected mqtt://[USER@]HOST[:PORT]/PREFIX or mqtts://..."};
 }
 
+// A broker on this machine, named so or by an IPv4 address of 127/8: a
+// password to it never leaves the host.
+bool IsLoopbackHost(const std::string &host)
+{
+    return host == "localhost" || (host.rfind("127.", 0) == 0 &&
+                                   host.find_first_not_of("0123456789.") == std::string::npos);
+}
+
 } // namespace
 
 Result<BrokerAddress> ParseBrokerUrl(std::string_view text)
@@ -164,6 +172,11 @@ Result<std::string> MqttPassword(const MqttSettings &settings)
     if (!password.empty() && settings.broker.user.empty())
         return Error{"a password from " + source +
                      " needs a user in the URL (mqtt://USER@HOST/...)"};
+    if (!password.empty() && !settings.broker.tls && !settings.cleartext_login &&
+        !IsLoopbackHost(settings.broker.host))
+        return Error{"a password goes to " + settings.broker.host +
+                     " only over mqtts://; mqtt:// would send it in the clear "
+                     "(--mqtt-cleartext-login sends it so all the same)"};
     return password;
 }
 

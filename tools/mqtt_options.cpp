@@ -37,6 +37,11 @@ void AddMqttOptions(CLI::App &watch, MqttOptions &mqtt)
         ->type_name("FILE")
         ->needs(url);
     watch
+        .add_flag("--mqtt-cleartext-login", mqtt.settings.cleartext_login,
+                  "send the password over plain mqtt:// to a broker on another machine, in "
+                  "the clear; without it only mqtts:// or a broker on this machine gets one")
+        ->needs(url);
+    watch
         .add_flag("--mqtt-commands", mqtt.settings.commands,
                   "take writes of the outputs and thresholds from PREFIX/.../set, checked as "
                   "set-outs, set-fan and set-alarm check them")

@@ -26,6 +26,9 @@ struct MqttSettings {
     std::string key_file;      // mqtts: its private key, unencrypted
     std::string password_file; // empty: the environment's, if any
     bool commands = false;     // take writes from the broker
+    // Log in with a password over plain mqtt:// to a broker beyond this
+    // machine, where anyone on the way reads it.
+    bool cleartext_login = false;
 };
 
 // The environment variable a password may come from instead of a file.
@@ -39,7 +42,9 @@ Result<BrokerAddress> ParseBrokerUrl(std::string_view text);
 
 // The password for the URL's user: the first line of the password file,
 // else the environment variable, else none; a password without a user, an
-// empty or overlong one, or a file that cannot be read is refused.
+// empty or overlong one, or a file that cannot be read is refused, and so is
+// one that plain mqtt:// would carry in the clear beyond this machine,
+// unless cleartext_login says so.
 Result<std::string> MqttPassword(const MqttSettings &settings);
 
 // The URL again, for messages: never holds a password.

@@ -99,6 +99,7 @@ protected:
     {
         MqttSettings settings;
         settings.broker.user = "tq735";
+        settings.broker.host = "127.0.0.1";
         settings.password_file = password_file;
         return settings;
     }
@@ -157,6 +158,43 @@ TEST_F(MqttPasswordTest, IsRefusedWhenItCannotBeUsed)
         EXPECT_NE(password.Reason().find(why), std::string::npos) << password.Reason();
         EXPECT_EQ(password.Reason().find("s3cret"), std::string::npos) << password.Reason();
     }
+}
+
+// Plain mqtt:// carries a password in the clear: only to a broker on this
+// machine, over mqtts://, or when the user says so.
+TEST_F(MqttPasswordTest, GoesInTheClearOnlyToThisMachineOrWhenAskedTo)
+{
+    struct Case {
+        const char *host;
+        bool tls;
+        bool cleartext_login;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", false, false, true},        {"127.1.2.3", false, false, true},
+        {"localhost", false, false, true},        {"broker.lab", true, false, true},
+        {"192.168.1.20", true, false, true},      {"broker.lab", false, true, true},
+        {"broker.lab", false, false, false},      {"192.168.1.20", false, false, false},
+        {"127.example.org", false, false, false}, {"localhost.lab", false, false, false},
+    };
+    for (const Case &c : cases) {
+        MqttSettings settings = WithUser(File("s3cret\n"));
+        settings.broker.host = c.host;
+        settings.broker.tls = c.tls;
+        settings.cleartext_login = c.cleartext_login;
+        const Result<std::string> password = MqttPassword(settings);
+        EXPECT_EQ(password.Ok(), c.taken) << c.host << (c.tls ? " mqtts" : " mqtt");
+        if (c.taken)
+            continue;
+        EXPECT_NE(password.Reason().find(std::string("goes to ") + c.host + " only over mqtts://"),
+                  std::string::npos)
+            << password.Reason();
+        EXPECT_EQ(password.Reason().find("s3cret"), std::string::npos) << password.Reason();
+    }
+    // With no password, a plain broker anywhere is fine.
+    MqttSettings anonymous;
+    anonymous.broker.host = "broker.lab";
+    EXPECT_EQ(Accepted(MqttPassword(anonymous)), std::optional<std::string>(""));
 }
 
 } // namespace
