@@ -1,18 +1,8 @@
 #include "receive_queue.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace d2xx {
-
-size_t ReceiveQueue::Take(uint8_t *buffer, size_t size)
-{
-    const size_t count = std::min(size, end_ - next_);
-    if (count > 0)
-        std::memcpy(buffer, bytes_ + next_, count);
-    next_ += count;
-    return count;
-}
 
 uint8_t *ReceiveQueue::RefillSpace()
 {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace d2xx {
 
@@ -18,8 +19,16 @@ public:
     bool Empty() const { return next_ == end_; }
 
     // Moves up to `size` queued bytes, oldest first, to `buffer`; the count
-    // moved.
-    size_t Take(uint8_t *buffer, size_t size);
+    // moved. Inline: nearly every driver read of a reply is served here.
+    size_t Take(uint8_t *buffer, size_t size)
+    {
+        const size_t held = end_ - next_;
+        const size_t count = size < held ? size : held;
+        if (count > 0)
+            std::memcpy(buffer, bytes_ + next_, count);
+        next_ += count;
+        return count;
+    }
 
     // Where a read from the line puts its bytes, kCapacity of them at most.
     // Only an empty queue is refilled, so the whole of it is free.

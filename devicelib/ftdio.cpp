@@ -257,9 +257,15 @@ bool FtdiSetReadTimeout(uint32_t ms)
 
 void FtdiLimitReads(uint32_t ms)
 {
+    const uint64_t now_us = MonotonicUs();
+    FtdiLimitReadsUntil(now_us / 1000 + ms, now_us);
+}
+
+void FtdiLimitReadsUntil(uint64_t end_ms, uint64_t now_us)
+{
     ReadsLimited = true;
-    ClockUs = MonotonicUs();
-    ReadsEndAt = ClockUs / 1000 + ms;
+    ClockUs = now_us;
+    ReadsEndAt = end_ms;
 }
 
 bool FtdiPurgeReceive()

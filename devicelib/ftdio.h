@@ -49,6 +49,9 @@ bool FtdiSetReadTimeout(uint32_t ms);
 // Reads end at the latest this many milliseconds from now, however often
 // a byte comes in time; an open lifts the limit.
 void FtdiLimitReads(uint32_t ms);
+// The same to a time of MonotonicMs, for a caller that has just read the
+// clock (now_us, in MonotonicUs time) and so spares the link a reading.
+void FtdiLimitReadsUntil(uint64_t end_ms, uint64_t now_us);
 // Drops whatever the converter has received and not yet been read.
 bool FtdiPurgeReceive();
 // When a line counts as quiet: no byte for quiet_ms since quiet_from_ms

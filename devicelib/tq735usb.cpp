@@ -238,11 +238,11 @@ bool ReceiveBehindACopy(uint8_t command, uint8_t count, uint8_t *reply_command,
 // the same (the board's "done" to SetOuts(0) is the request itself): only
 // behind an echo does a second frame follow.
 bool ReceiveReplyTo(uint8_t command, uint8_t count, Echo echo, uint64_t ends_at,
-                    uint8_t *reply_command, uint8_t *reply_count)
+                    uint64_t sent_at_us, uint8_t *reply_command, uint8_t *reply_count)
 {
-    // Counted from the request, whose time was just taken.
-    const uint64_t now = OpenLine.request_at_ms;
-    FtdiLimitReads(ends_at > now ? static_cast<uint32_t>(ends_at - now) : 0);
+    // The clock as read just before the request went out: reads end no
+    // later than the command, and the write adds no reading of its own.
+    FtdiLimitReadsUntil(ends_at, sent_at_us);
     FtdiTimeWaits(command == CmdGetInfo);
     uint8_t address = 0;
     if (!ReceiveAnswerTo(command, count, &address, reply_command, reply_count))
@@ -362,7 +362,8 @@ bool Exchange(uint8_t command, uint8_t count, Echo echo, uint8_t *reply_command,
     OpenLine.request_at_ms = sent_at_us / 1000;
     OpenLine.reply_due_us = sent_at_us + (sent - 1) * kByteUs;
     OpenLine.passed_early = false;
-    const bool replied = ReceiveReplyTo(command, count, echo, ends_at, reply_command, reply_count);
+    const bool replied =
+        ReceiveReplyTo(command, count, echo, ends_at, sent_at_us, reply_command, reply_count);
     OpenLine.reply_command = *reply_command;
     OpenLine.reply_count = *reply_count;
     if (replied && OpenLine.echoes)

@@ -53,11 +53,10 @@ bool WakeReceiveFrame(uint32_t timeout_ms, uint8_t *address, uint8_t *command, u
         const uint32_t count = FtdiPeekBytes(&bytes, due, due);
         if (count == 0)
             break;
-        uint32_t taken = 0;
-        while (taken < count && step == kWakeNeedMore)
-            step = WakeDecodeByte(&decoder, bytes[taken++]);
-        FtdiTakeBytes(taken);
-        FrameLength += taken;
+        size_t taken = 0;
+        step = WakeDecodeBytes(&decoder, bytes, count, &taken);
+        FtdiTakeBytes(static_cast<uint32_t>(taken));
+        FrameLength += static_cast<unsigned>(taken);
     }
 
     *address = decoder.address;

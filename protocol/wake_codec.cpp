@@ -151,6 +151,47 @@ WakeStep WakeDecodeByte(WakeDecoder *d, uint8_t wire_byte)
     return kWakeNeedMore;
 }
 
+namespace {
+
+// Takes data bytes from wire[*at] on while they need no unstuffing and the
+// count wants more; a stuffing byte is left to WakeDecodeByte.
+void TakePlainData(WakeDecoder *d, const uint8_t *wire, size_t size, size_t *at)
+{
+    uint8_t crc = d->crc;
+    size_t received = d->received;
+    size_t i = *at;
+    while (i < size && received < d->count && wire[i] != kWakeFesc) {
+        const uint8_t byte = wire[i++];
+        if (received < d->capacity)
+            d->data[received] = byte;
+        ++received;
+        crc = kCrcTable.next[static_cast<uint8_t>(byte ^ crc)];
+    }
+    d->crc = crc;
+    d->received = received;
+    if (received == d->count)
+        d->field = kFieldCrc;
+    *at = i;
+}
+
+} // namespace
+
+WakeStep WakeDecodeBytes(WakeDecoder *d, const uint8_t *wire, size_t size, size_t *used)
+{
+    WakeStep step = kWakeNeedMore;
+    size_t at = 0;
+    while (at < size && step == kWakeNeedMore) {
+        if (d->field == kFieldData && !d->escaped) {
+            TakePlainData(d, wire, size, &at);
+            if (at == size)
+                break;
+        }
+        step = WakeDecodeByte(d, wire[at++]);
+    }
+    *used = at;
+    return step;
+}
+
 size_t WakeBytesStillDue(const WakeDecoder *d)
 {
     switch (d->field) {

@@ -48,6 +48,11 @@ struct WakeDecoder {
 
 void WakeDecoderStart(WakeDecoder *decoder, uint8_t *data, size_t capacity);
 WakeStep WakeDecodeByte(WakeDecoder *decoder, uint8_t wire_byte);
+// The same for up to `size` wire bytes in a row, as one driver read brings
+// them: stops at the byte that ends the frame, well or badly, and tells in
+// `used` how many it took. A run of plain data bytes goes without the
+// byte-by-byte dispatch.
+WakeStep WakeDecodeBytes(WakeDecoder *decoder, const uint8_t *wire, size_t size, size_t *used);
 // The fewest wire bytes that the frame being decoded still takes, at least
 // 1: a receiver may read that many at once without reading past its end.
 size_t WakeBytesStillDue(const WakeDecoder *decoder);

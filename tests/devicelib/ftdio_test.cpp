@@ -216,6 +216,29 @@ TEST_F(FtdioTest, ReadLimitShortensTheLastWaitAndThenEndsReading)
     EXPECT_EQ(Driver().calls, expected);
 }
 
+// A limit given to a time counts to that time, from the clock reading the
+// caller took, however much later the first read comes.
+TEST_F(FtdioTest, ReadLimitToATimeEndsThereAndNotAFullSpanAfterTheFirstRead)
+{
+    OpenOne();
+    ASSERT_TRUE(FtdiSetReadTimeout(200));
+    const uint64_t start = Driver().now_ms;
+    FtdiLimitReadsUntil(start + 300, start * 1000);
+    Driver().now_ms += 50; // the request's write
+    Driver().calls.clear();
+    uint8_t byte = 0;
+    EXPECT_FALSE(FtdiReadByte(&byte));
+    EXPECT_FALSE(FtdiReadByte(&byte));
+    EXPECT_FALSE(FtdiReadByte(&byte));
+    EXPECT_EQ(Driver().now_ms - start, 300u);
+    const std::vector<DriverCall> expected{
+        {"FT_Read", 0, {1}, {}},
+        {"FT_SetTimeouts", 0, {50, 200}, {}},
+        {"FT_Read", 0, {1}, {}},
+    };
+    EXPECT_EQ(Driver().calls, expected);
+}
+
 TEST_F(FtdioTest, OpenLiftsTheReadLimit)
 {
     auto &converter = OpenOne();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "scripted_d2xx.h"
@@ -124,5 +125,113 @@ TEST(WakeDecode, FrameLongerThanTheBufferIsReadToItsEndAndRefused)
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 5), Bytes(5, 0x55));
     EXPECT_EQ(Bytes(buffer.begin() + 5, buffer.end()), Bytes(11, 0xAA));
 }
+
+// What the byte-at-a-time decoder makes of a frame's wire bytes after its
+// FEND, and how many of them it took.
+struct Decoded {
+    WakeStep step = kWakeNeedMore;
+    size_t used = 0;
+    uint8_t address = 0, command = 0, count = 0;
+    Bytes data;
+};
+
+Decoded DecodeByteByByte(const Bytes &wire, size_t capacity)
+{
+    Decoded out;
+    out.data.assign(capacity, 0xAA);
+    WakeDecoder decoder;
+    WakeDecoderStart(&decoder, out.data.data(), capacity);
+    while (out.step == kWakeNeedMore && out.used < wire.size())
+        out.step = WakeDecodeByte(&decoder, wire[out.used++]);
+    out.address = decoder.address;
+    out.command = decoder.command;
+    out.count = decoder.count;
+    return out;
+}
+
+// The same, `chunk` wire bytes to each WakeDecodeBytes call.
+Decoded DecodeInChunks(const Bytes &wire, size_t capacity, size_t chunk)
+{
+    Decoded out;
+    out.data.assign(capacity, 0xAA);
+    WakeDecoder decoder;
+    WakeDecoderStart(&decoder, out.data.data(), capacity);
+    while (out.step == kWakeNeedMore && out.used < wire.size()) {
+        const size_t size = std::min(chunk, wire.size() - out.used);
+        size_t used = 0;
+        out.step = WakeDecodeBytes(&decoder, wire.data() + out.used, size, &used);
+        EXPECT_LE(used, size);
+        EXPECT_TRUE(used == size || out.step != kWakeNeedMore)
+            << "stopped inside a chunk at " << out.used + used << " with the frame still open";
+        out.used += used;
+    }
+    out.address = decoder.address;
+    out.command = decoder.command;
+    out.count = decoder.count;
+    return out;
+}
+
+struct BatchCase {
+    const char *name;
+    Bytes wire; // after the FEND
+    size_t capacity;
+};
+
+class WakeDecodeInRuns : public ::testing::TestWithParam<BatchCase> {};
+
+// However a driver read cuts a frame, the batch decoder ends where the
+// byte-by-byte one does, with the same fields, data and verdict, and takes
+// nothing of what follows the frame.
+TEST_P(WakeDecodeInRuns, AgreesWithByteByByteForEveryChunkSize)
+{
+    const auto &c = GetParam();
+    Bytes wire = c.wire;
+    wire.insert(wire.end(), {0xC0, 0x0C, 0x01, 0x00}); // the start of another frame
+    const Decoded want = DecodeByteByByte(wire, c.capacity);
+    for (size_t chunk = 1; chunk <= wire.size(); ++chunk) {
+        const Decoded got = DecodeInChunks(wire, c.capacity, chunk);
+        EXPECT_EQ(got.step, want.step) << "chunk " << chunk;
+        EXPECT_EQ(got.used, want.used) << "chunk " << chunk;
+        EXPECT_EQ(got.address, want.address) << "chunk " << chunk;
+        EXPECT_EQ(got.command, want.command) << "chunk " << chunk;
+        EXPECT_EQ(got.count, want.count) << "chunk " << chunk;
+        EXPECT_EQ(got.data, want.data) << "chunk " << chunk;
+    }
+}
+
+Bytes AfterFend(const Bytes &frame)
+{
+    return Bytes(frame.begin() + 1, frame.end());
+}
+
+Bytes WithByteChanged(Bytes wire, size_t at, uint8_t value)
+{
+    wire[at] = value;
+    return wire;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, WakeDecodeInRuns,
+    ::testing::Values(
+        BatchCase{"temperatures", AfterFend(Frame(12, {0, 21, 22, 23, 24, 3})), 200},
+        BatchCase{"no_data", AfterFend(Frame(3, {})), 200},
+        BatchCase{"stuffed_data", AfterFend(Frame(6, {0xC0, 1, 0xDB, 0xDB, 2, 0xC0})), 200},
+        BatchCase{"stuffed_address", AfterFend(Frame(9, {7, 8}, 0x40)), 200},
+        BatchCase{"bad_crc", WithByteChanged(AfterFend(Frame(12, {0, 21, 22, 23, 24, 3})), 4, 99),
+                  200},
+        BatchCase{"bad_escape", WithByteChanged(AfterFend(Frame(6, {0xC0, 5})), 3, 0x11), 200},
+        BatchCase{"raw_fend_in_data",
+                  WithByteChanged(AfterFend(Frame(12, {0, 21, 22, 23, 24, 3})), 4, 0xC0), 200},
+        BatchCase{"longer_than_the_buffer", AfterFend(Frame(3, Bytes(10, 0x55))), 5},
+        BatchCase{"every_byte_value",
+                  AfterFend(Frame(9,
+                                  [] {
+                                      Bytes all;
+                                      for (unsigned i = 0; i < 255; ++i)
+                                          all.push_back(static_cast<uint8_t>(i));
+                                      return all;
+                                  }())),
+                  255}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
