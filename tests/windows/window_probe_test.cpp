@@ -436,11 +436,14 @@ TEST_F(WindowProbeTest, StatusBarIsDrawnAcrossTheWholeWidthAtEverySize)
             GetClientRect(form_, &client);
             return Describe(At(0, client.bottom - 19, client.right, 19));
         };
-        WaitFor([&] {
+        // A change that never took would leave the bar where it was checked.
+        ASSERT_TRUE(WaitFor([&] {
             RECT client{};
             GetClientRect(form_, &client);
-            return !EqualRect(&client, &before) && Describe(PlaceOf(bar)) == docked();
-        });
+            return !EqualRect(&client, &before);
+        })) << "the window's client area kept its size";
+        EXPECT_EQ(IsZoomed(form_) != FALSE, std::string(name) == "maximised");
+        WaitFor([&] { return Describe(PlaceOf(bar)) == docked(); });
         EXPECT_EQ(Describe(PlaceOf(bar)), docked());
         EXPECT_TRUE(app_->StatusText() == L"TQ-735 connected.") << Narrow(app_->StatusText());
         const StatusBarDrawing expected{designed.text, blank};
