@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Usage: upgrade_msi.sh EMULATOR INSTALLER.msi FTD2XX.DLL VERSION STAGE MAKE-MSI...
 # In the wine prefix of the environment: installs INSTALLER.msi (of
-# VERSION), installs it again, then a newer version made by MAKE-MSI from a
-# copy of STAGE with a README of its own, then the older one again; at each
+# VERSION), installs it again, then another build of VERSION and a newer
+# version, each made by MAKE-MSI from a copy of STAGE with a README of its
+# own, then the older one again; at each
 # step there is one entry in the installed programs, of the version that
 # should be there, with its files and no others, and the client's folder once on the
 # system PATH, where `cmd /c tq735 --version` finds it. Uninstalling
@@ -24,6 +25,7 @@ cleanup() {
   # Whatever is still installed goes, so that the prefix is left as found.
   "$wine" msiexec /x "$work/newer.msi" /qn >/dev/null 2>&1 || true
   "$wine" msiexec /x "$msi" /qn >/dev/null 2>&1 || true
+  "$wine" msiexec /x "$work/rebuilt.msi" /qn >/dev/null 2>&1 || true
   rm -rf "$work"
   rm -f "$system_driver"
   # Wine's uninstall takes our folder out of PATH but leaves its ';', and
@@ -90,6 +92,23 @@ expect_found_on_path
 set +e; "$wine" msiexec /i "$msi" /qn; again=$?; set -e
 echo "the same version again: exit $again"
 expect_installed "$version" "$readme_line" "$stage"
+
+# Another build of the same version, of other files: the same product
+# still, refused (Windows: another version of it is installed), kept as it
+# is (wine), or put whole in the first one's place; never a second entry.
+cp -a "$stage" "$work/rebuilt"
+rebuilt_line="Another build of version $version."
+echo "$rebuilt_line" >"$work/rebuilt/README.md"
+"${make_msi[0]}" "-DSTAGE=$work/rebuilt" "-DVERSION=$version" "-DOUTPUT=$work/rebuilt.msi" "${make_msi[@]:1}" \
+  >/dev/null || fail "could not make another build of version $version"
+set +e; "$wine" msiexec /i "$work/rebuilt.msi" /qn; rebuilt=$?; set -e
+if grep -qxF "$rebuilt_line" "$install_dir/README.md"; then
+  echo "another build of the same version: exit $rebuilt, in the first one's place"
+  expect_installed "$version" "$rebuilt_line" "$work/rebuilt"
+else
+  echo "another build of the same version: exit $rebuilt, the first one kept"
+  expect_installed "$version" "$readme_line" "$stage"
+fi
 
 # A newer build of other files.
 IFS=. read -r major minor patch <<<"$version"
