@@ -209,7 +209,8 @@ sys.exit(not (len(d) == 1 and d[0]["path"] == "COM7" and d[0]["tq735"] is True))
   unset D2XX_PORTS
   tq735 list
   errors=$(tr -d '\r' <"$work/client.err")
-  [ $status -eq 0 ] && [ "$output" = "no devices to try" ] || fail "list with no port named: exit $status, '$output'"
+  [ $status -eq 0 ] || fail "list with no port named: exit $status"
+  [ "$output" = "no devices to try" ] || fail "list with no port named printed '$output'"
   [ "$errors" = "tq735: to try COM ports, use --port COMn or set D2XX_PORTS=PORT[;PORT...]" ] ||
     fail "list with no port named said: $errors"
   tq735 --port " COM7" info

@@ -40,8 +40,9 @@ upgrade_code=$(property UpgradeCode)
 rows=$(table Upgrade | awk -F'\t' -v u="$upgrade_code" '$1 == u { print $2 "|" $3 "|" $5 "|" $7 }' | sort)
 older=$(awk -F'|' -v v="$version" '$1 == "" && $2 == v && $3 == 1 { print $4 }' <<<"$rows")
 newer=$(awk -F'|' -v v="$version" '$1 == v && $2 == "" && $3 == 2 { print $4 }' <<<"$rows")
-[ -n "$older" ] && [ -n "$newer" ] && [ "$(wc -l <<<"$rows")" = 2 ] ||
+if [ -z "$older" ] || [ -z "$newer" ] || [ "$(wc -l <<<"$rows")" != 2 ]; then
   fail "Upgrade rows of $upgrade_code: $(tr '\n' ' ' <<<"$rows")"
+fi
 table LaunchCondition | cut -f1 | grep -qxF "NOT $newer" || fail "no launch condition refuses a newer version"
 sequence() { table InstallExecuteSequence | awk -F'\t' -v a="$1" '$1 == a { print $3 }'; }
 for action in FindRelatedProducts RemoveExistingProducts InstallFiles; do
