@@ -78,11 +78,12 @@ Result<void> MqttSettingsAgree(const MqttOptions &mqtt)
 }
 
 #ifdef _WIN32
-// Our own FTD2XX.DLL takes COM ports; FTDI's refuses --port when it is run.
+// Our own FTD2XX.DLL takes COM and network ports; FTDI's refuses --port
+// when it is run.
 constexpr const char *kPortName = "PORT";
 constexpr const char *kPortHelp =
-    "try only this COM port (COMn) with this system's FTD2XX.DLL over "
-    "COM ports, no USB converter (repeatable)";
+    "try only this COM port (COMn) or network port (rfc2217://HOST:PORT, tcp://HOST:PORT) with "
+    "this system's FTD2XX.DLL over COM ports, no USB converter (repeatable)";
 
 // A name goes into the ';'-separated list as it is; whether it names a COM
 // port is for FTD2XX.DLL to say when it is tried.
@@ -129,13 +130,15 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, std::ostream &ou
         return sub;
     };
 
-    // CLI11 takes an empty text for a path that passes.
+    // CLI11 takes an empty text for a path that passes. The check has no
+    // description of its own, which the help would join to the option's
+    // value as "PATH:PATH", a form --port refuses.
     const CLI::Validator port_path(
         [](std::string &path) {
             const Result<std::string> parsed = ParsePortPath(path);
             return parsed ? std::string() : parsed.Reason();
         },
-        kPortName, "port path");
+        "", "port path");
     app.add_option("-p,--port", invocation.ports, kPortHelp)
         ->type_name(kPortName)
         ->check(port_path);

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,16 +22,23 @@ constexpr const char *kPortsHint = "to try COM ports, use --port COMn or set ";
 // FTDI's driver reads no port list; what to do instead of --port.
 constexpr const char *kVendorDriverChoice =
     "--port: FTDI's own FTD2XX.DLL is in use, and its driver chooses the converters by USB: "
-    "the board is looked for on each FTDI converter attached. To name a COM port instead, put "
-    "this system's FTD2XX.DLL over COM ports (bin\\com-ports) beside tq735.exe and name the "
-    "port with --port COMn or D2XX_PORTS";
-constexpr const char *kPortForm = "--port: a port is a COM port name such as COM7";
+    "the board is looked for on each FTDI converter attached. To name a COM port or a network "
+    "port instead, put the FTD2XX.DLL over COM ports of this system's Windows build "
+    "(bin\\com-ports\\FTD2XX.dll) beside tq735.exe and name the port with --port or "
+    "D2XX_PORTS";
+constexpr const char *kPortForm = "--port: a port is a COM port name such as COM7, "
+                                  "rfc2217://HOST:PORT or tcp://HOST:PORT";
+// A port list set for ours would otherwise go unnoticed under FTDI's driver.
+constexpr const char *kPortsUnreadByVendorDriver =
+    "D2XX_PORTS is read by the FTD2XX.DLL over COM ports of this system's Windows build, not by "
+    "FTDI's driver";
 #else
 constexpr const char *kPortsHint = "to try serial ports or a tq735-sim pty as well, use "
                                    "--port PATH or set ";
 constexpr const char *kVendorDriverChoice = "";
 constexpr const char *kPortForm = "--port: a port is a path without a colon, rfc2217://HOST:PORT "
                                   "or tcp://HOST:PORT";
+constexpr const char *kPortsUnreadByVendorDriver = "";
 #endif
 
 // Each named port that was tried, with why it gave no board.
@@ -38,9 +46,14 @@ int NotOpened(std::ostream &err, const Result<void> &opened)
 {
     const std::string found = "no TQ-735 board found";
     // The vendor's driver counts its USB converters and nothing else.
-    if (VendorDriver())
-        return Failed(err, found + " among the USB converters" +
-                               (opened.Reason().empty() ? "" : ": " + opened.Reason()));
+    if (VendorDriver()) {
+        std::string message = found + " among the USB converters";
+        if (!opened.Reason().empty())
+            message += ": " + opened.Reason();
+        if (std::getenv("D2XX_PORTS"))
+            message += std::string("\ntq735: ") + kPortsUnreadByVendorDriver;
+        return Failed(err, message);
+    }
     const std::vector<std::string> ports = NamedPorts();
     std::string where = UsbTried() ? " among the USB converters" : "";
     if (!ports.empty())
@@ -84,13 +97,19 @@ int List(bool json, std::ostream &out, std::ostream &err)
                     {ListedDevice::Kind::kUsb, usb.serial, usb.description, {}, {}, {}, usb.index});
         }
     }
-    for (const std::string &path : NamedPorts())
+    const std::vector<std::string> ports = NamedPorts();
+    for (const std::string &path : ports)
         devices.push_back({ListedDevice::Kind::kPort, {}, {}, path});
     for (ListedDevice &device : devices)
         TryAlone(device);
     // Lets go of what the vendor's driver held open for the last choice.
     ChooseFromSettings();
-    return Exited(err, Printed(out, json ? JsonLine(ListingJson(devices)) : ListingText(devices)));
+    const int listed =
+        Exited(err, Printed(out, json ? JsonLine(ListingJson(devices)) : ListingText(devices)));
+    // With no USB part and no port named (ours on Windows), how to name one.
+    if (!UsbTried() && ports.empty())
+        err << "tq735: " << kPortsHint << kPortsSettingForm << '\n';
+    return listed;
 }
 
 int Info(OpenBoard &board, bool json, std::ostream &out, std::ostream &err)

@@ -94,6 +94,16 @@ class LayoutTest : public WindowFixture {
 protected:
     QWidget *Find(const char *name) { return form_->findChild<QWidget *>(name); }
 
+    // The controls but the status bar at their designed places; the labels,
+    // which fit their text, are left out.
+    void ExpectTheRestInPlace()
+    {
+        for (const Control &c : Controls())
+            if (std::string(c.kind) != "QLabel") {
+                EXPECT_EQ(Find(c.name)->geometry(), c.place) << c.name;
+            }
+    }
+
     // The client area stands for the window as the controls' parent.
     std::string ParentName(const QWidget *w)
     {
@@ -214,10 +224,7 @@ TEST_F(LayoutTest, StatusBarStaysAlongTheBottomAndTheRestInPlace)
         QApplication::processEvents();
         ASSERT_EQ(form_->size(), size);
         EXPECT_EQ(form_->StatusBar1->geometry(), QRect(0, size.height() - 19, size.width(), 19));
-        for (const Control &c : Controls())
-            if (std::string(c.kind) != "QLabel") {
-                EXPECT_EQ(Find(c.name)->geometry(), c.place) << c.name;
-            }
+        ExpectTheRestInPlace();
     }
 }
 
@@ -263,6 +270,7 @@ TEST_F(LayoutTest, StatusBarIsDrawnAcrossTheWholeWidthAtEverySize)
         QApplication::processEvents();
         const QRect client = form_->rect();
         EXPECT_EQ(bar->geometry(), QRect(0, client.height() - 19, client.width(), 19));
+        ExpectTheRestInPlace();
         EXPECT_EQ(bar->currentMessage(), "TQ-735 connected.");
         const StatusBarDrawing drawn = DrawingOf(bar);
         EXPECT_EQ(drawn.text, designed.text) << "the text is not drawn as it was";

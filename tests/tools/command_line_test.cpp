@@ -287,6 +287,20 @@ TEST(CommandLineHelp, WritesThePortListAsThisSystemDoes)
 #endif
 }
 
+// One port a --port, of each form this system's ports take.
+TEST(CommandLineHelp, NamesThePortFormsOfThisSystem)
+{
+    const Parse parse = ParseArguments({"--help"});
+#ifdef _WIN32
+    EXPECT_NE(parse.out.find("--port PORT ..."), std::string::npos) << parse.out;
+    EXPECT_NE(parse.out.find("COM port (COMn)"), std::string::npos) << parse.out;
+#else
+    EXPECT_NE(parse.out.find("--port PATH ..."), std::string::npos) << parse.out;
+#endif
+    EXPECT_NE(parse.out.find("rfc2217://HOST:PORT, tcp://HOST:PORT"), std::string::npos)
+        << parse.out;
+}
+
 TEST(CommandLineHelp, OfASubcommandNamesItsArguments)
 {
     const Parse parse = ParseArguments({"set-fan", "--help"});

@@ -6,7 +6,7 @@
 // to it as one line: the command code and the data bytes, in decimal; at
 // unload a last line counts the driver's opens and closes. With
 // TQ735_SILENT_CONVERTER_FIRST=1 a converter with nothing behind it comes
-// before the board's.
+// before the board's; with TQ735_NO_BOARD=1 that converter is the only one.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,10 +38,17 @@ void LogRequest(uint8_t command, const Bytes &data)
     }
 }
 
+bool IsSet(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value && std::strcmp(value, "1") == 0;
+}
+
 const bool kAdded = [] {
-    const char *silent_first = std::getenv("TQ735_SILENT_CONVERTER_FIRST");
-    if (silent_first && std::strcmp(silent_first, "1") == 0)
+    if (IsSet("TQ735_SILENT_CONVERTER_FIRST") || IsSet("TQ735_NO_BOARD"))
         ScriptedD2xx::Get().AddConverter();
+    if (IsSet("TQ735_NO_BOARD"))
+        return true;
     AddBoard([](uint8_t command, const Bytes &data) {
         LogRequest(command, data);
         const auto read_back = kReadBackOf.find(command);

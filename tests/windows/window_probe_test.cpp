@@ -227,6 +227,16 @@ protected:
 
     void Click(int button_id) { ClickOn(Control(button_id)); }
 
+    // The controls but the status bar at their designed places; the labels,
+    // which fit their text, are left out.
+    void ExpectTheRestInPlace() const
+    {
+        for (const ControlRow &row : Layout())
+            if (row.id != ID_STATUS_BAR1 && ClassOf(Control(row.id)) != L"Static") {
+                EXPECT_EQ(Describe(PlaceOf(Control(row.id))), Describe(row.place)) << row.name;
+            }
+    }
+
     // Clicks into a numeric edit unless it has the focus already; either way
     // its whole text is selected, and typing replaces it.
     void TypeInto(int edit_id, const std::wstring &text)
@@ -331,10 +341,7 @@ TEST_F(WindowProbeTest, StatusBarStaysAlongTheBottomAndTheRestInPlace)
         GetClientRect(form_, &client);
         EXPECT_EQ(Describe(PlaceOf(Control(ID_STATUS_BAR1))),
                   Describe(At(0, client.bottom - 19, client.right, 19)));
-        for (const ControlRow &row : Layout())
-            if (row.id != ID_STATUS_BAR1 && ClassOf(Control(row.id)) != L"Static") {
-                EXPECT_EQ(Describe(PlaceOf(Control(row.id))), Describe(row.place)) << row.name;
-            }
+        ExpectTheRestInPlace();
     }
 }
 
@@ -436,12 +443,16 @@ TEST_F(WindowProbeTest, StatusBarIsDrawnAcrossTheWholeWidthAtEverySize)
             GetClientRect(form_, &client);
             return Describe(At(0, client.bottom - 19, client.right, 19));
         };
-        WaitFor([&] {
+        // A change that never took would leave the bar where it was checked.
+        ASSERT_TRUE(WaitFor([&] {
             RECT client{};
             GetClientRect(form_, &client);
-            return !EqualRect(&client, &before) && Describe(PlaceOf(bar)) == docked();
-        });
+            return !EqualRect(&client, &before);
+        })) << "the window's client area kept its size";
+        EXPECT_EQ(IsZoomed(form_) != FALSE, std::string(name) == "maximised");
+        WaitFor([&] { return Describe(PlaceOf(bar)) == docked(); });
         EXPECT_EQ(Describe(PlaceOf(bar)), docked());
+        ExpectTheRestInPlace();
         EXPECT_TRUE(app_->StatusText() == L"TQ-735 connected.") << Narrow(app_->StatusText());
         const StatusBarDrawing expected{designed.text, blank};
         EXPECT_TRUE(WaitFor([&] { return DrawingOf(bar) == expected; }, 3s))

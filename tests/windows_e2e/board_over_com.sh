@@ -11,8 +11,9 @@
 #              faults: every success must be true
 #   like_linux tq735.exe --port COM7 and the Linux client LINUX-CLIENT on
 #              the same simulated board: list and read --json print the
-#              same JSON (the port's name aside); a port list with nothing
-#              behind a port names it and why
+#              same JSON (the port's name aside); with no port named list
+#              says how to name one; a port list with nothing behind a port
+#              names it and why
 #   window     TQ735Test.exe clicked: Open Device and Read show the board's
 #              values (the screen then goes to SCREENSHOT, and maximised to
 #              SCREENSHOT-maximised), a ticked OUT3 and Write reach the board
@@ -203,6 +204,20 @@ like_linux)
   "$python" -c 'import json, sys; d = json.loads(sys.argv[1])
 sys.exit(not (len(d) == 1 and d[0]["path"] == "COM7" and d[0]["tq735"] is True))' "$listed" ||
     fail "the listing is not of a board on COM7: $listed"
+  # With no port named there is nothing to try, and the client says how
+  # to name one; a name that is none is refused with the forms there are.
+  unset D2XX_PORTS
+  tq735 list
+  errors=$(tr -d '\r' <"$work/client.err")
+  [ $status -eq 0 ] || fail "list with no port named: exit $status"
+  [ "$output" = "no devices to try" ] || fail "list with no port named printed '$output'"
+  [ "$errors" = "tq735: to try COM ports, use --port COMn or set D2XX_PORTS=PORT[;PORT...]" ] ||
+    fail "list with no port named said: $errors"
+  tq735 --port " COM7" info
+  errors=$(tr -d '\r' <"$work/client.err")
+  [ $status -ne 0 ] || fail "info through ' COM7' succeeded"
+  [ "$errors" = "tq735: --port: a port is a COM port name such as COM7, rfc2217://HOST:PORT or tcp://HOST:PORT" ] ||
+    fail "--port ' COM7' said: $errors"
   # Nothing behind COM8: the client names the port and why, and fails.
   link_port COM8 "$work/no-such-tty"
   export D2XX_PORTS="COM8"

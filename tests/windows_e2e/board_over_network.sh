@@ -6,8 +6,8 @@
 #   commands    every command through both, each value read back as set
 #   commands_paced  the same on a line paced as 38400 baud is
 #   like_linux  tq735.exe and the Linux client LINUX-CLIENT through the
-#               same network port of one simulated board: list --json and
-#               read --json print the same JSON, line endings aside
+#               same network port of one simulated board: list, list --json
+#               and read --json print the same, line endings aside
 #   problems    a refused connection, a silent server, servers that refuse
 #               BINARY or never end their negotiation, a frozen ser2net
 #               and a port list past them: each fails within the open's
@@ -142,7 +142,7 @@ like_linux)
   for port in "$rfc2217" "$raw_tcp"; do
     tq735 --port "$port" set-outs OUT2,ENABLE
     [ $status -eq 0 ] || fail "$port set-outs: exit $status: $(errors)"
-    for command in "list --json" "read --json"; do
+    for command in "list --json" "list" "read --json"; do
       set +e
       # shellcheck disable=SC2086 # a command and its flag
       linux_output=$("$linux_client" --port "$port" $command 2>"$work/linux.err" </dev/null)
