@@ -54,19 +54,18 @@ checked_suites build/tsan tsan
 # compilers against the sysroot that install-deps.sh arm unpacks, and every
 # suite of that build run under qemu-user (the toolchain file makes it the
 # build's emulator). Two tests ask what qemu-user does not translate, the
-# ioctl TIOCGEXCL and a termios speed above 460800, and are left out there.
-# Emulated, every test takes several times the processor time: half as many
-# run at once, and one that misses a time bound once gets a second run. The
+# ioctl TIOCGEXCL and a termios speed above 460800, and that build leaves
+# them out (tests/d2xx). Emulated, every test takes several times the
+# processor time: half as many run at once, and one that misses a time
+# bound once gets a second run. The
 # package of each is checked, and its client reads the native simulator.
 # A test that hangs under emulation fails after 2 minutes instead of
 # holding the run.
 # install-deps.sh test above made the sysroots.
-qemu_untranslated='^d2xx\.SerialLink\.(BaudRatesReachTheTty|AHolderKilledOutrightLeavesThePortToTheNextUser)$'
 for arch in arm64 armhf; do
   cmake -S . -B "build/$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/debian-$arch.cmake" -DCMAKE_BUILD_TYPE=Release
   cmake --build "build/$arch" -j "$jobs"
-  ctest --test-dir "build/$arch" --output-on-failure -j "$(( (jobs + 1) / 2 ))" -E "$qemu_untranslated" --timeout 120 \
-    --repeat until-pass:2
+  ctest --test-dir "build/$arch" --output-on-failure -j "$(( (jobs + 1) / 2 ))" --timeout 120 --repeat until-pass:2
   tests/packaging/cross_package_test.sh "build/$arch" "$arch" "$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "build/$arch/CMakeCache.txt")" \
     build/release/bin/tq735-sim build/release/bin/tq735
 done

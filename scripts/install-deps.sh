@@ -16,7 +16,7 @@ test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind st
                python3-pytest mypy mosquitto mosquitto-clients openssl iproute2 ser2net
                g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 fonts-wine
                wixl msitools clang-format clang-tidy
-               systemd python3-build python3-venv python3-pip python3-serial)
+               systemd python3-setuptools python3-build python3-venv python3-pip python3-serial)
 arm_packages=(crossbuild-essential-arm64 crossbuild-essential-armhf qemu-user)
 # The target's libraries and headers for the non-GUI parts and their suites,
 # unpacked rather than installed: libftdi1-dev:arm64 is not co-installable

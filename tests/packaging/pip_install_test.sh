@@ -59,6 +59,9 @@ done
 /usr/bin/python3 -m venv --system-site-packages "$work/wheel-venv"
 in_venv "$work/wheel-venv/bin/pip" install "$wheel" >"$work/wheel.log" 2>&1 ||
   { cat "$work/wheel.log"; fail "pip install the wheel"; }
+wheel_site=$("$work/wheel-venv/bin/python" -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')
+from_wheel=$(in_venv "$work/wheel-venv/bin/python" -c 'import tq735; print(tq735.__file__, tq735.__version__)')
+[ "$from_wheel" = "$wheel_site/tq735/__init__.py $version" ] || fail "tq735 is not the wheel's: $from_wheel"
 # The tests with the examples beside them, as in the checkout; mypy checks
 # the sources in the checkout's own test: beside a venv's site-packages it
 # would check every package there.

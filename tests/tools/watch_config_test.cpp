@@ -49,7 +49,8 @@ std::string Described(const Invocation &invocation)
         const MqttSettings &mqtt = *invocation.mqtt;
         text << " mqtt " << mqtt.broker.tls << " " << mqtt.broker.user << "@" << mqtt.broker.host
              << ":" << mqtt.broker.port << "/" << mqtt.broker.prefix << " ca '" << mqtt.ca_file
-             << "' password file '" << mqtt.password_file << "' commands " << mqtt.commands;
+             << "' cert '" << mqtt.cert_file << "' key '" << mqtt.key_file << "' password file '"
+             << mqtt.password_file << "' commands " << mqtt.commands;
     }
     return text.str();
 }
